@@ -1,0 +1,62 @@
+// A small two-pass PDP-11 assembler in the style of MACRO-11, used at build time to turn
+// readable PDP-11 sources (the bootstrap, boot blocks, processor test programs) into memory
+// images.
+//
+// Source syntax (mnemonics, registers, directives and symbols are case-insensitive):
+//   label:   1$:           ordinary labels; local labels are scoped between ordinary labels
+//   name = expr            assignment;  . = expr  moves the location counter
+//   ; comment
+//   numbers                octal by default; 10. decimal; ^D ^O ^B prefixes
+//   'c  "cc                one character (byte value), two characters (low byte first)
+//   + - * / & !            binary operators, evaluated strictly left to right
+//   -x  ^Cx  <expr>        unary minus, complement, grouping
+//   .                      the current location
+// Directives: .WORD .BYTE .ASCII .ASCIZ .RAD50 .BLKW .BLKB .EVEN .ODD .END [start]
+//             .TITLE .SBTTL .IDENT .ENABL .DSABL .LIST .NLIST (the last six are ignored).
+// A line holding only an expression is an implicit .WORD.
+//
+// Every error is reported as "line N: message"; a source with errors never yields ok.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pdp11asm {
+
+struct Assembly {
+  bool ok = false;                       // true when the source assembled without errors
+  std::vector<std::string> errors;       // "line N: message", in source order
+  std::array<uint8_t, 65536> image{};    // the address space; zero where nothing was assembled
+  std::array<bool, 65536> written{};     // true for each byte that the source assembled
+  uint32_t low = 0;                      // lowest address written (0 when nothing was written)
+  uint32_t high = 0;                     // one past the highest address written (0..0x10000)
+  // Every ordinary label and assigned symbol with its final value, names in upper case.
+  // Local labels (1$) are not listed.
+  std::map<std::string, uint16_t, std::less<>> symbols;
+  std::optional<uint16_t> start;         // the operand of .END, when it has one
+};
+
+// Assembles a whole source; the location counter starts at 0.
+Assembly assemble(std::string_view source);
+
+// Like assemble, but throws std::runtime_error carrying every error (one a line) on failure.
+Assembly assembleOrThrow(std::string_view source);
+
+// The words of the image from address `from` up to (not including) `to`, low byte first.
+// `from` must be even; an odd `to` includes the word that holds its last byte.
+std::vector<uint16_t> words(const Assembly& assembly, uint32_t from, uint32_t to);
+
+// The words from assembly.low to assembly.high.
+std::vector<uint16_t> words(const Assembly& assembly);
+
+// Radix-50 encoding of up to three characters (blank padded); returns nullopt for a
+// character outside the Radix-50 set (A-Z, 0-9, blank, $, ., %; lower case folds to upper).
+std::optional<uint16_t> rad50(std::string_view three);
+
+}  // namespace pdp11asm
