@@ -1,0 +1,199 @@
+// The RT-11 directory of the selected diskette, held in memory: reading and testing it,
+// tidying it, the file list the RT-11 panel shows, and the changes the shell makes.
+//
+// Volume layout (512-byte blocks): blocks 0-5 outside the directory; segment k (1..31) at
+// blocks 2k + 4 and 2k + 5; the file area from block 2 × (segment count + 3) on.
+//
+//   segment header   word 0 segments provided   1 next segment (0: last)
+//                    2 highest in use           3 extra bytes an entry   4 first block
+//   entry            word 0 status   1-2 name   3 type   4 length   5 job/channel
+//                    6 date          7.. extra words
+//   status high byte 000400 tentative   001000 empty   002000 permanent   004000 end
+//   date word        bits 0-4 year − 1972 (mod 32)   5-9 day   10-13 month
+//                    14-15 age: each step adds 32 years
+//
+// Every operation works on the one DirectoryState of the program.
+#pragma once
+
+#include <cstdint>
+
+#include "radix50.h"
+
+namespace volume {
+
+constexpr int kMaxSegments = 31;
+constexpr int kSegmentWords = 512;
+constexpr int kSegmentBytes = 1024;
+constexpr int kHeaderWords = 5;
+
+// Status words (the high byte carries the meaning).
+constexpr uint16_t kStatusTentative = 0000400;
+constexpr uint16_t kStatusEmpty = 0001000;
+constexpr uint16_t kStatusPermanent = 0002000;
+constexpr uint16_t kStatusEndOfSegment = 0004000;
+
+// readDirectory results, in the order the reading tests them. The shell shows 1 and 2 as
+// notes and then the list, 3-13 as an invalid directory, 14 and 15 end the program, 16 and
+// up are read errors.
+enum DirectoryResult : int {
+  kDirectoryExact = 0,        // accepted, the entries describe exactly the capacity
+  kDirectoryUnderused = 1,    // accepted, fewer blocks than the capacity
+  kDirectoryOverrun = 2,      // accepted, the running block total passed the capacity
+  kDirectoryOverrunWrapped = 3,  // overran and the 16-bit total wrapped past 65535
+  kDirectoryLoop = 4,         // a segment is reached twice along the chain
+  kDirectoryBadSegmentCount = 5,  // segment count outside 1..31
+  kDirectoryBadHighest = 6,   // highest segment in use outside 1..segment count
+  kDirectoryBadFirstBlock = 7,  // a segment's word 4 differs from the running total
+  kDirectoryNoEnd = 8,        // no room left for the end-of-segment word
+  kDirectoryBadLink = 9,      // a link above the highest segment in use
+  kDirectoryBadExtraBytes = 10,  // extra bytes negative, above 246 or odd
+  kDirectoryReleaseRefused = 14,  // the memory service refused to take a work area back
+  kDirectoryNoMemory = 15,    // segment buffers or the file list refused
+  kDirectoryReadError = 17,   // a segment failed to read
+};
+
+// A segment number and the word index of an entry's status word in its buffer; (0, 0) none.
+struct EntryPlace {
+  int segment = 0;
+  int index = 0;
+  bool held() const { return segment != 0; }
+  bool operator==(const EntryPlace&) const = default;
+};
+
+// One entry of the file list, in chain order.
+struct FileRecord {
+  char name[12];        // "NNNNNN.TTT" for a permanent file, "<unused>  " for any other
+  uint16_t length;      // blocks
+  uint16_t date;        // RT-11 date word of a permanent file, else 0
+  uint16_t startBlock;  // first block of the entry's area
+};
+
+// The 31-character line of a record, and its terminator:
+//   0-9 name  11-14 length  16-24 dd-Mon-yy  26-30 start block
+constexpr int kListingLineLength = 31;
+struct ListingLine {
+  char text[kListingLineLength + 1];
+};
+static_assert(sizeof(ListingLine) == 32);
+
+struct DirectoryState {
+  // Segment buffers of 512 words, index 1..31 (0 unused). Segment 1's buffer lives from
+  // initDirectoryState on; 2..segmentCount point into one area obtained at each read.
+  uint16_t* segment[kMaxSegments + 1] = {};
+  uint8_t visited[kMaxSegments + 1] = {};
+  int freeSlots[kMaxSegments + 1] = {};  // how many more entries fit in the segment
+  bool changed[kMaxSegments + 1] = {};   // the buffer must be written
+
+  int segmentCount = 0;     // header word 0 of segment 1
+  int highestSegment = 0;   // header word 2 of segment 1
+  int entryWords = 7;       // 7 + extra bytes / 2
+  int maxEntriesPerSegment = 72;  // 506 / entryWords
+  int capacity = 0;         // the selected format's, taken at each read
+
+  // Counters (buildFileList).
+  int fileCount = 0;   // permanent files
+  int usedBlocks = 0;  // their total length
+  int freeBlocks = 0;  // empty and tentative areas
+  int entryCount = 0;  // every entry but the end-of-segment words
+
+  // The file list: entryCount records, lines (through lineLocation) and marks.
+  FileRecord* records = nullptr;
+  ListingLine* lines = nullptr;
+  const char** lineLocation = nullptr;
+  uint8_t* marks = nullptr;
+
+  EntryPlace chosenPlace;    // the empty area the last allocateSpace chose
+  EntryPlace replacedPlace;  // the permanent file of that name it found
+
+  void* segmentArea = nullptr;  // buffers of segments 2 and up (memory service block)
+};
+
+// The program's directory.
+DirectoryState& directoryState();
+
+// Clears the state and obtains segment 1's buffer: 0, or 1 when that memory is refused.
+// Calling it again after success keeps the buffer and clears the rest.
+int initDirectoryState();
+
+// Reads and tests the directory of the selected diskette, tidies it and builds the file
+// list. Returns a DirectoryResult. Unsaved changes are lost. After a failure the list is
+// empty.
+int readDirectory();
+// Obtains the buffers of segments 2..count: 0, or 1 when refused.
+int allocateSegmentBuffers(int segmentCount);
+
+// Tidying (in this order): tentative to empty, empty entries of length 0 removed,
+// neighbouring empty areas merged; empty segments dropped and the chain renumbered
+// 1, 2, 3, ...; counters and freeSlots recounted.
+void consolidateDirectory();
+void compactSegmentChain();
+void countEntries();
+
+// Tidies, recounts and rebuilds records, lines and marks (all 0). 0, 14 when a list area
+// is not taken back, 15 when memory for the list is refused.
+int buildFileList();
+void buildFileRecords();
+void buildListingLines();
+
+// Line k of the listing (31 characters and a zero), 0 <= k < entryCount.
+inline const char* listingLine(int k) { return directoryState().lineLocation[k]; }
+
+// The packed MS-DOS file time and date: time bits 0-4 seconds/2, 5-10 minutes, 11-15
+// hours; date bits 0-4 day, 5-8 month, 9-15 year − 1980.
+struct DosDateTime {
+  uint16_t time = 0;
+  uint16_t date = 0;
+  bool operator==(const DosDateTime&) const = default;
+};
+
+// RT-11 date words (with the age bits for 2004..2099) and their parts. makeRt11Date returns
+// 0 (no date) for a year outside 1972..2099; month and day go into their bits as given.
+uint16_t makeRt11Date(int year, int month, int day);
+int rt11Year(uint16_t date);   // 1972 + code + 32 × age
+int rt11Month(uint16_t date);  // bits 10-13
+int rt11Day(uint16_t date);    // bits 5-9
+
+// Today's date for enterFileAt; tests may replace the source (nullptr: the system's).
+struct CalendarDate {
+  int year;
+  int month;
+  int day;
+};
+void setDateSource(CalendarDate (*source)());
+CalendarDate today();
+
+// ---- Changes (all in memory; enterFile and enterFileAt end by writing the directory) ----
+
+// Record k's name without spaces ("SWAP.SYS"; a name without type keeps its full stop;
+// at most 10 characters and a zero, so `dosName` holds 11), its date as a DOS record
+// (time 00:00:00; years before 1980 give 1980), its start block and length.
+void getFileInfo(int index, char* dosName, DosDateTime* dateTime, int* startBlock,
+                 int* length);
+// The first permanent entry with these name words in chain order: 1 found (place filled),
+// 0 not found (place (0, 0)).
+int findEntry(const uint16_t* nameWords, EntryPlace* place);
+// Turns the permanent file that record k names into an empty area (nothing is written;
+// rebuild the list with buildFileList). Non-zero when done, 0 when none matched.
+int deleteEntry(int index);
+// 2 bad name, 1 a permanent file of that name exists, 0 a new name.
+int checkEntryName(const char* nameText);
+// Finds room for a file of *size blocks (−1: the largest empty area), splitting a full
+// segment if needed. Returns 0 room found, 1 no room, 2 room found and a permanent file of
+// that name exists (it is replaced by the following enterFile). On 0 and 2 *startBlock
+// and *size receive the chosen area's start and length.
+int allocateSpace(const uint16_t* nameWords, int* startBlock, int* size);
+// Moves the second half of segment s's entries to a new segment at the end of the chain
+// numbering (callers then tidy and recount).
+void splitSegment(int s);
+// Enters the file into the area allocateSpace chose (with `size`, the file's own length),
+// empties the replaced file, and writes the directory: writeDirectory's result.
+int enterFile(const uint16_t* nameWords, int size, DosDateTime dateTime);
+// Enters a file dated today for blocks [start, start + size) that lie in one empty area.
+// 0 entered and written, 1 entered but the write failed, 2 not inside one empty area or the
+// directory is full.
+int enterFileAt(const char* nameText, int start, int size);
+// Writes every changed segment in order: 0, or 1 when one failed (it and later ones stay
+// marked).
+int writeDirectory();
+
+}  // namespace volume
