@@ -55,8 +55,8 @@ struct ParameterTable {
 };
 static_assert(sizeof(ParameterTable) == 11);
 
-// The table a PC BIOS installs for a 1.2 MB / 720 KB drive: 512-byte sectors, 18 sectors,
-// format gap 54h, fill byte F6h.
+// The table a PC BIOS installs for a 1.44 MB drive: 512-byte sectors, 18 sectors a track,
+// format gap 6Ch, fill byte F6h.
 ParameterTable biosParameterTable();
 
 class DisketteService {

@@ -1,0 +1,203 @@
+#include "image_diskette.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace diskette {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder for one test's image files.
+class ImageDisketteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("image_diskette_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    path_ = (dir_ / "A.DSK").string();
+    drives_.setImagePath(0, path_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // An image of `sectors` sectors, sector i holding the byte i mod 251 throughout.
+  void makeImage(int sectors) {
+    std::ofstream out(path_, std::ios::binary);
+    for (int i = 0; i < sectors; ++i) {
+      std::vector<char> s(kSectorBytes, char(i % 251));
+      out.write(s.data(), kSectorBytes);
+    }
+  }
+  std::vector<uint8_t> fileBytes() const {
+    std::ifstream in(path_, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir_;
+  std::string path_;
+  ImageDiskette drives_;
+  ParameterTable formatTable_ = [] {
+    ParameterTable t = biosParameterTable();
+    t.bytes[ParameterTable::kSectorsPerTrack] = 10;
+    t.bytes[ParameterTable::kFillByte] = 0x20;
+    return t;
+  }();
+};
+
+TrackLayout trackFields(int cylinder, int head) {
+  TrackLayout f{};
+  for (int i = 0; i < kSectorsPerTrack; ++i)
+    f[size_t(i)] = SectorAddress{uint8_t(cylinder), uint8_t(head), uint8_t(i + 1), 2};
+  return f;
+}
+
+TEST_F(ImageDisketteTest, SectorOffsetsFollowTheLayoutOfTheSides) {
+  makeImage(1600);
+  struct Case {
+    Sides sides;
+    int highest, cylinder, head, sector;
+    int expectedSector;  // index of the sector in the file
+  } cases[] = {
+      {Sides::kBoth, 79, 0, 0, 1, 0},       {Sides::kBoth, 79, 0, 1, 1, 10},
+      {Sides::kBoth, 79, 1, 0, 3, 22},      {Sides::kBoth, 79, 79, 1, 10, 1599},
+      {Sides::kBoth, 39, 39, 1, 10, 799},   {Sides::kHead0Only, 79, 0, 0, 1, 0},
+      {Sides::kHead0Only, 79, 1, 0, 1, 10}, {Sides::kHead0Only, 79, 79, 0, 10, 799},
+      {Sides::kHead1Only, 79, 5, 1, 4, 53},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "c=" << c.cylinder << " h=" << c.head
+                                    << " s=" << c.sector);
+    ASSERT_EQ(drives_.setMediaType(0, c.highest, 10, c.sides), kOk);
+    uint8_t buf[kSectorBytes];
+    ASSERT_EQ(drives_.readSectors(0, c.cylinder, c.head, c.sector, 1, buf), kOk);
+    EXPECT_EQ(buf[0], c.expectedSector % 251);
+    EXPECT_EQ(buf[511], c.expectedSector % 251);
+    EXPECT_EQ(drives_.verifySectors(0, c.cylinder, c.head, c.sector, 1), kOk);
+  }
+}
+
+TEST_F(ImageDisketteTest, RunsReadAndWriteConsecutiveSectors) {
+  makeImage(40);
+  std::vector<uint8_t> run(5 * kSectorBytes);
+  ASSERT_EQ(drives_.readSectors(0, 0, 1, 6, 5, run.data()), kOk);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(run[size_t(i) * kSectorBytes], 15 + i);
+  std::fill(run.begin(), run.end(), 0xA5);
+  ASSERT_EQ(drives_.writeSectors(0, 1, 0, 1, 5, run.data()), kOk);
+  auto bytes = fileBytes();
+  ASSERT_EQ(bytes.size(), 40u * kSectorBytes);
+  EXPECT_EQ(bytes[19 * kSectorBytes + 511], 19);
+  EXPECT_EQ(bytes[20 * kSectorBytes], 0xA5);
+  EXPECT_EQ(bytes[25 * kSectorBytes - 1], 0xA5);
+  EXPECT_EQ(bytes[25 * kSectorBytes], 25);
+}
+
+TEST_F(ImageDisketteTest, AddressesTheMediumDoesNotHaveFail) {
+  makeImage(1600);
+  uint8_t buf[2 * kSectorBytes];
+  drives_.setMediaType(0, 39, 10, Sides::kBoth);
+  EXPECT_EQ(drives_.readSectors(0, 40, 0, 1, 1, buf), kSectorNotFound);  // MZ: no cylinder 40
+  drives_.setMediaType(0, 79, 10, Sides::kHead1Only);
+  EXPECT_EQ(drives_.readSectors(0, 3, 0, 1, 1, buf), kSectorNotFound);  // the other side
+  EXPECT_EQ(drives_.readSectors(0, 3, 1, 0, 1, buf), kBadCommand);      // no sector 0
+  EXPECT_EQ(drives_.readSectors(0, 3, 1, 10, 2, buf), kBadCommand);     // past the track
+  EXPECT_EQ(drives_.readSectors(2, 0, 1, 1, 1, buf), kNotReady);        // no drive C
+  EXPECT_EQ(drives_.setMediaType(0, 80, 10, Sides::kBoth), kBadCommand);
+}
+
+TEST_F(ImageDisketteTest, SectorsBeyondTheEndOfTheFileAreUnformatted) {
+  makeImage(15);  // ends in the middle of cylinder 0 head 1
+  uint8_t buf[10 * kSectorBytes] = {};
+  EXPECT_EQ(drives_.readSectors(0, 0, 1, 5, 1, buf), kOk);
+  EXPECT_EQ(drives_.readSectors(0, 0, 1, 6, 1, buf), kSectorNotFound);
+  EXPECT_EQ(drives_.readSectors(0, 0, 1, 1, 10, buf), kSectorNotFound);
+  EXPECT_EQ(drives_.verifySectors(0, 0, 1, 6, 1), kSectorNotFound);
+  EXPECT_EQ(drives_.writeSectors(0, 0, 1, 6, 1, buf), kSectorNotFound);
+  EXPECT_EQ(fileBytes().size(), 15u * kSectorBytes);  // a failed write does not extend it
+}
+
+TEST_F(ImageDisketteTest, FormattingATrackFillsItAndExtendsTheFile) {
+  makeImage(0);
+  drives_.setParameterTable(&formatTable_);
+  drives_.setMediaType(0, 79, 10, Sides::kHead1Only);
+  ASSERT_EQ(drives_.formatTrack(0, 0, 1, trackFields(0, 1)), kOk);
+  ASSERT_EQ(drives_.formatTrack(0, 1, 1, trackFields(1, 1)), kOk);
+  auto bytes = fileBytes();
+  ASSERT_EQ(bytes.size(), 20u * kSectorBytes);
+  EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0x20; }));
+  EXPECT_EQ(drives_.verifySectors(0, 1, 1, 1, 10), kOk);
+  // Formatting the same track again rewrites it in place.
+  makeImage(1600);
+  drives_.setMediaType(0, 79, 10, Sides::kBoth);
+  ASSERT_EQ(drives_.formatTrack(0, 0, 1, trackFields(0, 1)), kOk);
+  bytes = fileBytes();
+  EXPECT_EQ(bytes.size(), 1600u * kSectorBytes);
+  EXPECT_EQ(bytes[10 * kSectorBytes], 0x20);
+  EXPECT_EQ(bytes[20 * kSectorBytes - 1], 0x20);
+  EXPECT_EQ(bytes[20 * kSectorBytes], 20);
+  // Address fields that are not this track's sectors 1..10 cannot be kept in a file.
+  EXPECT_EQ(drives_.formatTrack(0, 2, 0, trackFields(3, 0)), kBadCommand);
+}
+
+TEST_F(ImageDisketteTest, MissingFileIsADriveWithoutDiskette) {
+  uint8_t buf[kSectorBytes] = {};
+  EXPECT_EQ(drives_.reset(0), kOk);
+  EXPECT_EQ(drives_.setMediaType(0, 79, 10, Sides::kBoth), kOk);
+  EXPECT_EQ(drives_.readSectors(0, 0, 0, 1, 1, buf), kNotReady);
+  EXPECT_EQ(drives_.writeSectors(0, 0, 0, 1, 1, buf), kNotReady);
+  EXPECT_EQ(drives_.verifySectors(0, 0, 0, 1, 1), kNotReady);
+  drives_.setParameterTable(&formatTable_);
+  EXPECT_EQ(drives_.formatTrack(0, 0, 0, trackFields(0, 0)), kNotReady);
+  EXPECT_FALSE(fs::exists(path_));
+  EXPECT_EQ(drives_.readSectors(1, 0, 0, 1, 1, buf), kNotReady);  // B: has no path at all
+}
+
+TEST_F(ImageDisketteTest, ReadOnlyFileIsWriteProtected) {
+  makeImage(20);
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read |
+                             fs::perms::others_read);
+  drives_.setParameterTable(&formatTable_);
+  // Each check that fails sets one bit; run as an ordinary user, since root may write any
+  // file regardless of its permissions.
+  auto checks = [this]() {
+    int failed = 0;
+    uint8_t buf[kSectorBytes] = {};
+    if (drives_.readSectors(0, 0, 1, 1, 1, buf) != kOk || buf[0] != 10) failed |= 1;
+    if (drives_.verifySectors(0, 0, 1, 1, 1) != kOk) failed |= 2;
+    if (drives_.writeSectors(0, 0, 0, 1, 1, buf) != kWriteProtected) failed |= 4;
+    if (drives_.formatTrack(0, 0, 0, trackFields(0, 0)) != kWriteProtected) failed |= 8;
+    return failed;
+  };
+  int failed;
+  if (::geteuid() != 0) {
+    failed = checks();
+  } else {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(64);
+      ::_exit(checks());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 64) GTEST_SKIP() << "cannot drop root rights to test this";
+    failed = WEXITSTATUS(status);
+  }
+  EXPECT_EQ(failed, 0) << "bits: 1 read, 2 verify, 4 write, 8 format";
+  EXPECT_EQ(fileBytes()[0], 0);
+}
+
+}  // namespace
+}  // namespace diskette
