@@ -1,0 +1,52 @@
+// The file transfer: F5 copies the file under the cursor of the active panel to the other
+// side, F7 on the RT-11 panel enters a file for blocks already on the diskette. Data moves
+// in whole 512-byte blocks through the volume library's TransferBuffer, in runs of as many
+// blocks as it holds; the host file is read and written one block at a time.
+//
+// Every failure is shown in a message window of lines of kTransferMessages:
+//   0-1 cannot create   2 cannot open   3 no room   4-5 host write   6-7 host read
+//   8-9 RT-11 read      10-11 RT-11 write   12 directory write   13-14 cannot close
+#pragma once
+
+namespace shell {
+
+// The lines, by position, as the message windows take them.
+extern const char* const kTransferMessages[15];
+
+// What one copy came to. Every value but kCopyDone and kCopyDeclined has shown its message.
+enum CopyResult : int {
+  kCopyDone = 0,
+  kCopyDeclined,          // the overwrite question was answered no: nothing changed
+  kCopyCannotCreate,      // lines 0-1: the host file cannot be created
+  kCopyCannotOpen,        // line 2: the host file cannot be opened (or is a directory)
+  kCopyNoRoom,            // line 3: the diskette has no room, or the host disk is full
+  kCopyHostWriteError,    // lines 4-5
+  kCopyHostReadError,     // lines 6-7: blocks so far are on the diskette, nothing entered
+  kCopyRt11ReadError,     // lines 8-9
+  kCopyRt11WriteError,    // lines 10-11: nothing entered, an old file of the name stays
+  kCopyDirectoryError,    // line 12: the directory was not written
+  kCopyCloseError,        // lines 13-14
+  kCopyNoMemory,          // "мало памяти!": the transfer buffer could not be had
+};
+
+// F5: copies the entry under the cursor of the active panel, then reads the target panel
+// again and redraws both panels. Nothing when the active panel is empty.
+void copyFile();
+
+// RT-11 panel entry i into a host file of its name in the current directory. An existing
+// host file of that name is replaced without a question, but only once every block has
+// been written; after a failure it stays as it was (a new file keeps the blocks copied).
+// The host file is dated with the RT-11 date. The TransferBuffer must be held.
+CopyResult copyToDos(int index);
+// DOS panel entry i onto the RT-11 diskette under the name the RT-11 name rules make of
+// its host name (the first six characters of the base and three of the type, upper case,
+// other characters as blanks), dated with the host file's date. Asks before replacing an
+// RT-11 file of that name. A failed diskette write enters nothing. The TransferBuffer must
+// be held, and the RT-11 directory read.
+CopyResult copyToRt11(int index);
+
+// F7 on the RT-11 panel: 0 when an entry was written (the caller reads the RT-11 panel
+// again), 1 otherwise.
+int enterFileDialog();
+
+}  // namespace shell
