@@ -1,0 +1,22 @@
+// The command loop's body: one key, one command on the active panel. Keys are told apart by
+// scan code alone, so every command works with any shift key held and in any layout;
+// only Enter looks at the shift state.
+#pragma once
+
+namespace shell {
+
+// Drops keys typed ahead, waits for one key and carries out its command.
+void dispatchKey();
+// dispatchKey for ever; only quitShell and fatalExit end it.
+[[noreturn]] void commandLoop();
+
+// The commands of the key table that are flows of their own.
+void switchPanels();       // Tab
+void readAgain();          // R
+void deleteRtFile();       // F8 on the RT-11 panel
+void diskMenu();           // F4
+int chooseDiskFormat();    // 0 chosen (and selected), 1 cancelled
+void formatCommand();      // F9
+void initCommand();        // F10
+
+}  // namespace shell

@@ -1,0 +1,94 @@
+// The one kind of window the shell talks through: a box 40 columns wide (screen columns 21
+// to 60 inside, 20 to 61 with its double frame), centred vertically, with an optional title
+// in the top border and a key hint in the bottom one. The cells under it are saved when it
+// opens and put back when it closes, so the screen is exactly as before. One box is open at
+// a time.
+//
+//   message      messageBox    waits for any key            " press any key "
+//   question     confirmBox    N / Esc no, Y / Enter yes     " Y=Enter=YES; N=Esc=NO "
+//   menu         menuBox       arrows, Home, End, Enter, Esc, hot keys     " Esc "
+//   work window  openWorkWindow / closeWorkWindow: 19 rows the caller writes into
+//
+// Every text is code page 866.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console.h"
+
+namespace shell {
+
+// The lines of one message window (each at most 41 characters).
+using MessageList = std::vector<std::string>;
+
+// A key to answer with: shift state (bits 0-3, compared exactly) in the low byte, scan code
+// in the high byte. A list of them ends with 0.
+using HotKey = uint16_t;
+constexpr HotKey makeHotKey(uint8_t scanCode, uint8_t shifts = 0) {
+  return HotKey(scanCode << 8 | (shifts & 0x0F));
+}
+// N, Y, Enter (positions 1, 2, 3), no shift key held.
+extern const HotKey kYesNoKeys[];
+// A, B (positions 1, 2), no shift key held.
+extern const HotKey kDriveKeys[];
+
+// The geometry of the open box.
+struct DialogBox {
+  int left = 21;
+  int top = 0;
+  int right = 60;
+  int bottom = 0;
+  int width = 40;
+  int height = 0;  // text rows, 1..19
+};
+const DialogBox& dialogBox();
+constexpr int kMaxDialogRows = 19;
+
+// height = min(n, 19), top = (R - height) / 2 + 1.
+void layoutDialog(int lineCount);
+// The frame rectangle (columns 20-61, rows top-1 .. bottom+1) of the box laid out last.
+term::Rect dialogFrameRect();
+
+void drawDialogFrame(uint8_t frameAttribute, uint8_t textAttribute);
+void drawDialogTitle(std::string_view text, uint8_t attribute);
+void drawDialogLabel(std::string_view text, uint8_t attribute);
+
+// A message window: shows the first 19 lines, waits for any key, closes.
+void messageBox(const MessageList& lines);
+// A yes/no question. `title` empty for none; `text` may hold CR LF pairs that start new
+// rows; `lineCount` is the box's height. True for Y or Enter.
+bool confirmBox(std::string_view title, std::string_view text, int lineCount);
+// A menu of items in rows 1..n: returns the chosen item (1..n) or 0 for Esc. `hotKeys`
+// (nullptr for none) choose the item of the position they have in the list.
+int menuBox(std::string_view title, std::span<const std::string> items, int preselected,
+            const HotKey* hotKeys);
+int runMenu(std::span<const std::string> items, int preselected, const HotKey* hotKeys,
+            uint8_t normalAttribute, uint8_t highlightAttribute);
+// Drops waiting keys and waits: Esc (any shift) or any key when `list` is null or empty
+// gives 0, else the position (from 1) of the entry the key matches; other keys are ignored.
+int waitForAnswer(const HotKey* list);
+
+// Opens a 19-row box and leaves its inside selected in the dialog-text attribute.
+void openWorkWindow(std::string_view title, std::string_view keyHint);
+// Puts the covered cells back and selects startupTextState.
+void closeWorkWindow();
+
+// The message lists of the shell, byte for byte, in code page 866.
+namespace messages {
+const MessageList& splash();            // 11 lines
+const MessageList& noMemory();          // "мало памяти!" (then exit code 15)
+const MessageList& notWorking();        // "программа не работает" (then exit code 14)
+const MessageList& notImplemented();    // F2, F3, F6
+const MessageList& formatAborted();
+const MessageList& initFailed();
+const MessageList& directoryUnderused();  // directory code 1
+const MessageList& directoryOverrun();    // directory code 2
+const MessageList& invalidDirectory();    // codes 3..13
+const MessageList& directoryUnreadable(); // codes above 15
+}  // namespace messages
+
+}  // namespace shell

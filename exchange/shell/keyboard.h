@@ -1,0 +1,29 @@
+// The keyboard as the shell's dialogs use it, and the small line editor that stands in for
+// the DOS buffered input and for reading a typed number.
+//
+// Ctrl-C and Ctrl-Break arrive as ordinary keys (the terminal is in raw mode); the line
+// editor ignores them, like every other key without a printable character.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "keys.h"
+
+namespace shell {
+
+// Takes and drops every key that is waiting (typed ahead while something ran).
+void dropWaitingKeys();
+// Waits for the next key and takes it; Key::shifts is the shift state read right after.
+term::Key takeKey();
+
+// Reads a line of at most `maxChars` characters at the cursor of the current window, with
+// echo: printable keys (code page 866, 20h and up) are added while there is room,
+// Backspace removes the last one, Enter ends. Returns the text without the Enter.
+std::string readLine(int maxChars);
+
+// Reads an unsigned decimal number at the cursor with echo: digits (at most `maxDigits`,
+// and never a value above 65535), Backspace, Enter ends. A line without digits gives 0.
+uint16_t readNumber(int maxDigits = 5);
+
+}  // namespace shell
