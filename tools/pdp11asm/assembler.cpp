@@ -83,7 +83,7 @@ class Assembler : public ExpressionContext {
       out.errors.push_back("line " + std::to_string(line) + ": " + message);
     }
     out.ok = out.errors.empty();
-    if (lowest_ <= highest_) {
+    if (highest_ != kNothing) {
       out.low = lowest_;
       out.high = highest_ + 1;
     }
