@@ -1,0 +1,194 @@
+#include "command_keys.h"
+
+#include <string>
+#include <vector>
+
+#include "dialogs.h"
+#include "diskette.h"
+#include "directory.h"
+#include "dos_side.h"
+#include "format.h"
+#include "keyboard.h"
+#include "panels.h"
+#include "shell_program.h"
+#include "transfer.h"
+
+namespace shell {
+
+namespace {
+
+// After a read of the RT-11 diskette: a failure makes the DOS panel active, a success
+// clears rtNeedsRead.
+void readRtDiskette() {
+  PanelState& s = panelState();
+  if (refreshPanel(kRtPanel) != 0) {
+    s.activePanel = kDosPanel;
+  } else {
+    s.rtNeedsRead = false;
+  }
+}
+
+void enterOrCreate() {
+  PanelState& s = panelState();
+  const int p = s.activePanel;
+  int result = p == kRtPanel ? enterFileDialog() : createSubdirectoryDialog();
+  if (result != 0) return;
+  s.rebuildOnly = false;
+  refreshPanel(p);
+  drawCursorLine(p, true);
+}
+
+// Empties the RT-11 panel before the diskette is formatted or initialised, with the
+// chosen format's label.
+void emptyRtPanel() {
+  volume::DirectoryState& d = volume::directoryState();
+  d.freeBlocks = d.usedBlocks = d.fileCount = 0;
+  panel(kRtPanel).count = 0;
+  drawPanel(kRtPanel);
+  drawFormatLabel(volume::diskSelection().formatCode);
+}
+
+// Writes the empty directory and reads the diskette back; shared by F9 and F10.
+void writeEmptyDirectory() {
+  uint8_t* block = volume::initDirectory(nullptr);
+  if (volume::writeBlocks(block, 1, 6) != 0) {
+    messageBox(messages::initFailed());
+    return;
+  }
+  readRtDiskette();
+  redrawPanels();
+}
+
+}  // namespace
+
+void switchPanels() {
+  PanelState& s = panelState();
+  s.activePanel = 1 - s.activePanel;
+  if (s.activePanel == kRtPanel && s.rtNeedsRead) readRtDiskette();
+  redrawPanels();
+}
+
+void readAgain() {
+  PanelState& s = panelState();
+  if (s.activePanel == kRtPanel) {
+    s.rtNeedsRead = true;
+    readRtDiskette();
+  }
+  if (s.activePanel == kDosPanel) refreshPanel(kDosPanel);
+  redrawPanels();
+}
+
+void deleteRtFile() {
+  Panel& rt = panel(kRtPanel);
+  if (rt.count == 0) return;
+  volume::deleteEntry(rt.cursor);
+  panelState().rebuildOnly = true;
+  refreshPanel(kRtPanel);
+  drawCursorLine(kRtPanel, true);
+}
+
+void diskMenu() {
+  static const std::vector<std::string> kItems = {
+      cp866("       другая дискета RT-11        "), cp866("       другой драйв для DOS        ")};
+  PanelState& s = panelState();
+  int choice = menuBox("", kItems, 1, nullptr);
+  if (choice == 0) return;
+  if (choice == 1) {
+    s.rtNeedsRead = true;
+    if (chooseDiskFormat() != 0) return;
+    drawFormatLabel(volume::diskSelection().formatCode);
+    readRtDiskette();
+  } else {
+    if (chooseDosDrive() != 0) return;
+    refreshPanel(kDosPanel);
+  }
+  redrawPanels();
+}
+
+int chooseDiskFormat() {
+  static const std::vector<std::string> kDrives = {"   A:   ", "   B:   "};
+  static const std::vector<std::string> kFormats = {"  MY     ", "  MZ     ", "  DZ     ",
+                                                    "  DZ up  "};
+  static const std::string kDriveTitle = cp866(" устройство для RT-11 ");
+  static const std::string kFormatTitle = cp866(" формат дискеты RT-11 ");
+  const volume::DiskSelection& sel = volume::diskSelection();
+  int drive = menuBox(kDriveTitle, kDrives, sel.drive + 1, kDriveKeys);
+  if (drive == 0) return 1;
+  int format = menuBox(kFormatTitle, kFormats, sel.formatCode, nullptr);
+  if (format == 0) return 1;
+  volume::selectFormat(format, drive - 1);
+  return 0;
+}
+
+void formatCommand() {
+  static const std::string kQuestion = cp866("Вы что, хотите форматировать дискетку?");
+  static const std::string kTitle = cp866(" ФОРМАТИРОВАНИЕ ДИСКЕТЫ ");
+  if (!confirmBox("", kQuestion, 1)) return;
+  panelState().rtNeedsRead = true;
+  if (chooseDiskFormat() != 0) return;
+  emptyRtPanel();
+  const volume::DiskSelection sel = volume::diskSelection();
+  openWorkWindow(kTitle, " Esc ");
+  int aborted = volume::formatDiskette(sel.formatCode, sel.drive, console());
+  closeWorkWindow();
+  if (aborted != 0) {
+    messageBox(messages::formatAborted());
+    return;
+  }
+  writeEmptyDirectory();
+}
+
+void initCommand() {
+  static const std::string kQuestion = cp866("Вы хотите инициализировать дискетку?");
+  if (!confirmBox("", kQuestion, 1)) return;
+  panelState().rtNeedsRead = true;
+  if (chooseDiskFormat() != 0) return;
+  emptyRtPanel();
+  writeEmptyDirectory();
+}
+
+void dispatchKey() {
+  namespace sc = term::scan;
+  dropWaitingKeys();
+  term::Key key = takeKey();
+  PanelState& s = panelState();
+  const int p = s.activePanel;
+  switch (key.scan()) {
+    case sc::kTab: switchPanels(); break;
+    case 0x10: quitShell();  // Q
+    case 0x13: readAgain(); break;  // R
+    case sc::kEnter:
+      if (p == kDosPanel && (key.shifts & 0x0F) == 0) enterDirectory();
+      break;
+    case sc::kF2:
+    case sc::kF3:
+    case sc::kF6: messageBox(messages::notImplemented()); break;
+    case sc::kF4: diskMenu(); break;
+    case sc::kF5: copyFile(); break;
+    case sc::kF7: enterOrCreate(); break;
+    case sc::kF8:
+      if (p == kRtPanel) {
+        deleteRtFile();
+      } else {
+        deleteDosFile();
+      }
+      break;
+    case sc::kF9: formatCommand(); break;
+    case sc::kF10: initCommand(); break;
+    case sc::kHome: moveHome(p); break;
+    case sc::kUp: cursorUp(p); break;
+    case sc::kPageUp: pageUp(p); break;
+    case sc::kLeft: halfPageUp(p); break;
+    case sc::kRight: halfPageDown(p); break;
+    case sc::kEnd: moveEnd(p); break;
+    case sc::kDown: cursorDown(p); break;
+    case sc::kPageDown: pageDown(p); break;
+    default: break;  // F1, the break keys and every other key: nothing
+  }
+}
+
+void commandLoop() {
+  for (;;) dispatchKey();
+}
+
+}  // namespace shell

@@ -1,0 +1,288 @@
+#include "dialogs.h"
+
+#include "keyboard.h"
+#include "screen_layout.h"
+
+namespace shell {
+
+const HotKey kYesNoKeys[] = {makeHotKey(0x31), makeHotKey(0x15), makeHotKey(0x1C), 0};
+const HotKey kDriveKeys[] = {makeHotKey(0x1E), makeHotKey(0x30), 0};
+
+namespace {
+
+DialogBox gBox;
+
+// The cells under the open box. Reserved for a whole screen once, so opening a box asks
+// for no memory.
+struct SaveArea {
+  term::Rect rect;
+  std::vector<term::Cell> cells;
+} gSaved;
+
+constexpr uint8_t kTopLeft = 0xC9, kHorizontal = 0xCD, kTopRight = 0xBB, kVertical = 0xBA,
+                  kBottomLeft = 0xC8, kBottomRight = 0xBC;
+
+const std::string kAnyKeyHint = " press any key ";
+const std::string kYesNoHint = " Y=Enter=YES; N=Esc=NO ";
+const std::string kEscHint = " Esc ";
+
+void selectInside(uint8_t attribute) {
+  screen().window(gBox.left, gBox.top, gBox.right, gBox.bottom);
+  screen().setAttribute(attribute);
+}
+
+// Lays out the box, saves the cells under its frame and draws frame, title and hint;
+// the inside is left selected in the dialog-text attribute.
+void openBox(int lineCount, std::string_view title, std::string_view keyHint) {
+  layoutDialog(lineCount);
+  gSaved.rect = dialogFrameRect();
+  if (gSaved.cells.capacity() == 0) {
+    gSaved.cells.reserve(size_t(term::Screen::kColumns) * size_t(screen().rows()));
+  }
+  screen().copyOut(gSaved.rect, gSaved.cells);
+  drawDialogFrame(colours().dialogFrame, colours().dialogText);
+  drawDialogTitle(title, colours().dialogText);
+  drawDialogLabel(keyHint, colours().dialogFrame);
+  selectInside(colours().dialogText);
+}
+
+void closeBox() { screen().copyIn(gSaved.rect, gSaved.cells); }
+
+void writeAt(int x, int y, std::string_view text) {
+  screen().gotoXY(x, y);
+  for (char ch : text) screen().putGlyph(uint8_t(ch));
+}
+
+bool matches(HotKey entry, const term::Key& key) {
+  return (entry >> 8) == key.scan() && (entry & 0x0F) == (key.shifts & 0x0F);
+}
+
+}  // namespace
+
+const DialogBox& dialogBox() { return gBox; }
+
+void layoutDialog(int lineCount) {
+  int h = lineCount >= kMaxDialogRows ? kMaxDialogRows : lineCount;
+  if (h < 1) h = 1;
+  gBox.height = h;
+  gBox.top = (screen().rows() - h) / 2 + 1;
+  gBox.bottom = gBox.top + h - 1;
+  gBox.left = 21;
+  gBox.right = 60;
+  gBox.width = 40;
+}
+
+term::Rect dialogFrameRect() {
+  return term::Rect{gBox.left - 1, gBox.top - 1, gBox.right + 1, gBox.bottom + 1};
+}
+
+void drawDialogFrame(uint8_t frameAttribute, uint8_t textAttribute) {
+  // One column wider than the frame, so that the bottom-right corner does not scroll.
+  screen().window(gBox.left - 1, gBox.top - 1, gBox.right + 2, gBox.bottom + 1);
+  screen().setAttribute(frameAttribute);
+  const int h = gBox.height;
+  screen().gotoXY(1, 1);
+  screen().putGlyph(kTopLeft);
+  for (int i = 0; i < gBox.width; ++i) screen().putGlyph(kHorizontal);
+  screen().putGlyph(kTopRight);
+  for (int y = 2; y <= h + 1; ++y) {
+    screen().gotoXY(1, y);
+    screen().putGlyph(kVertical);
+    screen().gotoXY(gBox.width + 2, y);
+    screen().putGlyph(kVertical);
+  }
+  screen().gotoXY(1, h + 2);
+  screen().putGlyph(kBottomLeft);
+  for (int i = 0; i < gBox.width; ++i) screen().putGlyph(kHorizontal);
+  screen().putGlyph(kBottomRight);
+  selectInside(textAttribute);
+  screen().clearWindow();
+}
+
+void drawDialogTitle(std::string_view text, uint8_t attribute) {
+  if (text.empty()) return;
+  if (text.size() > size_t(gBox.width)) text = text.substr(0, size_t(gBox.width));
+  screen().window(gBox.left - 1, gBox.top - 1, gBox.right + 2, gBox.top - 1);
+  screen().setAttribute(attribute);
+  writeAt((gBox.width - int(text.size())) / 2 + 1, 1, text);
+}
+
+void drawDialogLabel(std::string_view text, uint8_t attribute) {
+  if (text.empty()) return;
+  if (text.size() > size_t(gBox.width)) text = text.substr(0, size_t(gBox.width));
+  screen().window(gBox.left - 1, gBox.bottom + 1, gBox.right + 2, gBox.bottom + 1);
+  screen().setAttribute(attribute);
+  writeAt(gBox.width - int(text.size()) + 1, 1, text);
+}
+
+void messageBox(const MessageList& lines) {
+  SavedTextState saved;
+  openBox(int(lines.size()), "", kAnyKeyHint);
+  for (int i = 1; i <= gBox.height && i <= int(lines.size()); ++i) writeLine(i, lines[i - 1]);
+  waitForAnswer(nullptr);
+  closeBox();
+}
+
+bool confirmBox(std::string_view title, std::string_view text, int lineCount) {
+  SavedTextState saved;
+  openBox(lineCount, title, kYesNoHint);
+  screen().gotoXY(1, 1);
+  screen().putText(text);
+  int r = waitForAnswer(kYesNoKeys);
+  closeBox();
+  return r == 2 || r == 3;
+}
+
+int menuBox(std::string_view title, std::span<const std::string> items, int preselected,
+            const HotKey* hotKeys) {
+  SavedTextState saved;
+  openBox(int(items.size()), title, kEscHint);
+  int r = runMenu(items, preselected, hotKeys, colours().dialogText, colours().menuHighlight);
+  closeBox();
+  return r;
+}
+
+int runMenu(std::span<const std::string> items, int preselected, const HotKey* hotKeys,
+            uint8_t normalAttribute, uint8_t highlightAttribute) {
+  const int n = int(items.size());
+  if (n == 0) return 0;
+  screen().setAttribute(normalAttribute);
+  for (int i = 1; i <= n; ++i) writeLine(i, items[size_t(i - 1)]);
+  int c = preselected >= 1 && preselected <= n ? preselected : 1;
+  for (;;) {
+    screen().setAttribute(highlightAttribute);
+    writeLine(c, items[size_t(c - 1)]);
+    screen().setAttribute(normalAttribute);
+    dropWaitingKeys();
+    term::Key key = takeKey();
+    writeLine(c, items[size_t(c - 1)]);
+    switch (key.scan()) {
+      case term::scan::kUp:
+        if (--c <= 0) c = n;
+        break;
+      case term::scan::kDown:
+        if (++c > n) c = 1;
+        break;
+      case term::scan::kHome:
+        c = 1;
+        break;
+      case term::scan::kEnd:
+        c = n;
+        break;
+      case term::scan::kEnter:
+        return c;
+      case term::scan::kEsc:
+        return 0;
+      default:
+        if (hotKeys != nullptr) {
+          for (int i = 0; hotKeys[i] != 0; ++i) {
+            if (matches(hotKeys[i], key)) return i + 1;
+          }
+        }
+        break;
+    }
+  }
+}
+
+int waitForAnswer(const HotKey* list) {
+  for (;;) {
+    dropWaitingKeys();
+    term::Key key = takeKey();
+    if (key.scan() == term::scan::kEsc || list == nullptr || list[0] == 0) return 0;
+    for (int i = 0; list[i] != 0; ++i) {
+      if (matches(list[i], key)) return i + 1;
+    }
+  }
+}
+
+void openWorkWindow(std::string_view title, std::string_view keyHint) {
+  openBox(kMaxDialogRows, title, keyHint);
+}
+
+void closeWorkWindow() {
+  closeBox();
+  selectWindow(startupTextState());
+}
+
+namespace messages {
+
+namespace {
+MessageList fromUtf8(std::initializer_list<std::string_view> lines) {
+  MessageList list;
+  for (std::string_view l : lines) list.push_back(cp866(l));
+  return list;
+}
+const std::string kRt11Heading = "               RT11:";
+}  // namespace
+
+const MessageList& splash() {
+  static const MessageList list = fromUtf8({
+      "                                       ",
+      "           программа  KOVA             ",
+      "                                       ",
+      "    Обмен с дискетами DZ, MY, MZ       ",
+      "            для микроЭВМ               ",
+      "  ЭЛЕКТРОНИКА-85, ДВК и УКНЦ МС0511    ",
+      "            под ОС RT-11               ",
+      "                                       ",
+      "  подробности - в  read.me и kova.hlp  ",
+      "                                       ",
+      "      выход из программы: <Alt>Q       ",
+  });
+  return list;
+}
+
+const MessageList& noMemory() {
+  static const MessageList list = fromUtf8({"мало памяти!"});
+  return list;
+}
+
+const MessageList& notWorking() {
+  static const MessageList list = fromUtf8({"программа не работает"});
+  return list;
+}
+
+const MessageList& notImplemented() {
+  static const MessageList list = fromUtf8({"      В ранней версии программы       ",
+                                            "          это не реализовано.         "});
+  return list;
+}
+
+const MessageList& formatAborted() {
+  static const MessageList list = fromUtf8({"   Форматирование прервано."});
+  return list;
+}
+
+const MessageList& initFailed() {
+  static const MessageList list = fromUtf8({"   Инициализация не удалась."});
+  return list;
+}
+
+const MessageList& directoryUnderused() {
+  static const MessageList list = fromUtf8(
+      {kRt11Heading, "Кстати: оглавл-е описывает об'ем,", "меньший чем емкость тома."});
+  return list;
+}
+
+const MessageList& directoryOverrun() {
+  // "Остоpожно": the fifth letter is the Latin p, as the program has always written it.
+  static const MessageList list = fromUtf8(
+      {kRt11Heading, "Остоpожно! оглавление описывает об'ем,", "больший чем емкость тома."});
+  return list;
+}
+
+const MessageList& invalidDirectory() {
+  static const MessageList list =
+      fromUtf8({kRt11Heading, "        Invalid directory", " (ОШИБКИ В СИНТАКСИСЕ КАТАЛОГА)"});
+  return list;
+}
+
+const MessageList& directoryUnreadable() {
+  static const MessageList list =
+      fromUtf8({kRt11Heading, "      Error reading directory", "       (КАТАЛОГ НЕ ЧИТАЕТСЯ)"});
+  return list;
+}
+
+}  // namespace messages
+
+}  // namespace shell

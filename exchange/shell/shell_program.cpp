@@ -1,0 +1,91 @@
+#include "shell_program.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "command_keys.h"
+#include "diskette.h"
+#include "directory.h"
+#include "dos_side.h"
+#include "panels.h"
+#include "screen_layout.h"
+
+namespace shell {
+
+namespace {
+
+[[noreturn]] void defaultExit(int exitCode) {
+  printExitBanner();
+  std::exit(exitCode);
+}
+
+ExitHandler gExitHandler = defaultExit;
+
+[[noreturn]] void endProgram(int exitCode) {
+  gExitHandler(exitCode);
+  std::exit(exitCode);  // a handler that returned
+}
+
+}  // namespace
+
+void setExitHandler(ExitHandler handler) { gExitHandler = handler ? handler : defaultExit; }
+
+void startShellScreen(const ShellOptions& options) {
+  selectWindow(startupTextState());
+  screen().clearWindow();
+  setupScreen(options.colour);
+  initPanels();
+  volume::selectFormat(1, 0);
+  panel(kRtPanel).title = "A:";
+  if (initDosListing() != 0 || volume::initDirectoryState() != 0) {
+    fatalExit(messages::noMemory(), kExitMemoryRefused);
+  }
+  drawMainFrame();
+  drawKeyBar();
+  drawFormatLabel(volume::diskSelection().formatCode);
+
+  PanelState& s = panelState();
+  s.activePanel = kDosPanel;
+  refreshPanel(kDosPanel);
+  panel(kRtPanel).title = std::string(1, char('A' + volume::diskSelection().drive)) + ":";
+  drawPanelTitle(kRtPanel, false);
+  drawPanelTitle(kDosPanel, true);
+  if (panel(kDosPanel).count > 0) drawCursorLine(kDosPanel, true);
+  messageBox(messages::splash());
+}
+
+void startShell(const ShellOptions& options) {
+  startShellScreen(options);
+  commandLoop();
+}
+
+void quitShell() {
+  selectWindow(startupTextState());
+  restoreVideoState();
+  endProgram(0);
+}
+
+void fatalExit(const MessageList& lines, int exitCode) {
+  messageBox(lines);
+  restoreVideoState();
+  endProgram(exitCode);
+}
+
+std::string exitBanner() {
+  const std::string rule(53, '_');
+  return "KOVA V1.00\n" + rule +
+         "\n"
+         "  Обмен с дискетами DZ, MY, MZ\n"
+         "       для микроЭВМ\n"
+         "ЭЛЕКТРОНИКА-85, ДВК и УКНЦ МС0511\n"
+         "       под ОС RT-11\n" +
+         rule + "\n";
+}
+
+void printExitBanner() {
+  std::string banner = exitBanner();
+  std::fwrite(banner.data(), 1, banner.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace shell
