@@ -106,13 +106,18 @@ struct DirectoryState {
   EntryPlace replacedPlace;  // the permanent file of that name it found
 
   void* segmentArea = nullptr;  // buffers of segments 2 and up (memory service block)
+
+  // The last read accepted the directory (codes 0 to 3). Until then the buffers hold
+  // whatever was read, and every change refuses to work on them.
+  bool accepted = false;
 };
 
 // The program's directory.
 DirectoryState& directoryState();
 
 // Clears the state and obtains segment 1's buffer: 0, or 1 when that memory is refused.
-// Calling it again after success keeps the buffer and clears the rest.
+// Calling it again after success keeps that buffer, gives back the work areas of the last
+// read and clears the rest.
 int initDirectoryState();
 
 // Reads and tests the directory of the selected diskette, tidies it and builds the file

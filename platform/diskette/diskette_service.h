@@ -44,6 +44,7 @@ struct SectorAddress {
   uint8_t head = 0;
   uint8_t sector = 1;
   uint8_t sizeCode = 2;  // 2: 512 bytes
+  bool operator==(const SectorAddress&) const = default;
 };
 using TrackLayout = std::array<SectorAddress, kSectorsPerTrack>;
 

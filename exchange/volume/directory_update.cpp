@@ -1,0 +1,316 @@
+#include <cstring>
+#include <ctime>
+
+#include "diskette.h"
+#include "directory.h"
+#include "directory_walk.h"
+
+namespace volume {
+namespace {
+
+constexpr char kUnusedName[] = "<unused>  ";
+
+// Is `place` an entry (not an end-of-segment word) of a segment along the chain?
+bool isEntryInChain(const DirectoryState& d, EntryPlace place) {
+  bool found = false;
+  forEachSegment(d, [&](int s) {
+    if (s != place.segment) return true;
+    const uint16_t* seg = d.segment[s];
+    for (int i = kHeaderWords; i < kSegmentWords && !isEndOfSegment(seg[i]); i += d.entryWords)
+      if (i == place.index) found = true;
+    return false;
+  });
+  return found;
+}
+
+// Makes room for one entry behind the entry at i: the words from i on move up by one
+// entry (the last entry's worth of the buffer, behind the end-of-segment word, is lost),
+// so the entry behind i starts as a copy of it.
+void insertCopyBehind(DirectoryState& d, int s, int i) {
+  uint16_t* seg = d.segment[s];
+  const int e = d.entryWords;
+  std::memmove(seg + i + e, seg + i, size_t(kSegmentWords - e - i) * sizeof(uint16_t));
+  d.freeSlots[s] -= 1;
+  d.changed[s] = true;
+}
+
+void tidyAfterSplit() {
+  consolidateDirectory();
+  compactSegmentChain();
+  countEntries();
+}
+
+CalendarDate systemToday() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+CalendarDate (*dateSource)() = systemToday;
+
+}  // namespace
+
+void setDateSource(CalendarDate (*source)()) { dateSource = source ? source : systemToday; }
+CalendarDate today() { return dateSource(); }
+
+void getFileInfo(int index, char* dosName, DosDateTime* dateTime, int* startBlock,
+                 int* length) {
+  const DirectoryState& d = directoryState();
+  *dosName = '\0';
+  *dateTime = DosDateTime{};
+  *startBlock = 0;
+  *length = 0;
+  if (index < 0 || index >= d.entryCount || !d.records) return;
+  const FileRecord& r = d.records[index];
+  char* out = dosName;
+  for (int k = 0; k < 10 && r.name[k] != '\0'; ++k)
+    if (r.name[k] != ' ') *out++ = r.name[k];
+  *out = '\0';
+  *startBlock = r.startBlock;
+  *length = r.length;
+  int yearField = rt11Year(r.date) - 1980;
+  if (yearField < 0) yearField = 0;  // RT-11 years before 1980 become 1980
+  dateTime->time = 0;
+  dateTime->date = uint16_t((yearField << 9) | (rt11Month(r.date) << 5) | rt11Day(r.date));
+}
+
+int findEntry(const uint16_t* nameWords, EntryPlace* place) {
+  const DirectoryState& d = directoryState();
+  *place = EntryPlace{};
+  if (!d.accepted) return 0;
+  forEachSegment(d, [&](int s) {
+    const uint16_t* seg = d.segment[s];
+    for (int i = kHeaderWords; i < kSegmentWords && !isEndOfSegment(seg[i]); i += d.entryWords) {
+      if (isPermanent(seg[i]) && seg[i + 1] == nameWords[0] && seg[i + 2] == nameWords[1] &&
+          seg[i + 3] == nameWords[2]) {
+        *place = EntryPlace{s, i};
+        return false;
+      }
+    }
+    return true;
+  });
+  return place->held() ? 1 : 0;
+}
+
+int deleteEntry(int index) {
+  DirectoryState& d = directoryState();
+  if (!d.accepted || index < 0 || index >= d.entryCount || !d.records) return 0;
+  const FileRecord& r = d.records[index];
+  // An empty area's line names no file (its text holds no Radix-50 name).
+  if (std::strcmp(r.name, kUnusedName) == 0) return 0;
+  uint16_t words[3];
+  (void)parseFileName(r.name, words);
+  EntryPlace place;
+  if (!findEntry(words, &place)) return 0;
+  setStatus(d.segment[place.segment][place.index], kStatusEmpty);
+  d.changed[place.segment] = true;
+  return 1;
+}
+
+int checkEntryName(const char* nameText) {
+  uint16_t words[3];
+  if (parseFileName(nameText, words) != 0) return 2;
+  EntryPlace place;
+  return findEntry(words, &place) ? 1 : 0;
+}
+
+int allocateSpace(const uint16_t* nameWords, int* startBlock, int* size) {
+  DirectoryState& d = directoryState();
+  d.chosenPlace = EntryPlace{};
+  d.replacedPlace = EntryPlace{};
+  const long n = *size;
+  if (!d.accepted || n < -1) return 1;
+  if (n != -1 && n > d.freeBlocks) return 1;
+  long best = 0;
+  uint16_t bestStart = 0;
+  for (int round = 0;; ++round) {
+    d.chosenPlace = EntryPlace{};
+    best = n == -1 ? 0 : long(d.freeBlocks) + 1;
+    const bool noSegmentLeft = d.highestSegment >= d.segmentCount;
+    bool exact = false;
+    forEachSegment(d, [&](int s) {
+      // A full segment cannot take the remainder, and none can be split off it.
+      if (noSegmentLeft && d.freeSlots[s] <= 0) return true;
+      const uint16_t* seg = d.segment[s];
+      uint16_t start = seg[4];
+      for (int i = kHeaderWords; i < kSegmentWords && !isEndOfSegment(seg[i]);
+           i += d.entryWords) {
+        const long length = seg[i + kEntryLength];
+        if (isEmptyArea(seg[i])) {
+          bool choose;
+          if (n == -1) {
+            choose = length > best;
+          } else if (length == n) {
+            choose = exact = true;
+          } else {
+            choose = length > n && length < best;
+          }
+          if (choose) {
+            best = length;
+            bestStart = start;
+            d.chosenPlace = EntryPlace{s, i};
+            if (exact) return false;
+          }
+        }
+        start = uint16_t(start + length);
+      }
+      return true;
+    });
+    if (!d.chosenPlace.held()) return 1;
+    if (d.freeSlots[d.chosenPlace.segment] > 0) break;
+    // The chosen area's segment is full: split it and search the tidied directory again.
+    if (d.highestSegment >= d.segmentCount || round >= kMaxSegments) {
+      d.chosenPlace = EntryPlace{};
+      return 1;
+    }
+    splitSegment(d.chosenPlace.segment);
+    tidyAfterSplit();
+  }
+  *size = int(best);
+  *startBlock = bestStart;
+  EntryPlace existing;
+  if (findEntry(nameWords, &existing)) {
+    d.replacedPlace = existing;
+    return 2;
+  }
+  return 0;
+}
+
+void splitSegment(int s) {
+  DirectoryState& d = directoryState();
+  if (!d.accepted || s < 1 || s > d.segmentCount || !d.segment[s]) return;
+  if (d.highestSegment >= d.segmentCount) return;  // every segment is in use
+  uint16_t* seg = d.segment[s];
+  uint16_t b = seg[4];
+  int i = kHeaderWords;
+  for (int k = d.maxEntriesPerSegment / 2; k > 0 && i < kSegmentWords && !isEndOfSegment(seg[i]);
+       --k) {
+    b = uint16_t(b + seg[i + kEntryLength]);
+    i += d.entryWords;
+  }
+  if (i >= kSegmentWords) return;
+  const int m = d.highestSegment + 1;
+  uint16_t* first = d.segment[1];
+  d.highestSegment = m;
+  first[2] = uint16_t(m);
+  d.changed[1] = true;
+  const uint16_t formerNext = seg[1];
+  seg[1] = uint16_t(m);
+  seg[2] = uint16_t(m);
+  d.changed[s] = true;
+  uint16_t* fresh = d.segment[m];
+  fresh[0] = first[0];
+  fresh[1] = formerNext;
+  fresh[2] = uint16_t(m);
+  fresh[3] = first[3];
+  fresh[4] = b;
+  d.changed[m] = true;
+  std::memcpy(fresh + kHeaderWords, seg + i, size_t(kSegmentWords - i) * sizeof(uint16_t));
+  setStatus(seg[i], kStatusEndOfSegment);
+}
+
+int enterFile(const uint16_t* nameWords, int size, DosDateTime dateTime) {
+  DirectoryState& d = directoryState();
+  if (!d.accepted || size < 0) return 1;
+  const EntryPlace chosen = d.chosenPlace;
+  if (chosen.held()) {
+    // The place must still be the empty area allocateSpace chose, long enough, with room
+    // for the remainder: nothing else may have changed the directory in between.
+    if (!isEntryInChain(d, chosen)) return 1;
+    const uint16_t* e = d.segment[chosen.segment] + chosen.index;
+    if (!isEmptyArea(e[0]) || e[kEntryLength] < unsigned(size)) return 1;
+    if (e[kEntryLength] > unsigned(size) && d.freeSlots[chosen.segment] <= 0) return 1;
+  }
+  const int dosYear = 1980 + (dateTime.date >> 9);
+  const uint16_t date = makeRt11Date(dosYear, (dateTime.date >> 5) & 017, dateTime.date & 037);
+  if (d.replacedPlace.held() && isEntryInChain(d, d.replacedPlace)) {
+    setStatus(d.segment[d.replacedPlace.segment][d.replacedPlace.index], kStatusEmpty);
+    d.changed[d.replacedPlace.segment] = true;
+  }
+  d.replacedPlace = EntryPlace{};
+  if (chosen.held()) {
+    uint16_t* seg = d.segment[chosen.segment];
+    const int i = chosen.index;
+    const uint16_t length = seg[i + kEntryLength];
+    if (length > unsigned(size)) {
+      insertCopyBehind(d, chosen.segment, i);
+      uint16_t* rest = seg + i + d.entryWords;
+      setStatus(rest[kEntryStatus], kStatusEmpty);
+      rest[kEntryLength] = uint16_t(length - size);
+      seg[i + kEntryLength] = uint16_t(size);
+    }
+    seg[i + kEntryDate] = date;
+    std::memcpy(seg + i + kEntryName, nameWords, 3 * sizeof(uint16_t));
+    setStatus(seg[i], kStatusPermanent);
+    d.changed[chosen.segment] = true;
+  }
+  return writeDirectory();
+}
+
+int enterFileAt(const char* nameText, int start, int size) {
+  DirectoryState& d = directoryState();
+  if (!d.accepted || start < 0 || size < 0) return 2;
+  const long S = start;
+  const long E = S + size;
+  for (int round = 0; round <= kMaxSegments; ++round) {
+    int splitAt = 0;
+    int result = 2;
+    forEachSegment(d, [&](int s) {
+      uint16_t* seg = d.segment[s];
+      long b = seg[4];
+      for (int i = kHeaderWords; i < kSegmentWords && !isEndOfSegment(seg[i]);
+           i += d.entryWords) {
+        const long end = b + seg[i + kEntryLength];
+        if (S < b) return false;  // inside an entry that is not a suitable empty area
+        if (isEmptyArea(seg[i]) && E <= end) {
+          const int needed = (S > b ? 1 : 0) + (E < end ? 1 : 0);
+          if (d.freeSlots[s] < needed) {
+            if (d.highestSegment < d.segmentCount) splitAt = s;
+            return false;
+          }
+          if (S > b) {
+            insertCopyBehind(d, s, i);
+            seg[i + kEntryLength] = uint16_t(S - b);
+            i += d.entryWords;
+            seg[i + kEntryLength] = uint16_t(end - S);
+            b = S;
+          }
+          if (seg[i + kEntryLength] > unsigned(size)) {
+            const uint16_t length = seg[i + kEntryLength];
+            insertCopyBehind(d, s, i);
+            uint16_t* rest = seg + i + d.entryWords;
+            setStatus(rest[kEntryStatus], kStatusEmpty);
+            rest[kEntryLength] = uint16_t(length - size);
+            seg[i + kEntryLength] = uint16_t(size);
+          }
+          setStatus(seg[i], kStatusPermanent);
+          (void)parseFileName(nameText, seg + i + kEntryName);
+          const CalendarDate t = today();
+          seg[i + kEntryDate] = makeRt11Date(t.year, t.month, t.day);
+          d.changed[s] = true;
+          result = writeDirectory();
+          return false;
+        }
+        b = end;
+      }
+      return true;
+    });
+    if (!splitAt) return result;
+    splitSegment(splitAt);
+    tidyAfterSplit();
+  }
+  return 2;
+}
+
+int writeDirectory() {
+  DirectoryState& d = directoryState();
+  for (int k = 1; k <= kMaxSegments; ++k) {
+    if (!d.changed[k] || !d.segment[k]) continue;
+    if (writeBlocks(d.segment[k], 2, 2 * k + 4) != 0) return 1;
+    d.changed[k] = false;
+  }
+  return 0;
+}
+
+}  // namespace volume

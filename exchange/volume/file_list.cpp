@@ -1,0 +1,225 @@
+#include <cstdio>
+#include <cstring>
+
+#include "directory.h"
+#include "directory_walk.h"
+#include "memory_service.h"
+
+namespace volume {
+namespace {
+
+// Takes the entry at index i out of segment s: the words behind it move down over it.
+void removeEntry(DirectoryState& d, int s, int i) {
+  uint16_t* seg = d.segment[s];
+  const int e = d.entryWords;
+  std::memmove(seg + i, seg + i + e, size_t(kSegmentWords - i - e) * sizeof(uint16_t));
+  d.changed[s] = true;
+  d.freeSlots[s] += 1;
+}
+
+uint32_t paragraphsFor(size_t bytes) {
+  return uint32_t((bytes + host::MemoryService::kParagraph - 1) / host::MemoryService::kParagraph);
+}
+
+// Decimal text of v right-aligned so that it ends at position `last`, if it has at most
+// `width` characters; else the positions stay blank.
+void putRightAligned(char* line, int last, int width, int v) {
+  char text[16];
+  const int n = std::snprintf(text, sizeof text, "%d", v);
+  if (n > 0 && n <= width) std::memcpy(line + last - n + 1, text, size_t(n));
+}
+
+constexpr const char* kMonths[13] = {"   ", "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr char kUnusedName[] = "<unused>  ";
+
+}  // namespace
+
+void consolidateDirectory() {
+  DirectoryState& d = directoryState();
+  if (!d.accepted) return;
+  EntryPlace previous;  // the last empty area met, carried from segment to segment
+  forEachSegment(d, [&](int s) {
+    uint16_t* seg = d.segment[s];
+    bool again = true;
+    bool firstWalk = true;
+    while (again) {
+      again = false;
+      if (!firstWalk) previous = EntryPlace{};
+      firstWalk = false;
+      for (int i = kHeaderWords; i < kSegmentWords && !isEndOfSegment(seg[i]);
+           i += d.entryWords) {
+        uint16_t& status = seg[i];
+        if (isTentative(status)) setStatus(status, kStatusEmpty);
+        if (!isEmptyArea(status)) {
+          previous = EntryPlace{};
+          continue;
+        }
+        const uint16_t length = seg[i + kEntryLength];
+        if (length == 0) {
+          removeEntry(d, s, i);
+          again = true;
+          break;
+        }
+        if (previous.held()) {
+          uint16_t& into = d.segment[previous.segment][previous.index + kEntryLength];
+          // Areas whose sum a length word cannot hold stay apart.
+          if (unsigned(into) + length <= 0xFFFF) {
+            into = uint16_t(into + length);
+            d.changed[previous.segment] = true;
+            if (i == kHeaderWords) seg[4] = uint16_t(seg[4] + length);
+            removeEntry(d, s, i);
+            again = true;
+            break;
+          }
+        }
+        previous = EntryPlace{s, i};
+      }
+    }
+    return true;
+  });
+}
+
+void compactSegmentChain() {
+  DirectoryState& d = directoryState();
+  if (!d.accepted) return;
+  // Drop the segments that hold nothing but their end-of-segment word (never segment 1).
+  forEachSegment(d, [&](int s) {
+    for (int n = nextSegment(d, s), guard = 0; n != 0 && guard < kMaxSegments;
+         n = nextSegment(d, s), ++guard) {
+      if (!isEndOfSegment(d.segment[n][kHeaderWords])) break;
+      d.segment[s][1] = d.segment[n][1];
+      d.changed[s] = true;
+    }
+    return true;
+  });
+  // Renumber so that the chain runs 1, 2, 3, ... and each number is the place on disk.
+  int highest = 1;
+  int s = 1;
+  for (int step = 0; s != 0 && step < kMaxSegments; ++step) {
+    if (s > highest) highest = s;
+    const int n = nextSegment(d, s);
+    const int w = s + 1;
+    if (n > w) {
+      std::swap(d.segment[w], d.segment[n]);
+      d.segment[s][1] = uint16_t(w);
+      d.changed[s] = d.changed[w] = d.changed[n] = true;
+      const int last = d.highestSegment < d.segmentCount ? d.highestSegment : d.segmentCount;
+      for (int k = w; k <= last; ++k) {
+        if (d.segment[k] && d.segment[k][1] == w) {
+          d.segment[k][1] = uint16_t(n);
+          d.changed[k] = true;
+        }
+      }
+    }
+    s = nextSegment(d, s);
+  }
+  if (highest != d.highestSegment) {
+    d.highestSegment = highest;
+    d.segment[1][2] = uint16_t(highest);
+    d.changed[1] = true;
+  }
+}
+
+void countEntries() {
+  DirectoryState& d = directoryState();
+  d.fileCount = d.usedBlocks = d.freeBlocks = d.entryCount = 0;
+  if (!d.accepted) return;
+  forEachSegment(d, [&](int s) {
+    const uint16_t* seg = d.segment[s];
+    int i = kHeaderWords;
+    for (; i < kSegmentWords && !isEndOfSegment(seg[i]); i += d.entryWords) {
+      const uint16_t status = seg[i];
+      const uint16_t length = seg[i + kEntryLength];
+      if (isTentative(status) || isEmptyArea(status)) d.freeBlocks += length;
+      if (isPermanent(status)) {
+        d.fileCount += 1;
+        d.usedBlocks += length;
+      }
+      d.entryCount += 1;
+    }
+    d.freeSlots[s] = i < kSegmentWords ? (511 - i) / d.entryWords : 0;
+    return true;
+  });
+}
+
+void buildFileRecords() {
+  DirectoryState& d = directoryState();
+  int k = 0;
+  forEachSegment(d, [&](int s) {
+    const uint16_t* seg = d.segment[s];
+    uint16_t start = seg[4];
+    for (int i = kHeaderWords; i < kSegmentWords && !isEndOfSegment(seg[i]) && k < d.entryCount;
+         i += d.entryWords, ++k) {
+      FileRecord& r = d.records[k];
+      r.startBlock = start;
+      r.length = seg[i + kEntryLength];
+      start = uint16_t(start + r.length);
+      std::memset(r.name, 0, sizeof r.name);
+      if (isPermanent(seg[i])) {
+        r.date = seg[i + kEntryDate];
+        decodeFileName(seg + i + kEntryName, r.name);
+      } else {
+        r.date = 0;
+        std::memcpy(r.name, kUnusedName, sizeof kUnusedName);
+      }
+    }
+    return k < d.entryCount;
+  });
+  // A list shorter than the count (never for an accepted directory) ends in blank records.
+  for (; k < d.entryCount; ++k) {
+    d.records[k] = FileRecord{};
+    std::memcpy(d.records[k].name, kUnusedName, sizeof kUnusedName);
+  }
+}
+
+void buildListingLines() {
+  DirectoryState& d = directoryState();
+  for (int k = 0; k < d.entryCount; ++k) {
+    const FileRecord& r = d.records[k];
+    char* line = d.lines[k].text;
+    std::memset(line, ' ', kListingLineLength);
+    line[kListingLineLength] = '\0';
+    std::memcpy(line, r.name, strnlen(r.name, 10));
+    // Up to 9999 (negative as a signed word, as long as it fits the four positions).
+    putRightAligned(line, 14, 4, int16_t(r.length));
+    if (r.date != 0) {
+      putRightAligned(line, 17, 2, rt11Day(r.date));
+      line[18] = '-';
+      int month = rt11Month(r.date);
+      if (month > 12) month = 0;
+      std::memcpy(line + 19, kMonths[month], 3);
+      line[22] = '-';
+      const int year = rt11Year(r.date) % 100;
+      line[23] = char('0' + year / 10);
+      line[24] = char('0' + year % 10);
+    }
+    putRightAligned(line, 30, 5, int16_t(r.startBlock));
+    d.lineLocation[k] = line;
+  }
+}
+
+int buildFileList() {
+  DirectoryState& d = directoryState();
+  d.fileCount = d.usedBlocks = d.freeBlocks = 0;
+  if (releaseListAreas(d) != 0) return kDirectoryReleaseRefused;
+  consolidateDirectory();
+  compactSegmentChain();
+  countEntries();
+  const size_t n = size_t(d.entryCount);
+  host::MemoryService& mem = host::memoryService();
+  d.records = static_cast<FileRecord*>(mem.obtain(paragraphsFor(n * sizeof(FileRecord))));
+  d.lines = static_cast<ListingLine*>(mem.obtain(paragraphsFor(n * sizeof(ListingLine))));
+  d.lineLocation = static_cast<const char**>(mem.obtain(paragraphsFor(n * sizeof(char*))));
+  d.marks = static_cast<uint8_t*>(mem.obtain(paragraphsFor(n)));
+  if (!d.records || !d.lines || !d.lineLocation || !d.marks) {
+    releaseListAreas(d);  // what was granted goes back; the list stays empty
+    return kDirectoryNoMemory;
+  }
+  std::memset(d.marks, 0, n);
+  buildFileRecords();
+  buildListingLines();
+  return 0;
+}
+
+}  // namespace volume
