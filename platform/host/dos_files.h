@@ -80,8 +80,10 @@ int setFileDateTime(int handle, FileDateTime dt);
 // A new file beside `target` (same directory, a hidden name of its own) for writing, so
 // that `target` can be replaced by renaming only when the new contents are complete.
 // If `target` exists it must be a regular file with write permission (else 5), and the
-// new file takes its permission bits. *tempName receives the new file's name.
-int createReplacement(const std::string& target, int* handle, std::string* tempName);
+// new file takes its permission bits. *tempName receives the new file's name and
+// *replaceName the name to rename it to: `target`, or the file a link `target` points to.
+int createReplacement(const std::string& target, int* handle, std::string* tempName,
+                      std::string* replaceName);
 // Renames `from` to `to`, replacing `to` if it exists.
 int renameFile(const std::string& from, const std::string& to);
 
@@ -110,9 +112,14 @@ inline int selectDrive(int drive) { return driveExists(drive) ? kDosOk : kDosInv
 // Makes file operations fail as a broken disk would. Counts are bytes moved from the
 // moment the control is set; the fault stays until reset.
 struct FileFaults {
-  int64_t failWritesAfter = -1;  // >= 0: writes move this many bytes more, then fail
+  // >= 0: writes move this many bytes more; the write that passes the limit moves what
+  // fits and reports writeError (with kDosDiskFull and some bytes moved it reports 0 and
+  // the short count, as a disk that filled up).
+  int64_t failWritesAfter = -1;
   int writeError = kDosWriteFault;
-  int64_t failReadsAfter = -1;   // >= 0: reads move this many bytes more, then fail
+  // >= 0: reads that stay within this many more bytes work; the one that would pass the
+  // limit fails with readError and moves nothing.
+  int64_t failReadsAfter = -1;
   int readError = kDosReadFault;
   bool failClose = false;        // closeFile closes the file and then reports 6
   bool failSetDate = false;      // setFileDateTime reports 5

@@ -1,0 +1,273 @@
+// Files, directories and drives over POSIX, with DOS error codes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <random>
+
+#include "dos_files.h"
+
+namespace host {
+namespace {
+
+FileFaults faults;
+
+int fromErrno(int e, int otherwise) {
+  switch (e) {
+    case ENOENT: return kDosFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE: return kDosTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case EROFS:
+    case ENOTEMPTY:
+    case ETXTBSY:
+    case EBUSY: return kDosAccessDenied;
+    case EBADF: return kDosInvalidHandle;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kDosDiskFull;
+    default: return otherwise;
+  }
+}
+
+// ENOENT for a name whose directory part is missing is DOS's "path not found".
+int notFound(const std::string& name) {
+  const auto slash = name.rfind('/');
+  if (slash == std::string::npos) return kDosFileNotFound;
+  struct stat st {};
+  const std::string dir = slash == 0 ? "/" : name.substr(0, slash);
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosPathNotFound;
+  return kDosFileNotFound;
+}
+
+int failure(const std::string& name, int otherwise) {
+  const int e = errno;
+  if (e == ENOENT) return notFound(name);
+  return fromErrno(e, otherwise);
+}
+
+// An existing entry that DOS would refuse to replace: a directory or a read-only file.
+int checkReplaceable(const std::string& name, struct stat* st, bool* exists) {
+  *exists = false;
+  if (stat(name.c_str(), st) != 0) {
+    if (errno == ENOENT) return 0;  // a new file (a missing directory shows at creation)
+    return failure(name, kDosAccessDenied);
+  }
+  *exists = true;
+  if (!S_ISREG(st->st_mode)) return kDosAccessDenied;
+  // DOS's read-only attribute is a file without write permission; root's override of
+  // permissions does not make such a file writable here.
+  if ((st->st_mode & S_IWUSR) == 0 || access(name.c_str(), W_OK) != 0) return kDosAccessDenied;
+  return 0;
+}
+
+}  // namespace
+
+FileFaults& fileFaults() { return faults; }
+void resetFileFaults() { faults = FileFaults{}; }
+
+int createFile(const std::string& name, int* handle) {
+  struct stat st {};
+  bool exists = false;
+  if (const int r = checkReplaceable(name, &st, &exists)) return r;
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return failure(name, kDosAccessDenied);
+  *handle = fd;
+  return 0;
+}
+
+int openFile(const std::string& name, int* handle) {
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return failure(name, kDosAccessDenied);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return kDosFileNotFound;
+  }
+  *handle = fd;
+  return 0;
+}
+
+int readFile(int handle, void* buffer, int count, int* done) {
+  *done = 0;
+  if (count <= 0) return 0;
+  if (faults.failReadsAfter >= 0 && faults.failReadsAfter < count) return faults.readError;
+  auto* p = static_cast<uint8_t*>(buffer);
+  size_t got = 0;
+  while (got < size_t(count)) {
+    const ssize_t n = read(handle, p + got, size_t(count) - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *done = int(got);
+      return fromErrno(errno, kDosReadFault);
+    }
+    if (n == 0) break;
+    got += size_t(n);
+  }
+  *done = int(got);
+  if (faults.failReadsAfter >= 0) faults.failReadsAfter -= int64_t(got);
+  return 0;
+}
+
+int writeFile(int handle, const void* buffer, int count, int* done) {
+  *done = 0;
+  if (count <= 0) return 0;
+  size_t want = size_t(count);
+  const bool cut = faults.failWritesAfter >= 0 && faults.failWritesAfter < int64_t(want);
+  if (cut) want = size_t(faults.failWritesAfter);
+  const auto* p = static_cast<const uint8_t*>(buffer);
+  size_t put = 0;
+  while (put < want) {
+    const ssize_t n = write(handle, p + put, want - put);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *done = int(put);
+      const int r = fromErrno(errno, kDosWriteFault);
+      // A disk that took part of the block and then filled up reports what it took.
+      return r == kDosDiskFull && put > 0 ? 0 : r;
+    }
+    put += size_t(n);
+  }
+  *done = int(put);
+  if (faults.failWritesAfter >= 0) faults.failWritesAfter -= int64_t(put);
+  if (cut && !(faults.writeError == kDosDiskFull && put > 0)) return faults.writeError;
+  return 0;
+}
+
+int seekFile(int handle, int64_t offset, int whence, int64_t* position) {
+  static constexpr int kWhence[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  if (whence < 0 || whence > 2) return 1;
+  const off_t r = lseek(handle, off_t(offset), kWhence[whence]);
+  if (r < 0) return errno == EBADF ? kDosInvalidHandle : kDosAccessDenied;
+  if (position) *position = int64_t(r);
+  return 0;
+}
+
+int closeFile(int handle) {
+  const int r = close(handle);
+  if (faults.failClose) return kDosInvalidHandle;
+  if (r != 0) return errno == EBADF ? kDosInvalidHandle : kDosWriteFault;
+  return 0;
+}
+
+int getFileDateTime(int handle, FileDateTime* dt) {
+  struct stat st {};
+  if (fstat(handle, &st) != 0) return kDosInvalidHandle;
+  *dt = packLocalTime(int64_t(st.st_mtime));
+  return 0;
+}
+
+int setFileDateTime(int handle, FileDateTime dt) {
+  if (faults.failSetDate) return kDosAccessDenied;
+  struct timespec times[2];
+  times[0].tv_sec = time_t(unpackLocalTime(dt));
+  times[0].tv_nsec = 0;
+  times[1] = times[0];
+  if (futimens(handle, times) != 0) return fromErrno(errno, kDosAccessDenied);
+  return 0;
+}
+
+int createReplacement(const std::string& target, int* handle, std::string* tempName,
+                      std::string* replaceName) {
+  struct stat st {};
+  bool exists = false;
+  if (const int r = checkReplaceable(target, &st, &exists)) return r;
+  std::string final = target;
+  struct stat lst {};
+  if (exists && lstat(target.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    // Replace the file the link points to and keep the link.
+    char* resolved = realpath(target.c_str(), nullptr);
+    if (!resolved) return failure(target, kDosAccessDenied);
+    final = resolved;
+    std::free(resolved);
+  }
+  const auto slash = final.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : final.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? final : final.substr(slash + 1);
+  // A hidden name, so that the listing never shows a half-written file.
+  const std::string prefix = dir + "." + base.substr(0, 200) + ".";
+  const mode_t mode = exists ? (st.st_mode & 07777) : 0666;
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x~", unsigned(rd()));
+    const std::string name = prefix + suffix;
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      if (exists) fchmod(fd, mode);  // as the replaced file, whatever the umask
+      *handle = fd;
+      *tempName = name;
+      *replaceName = final;
+      return 0;
+    }
+    if (errno != EEXIST) return failure(name, kDosAccessDenied);
+  }
+  return kDosAccessDenied;
+}
+
+int renameFile(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) != 0) return failure(from, kDosAccessDenied);
+  return 0;
+}
+
+int deleteFile(const std::string& name) {
+  struct stat st {};
+  if (lstat(name.c_str(), &st) != 0) return failure(name, kDosAccessDenied);
+  struct stat target {};
+  // A link to a directory counts as a directory; a link itself is removed, not its target.
+  if (S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && stat(name.c_str(), &target) == 0 &&
+                              S_ISDIR(target.st_mode))) {
+    return kDosAccessDenied;
+  }
+  const mode_t mode = S_ISLNK(st.st_mode) ? target.st_mode : st.st_mode;
+  if ((mode & S_IWUSR) == 0) return kDosAccessDenied;
+  if (unlink(name.c_str()) != 0) return failure(name, kDosAccessDenied);
+  return 0;
+}
+
+bool entryExists(const std::string& name) {
+  struct stat st {};
+  return lstat(name.c_str(), &st) == 0;
+}
+
+int makeDirectory(const std::string& name) {
+  if (name.empty()) return kDosPathNotFound;
+  if (mkdir(name.c_str(), 0777) != 0) return failure(name, kDosAccessDenied);
+  return 0;
+}
+
+int changeDirectory(const std::string& name) {
+  if (name.empty()) return kDosPathNotFound;
+  if (chdir(name.c_str()) != 0) {
+    return errno == ENOENT ? kDosPathNotFound : fromErrno(errno, kDosPathNotFound);
+  }
+  return 0;
+}
+
+int currentDirectory(std::string* path) {
+  std::string buf(PATH_MAX, '\0');
+  for (;;) {
+    if (getcwd(buf.data(), buf.size())) {
+      buf.resize(std::strlen(buf.c_str()));
+      *path = buf;
+      return 0;
+    }
+    if (errno != ERANGE) return kDosPathNotFound;
+    buf.resize(buf.size() * 2);
+  }
+}
+
+}  // namespace host
