@@ -32,6 +32,14 @@ bool onPath(const std::string& program) {
   return false;
 }
 
+// The label of statement i. (Appending, not "L" + std::to_string(i): gcc 12 warns falsely
+// about that form in optimised builds.)
+std::string label(size_t i) {
+  std::string name = "L";
+  name += std::to_string(i);
+  return name;
+}
+
 // Branches first, so that they all reach 001000.
 const std::vector<std::string> kStatements = {
     "BR 1000", "BNE 1000", "BEQ 1000", "BGE 1000", "BLT 1000", "BGT 1000", "BLE 1000",
@@ -59,7 +67,10 @@ TEST(SimhCrossCheck, DisassemblesOurWordsToTheSameText) {
   }
   std::string source = ". = 1000\n";
   for (size_t i = 0; i < kStatements.size(); ++i) {
-    source += "L" + std::to_string(i) + ": " + kStatements[i] + "\n";
+    source += label(i);
+    source += ": ";
+    source += kStatements[i];
+    source += "\n";
   }
   const pdp11asm::Assembly a = pdp11asm::assembleOrThrow(source);
 
@@ -75,7 +86,7 @@ TEST(SimhCrossCheck, DisassemblesOurWordsToTheSameText) {
       out << "deposit " << std::oct << address << " " << word << "\n";
     }
     for (size_t i = 0; i < kStatements.size(); ++i) {
-      out << "examine -m " << std::oct << a.symbols.at("L" + std::to_string(i)) << "\n";
+      out << "examine -m " << std::oct << a.symbols.at(label(i)) << "\n";
     }
     out << "quit\n";  // without it SIMH reads its prompt for ever
   }
@@ -96,7 +107,7 @@ TEST(SimhCrossCheck, DisassemblesOurWordsToTheSameText) {
   }
   ASSERT_FALSE(shown.empty()) << "SIMH printed no disassembly:\n" << output;
   for (size_t i = 0; i < kStatements.size(); ++i) {
-    const unsigned address = a.symbols.at("L" + std::to_string(i));
+    const unsigned address = a.symbols.at(label(i));
     EXPECT_EQ(shown[address], kStatements[i]) << "at " << std::oct << address;
   }
 }
