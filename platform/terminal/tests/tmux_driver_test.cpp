@@ -1,0 +1,44 @@
+// The tmux driver itself, on a plain shell script: what other folders' end-to-end tests
+// rely on (text read back, keys typed, exit status and signal collected).
+#include "tmux_driver.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+namespace {
+
+TEST(TmuxDriver, TypesReadsBackAndCollectsTheExitStatus) {
+  if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  tmuxtest::TmuxSession tmux;
+  ASSERT_TRUE(tmux.start({"sh", "-c", "echo \"ready $(tput cols)x$(tput lines) $LANG\"; read a; "
+                                      "echo \"got [$a]\"; exit 7"},
+                         72, 20))
+      << tmux.lastError();
+  ASSERT_TRUE(tmux.waitForText("ready 72x20 C.UTF-8")) << tmux.capture();
+  EXPECT_FALSE(tmux.exitStatus().has_value());
+  ASSERT_TRUE(tmux.sendText("ёж"));
+  ASSERT_TRUE(tmux.sendKeys({"Enter"}));
+  ASSERT_TRUE(tmux.waitForText("got [ёж]")) << tmux.capture();
+  EXPECT_EQ(tmux.waitForExit(), 7);
+  EXPECT_NE(tmux.capture(true).find("ready 72x20"), std::string::npos);
+}
+
+TEST(TmuxDriver, ReportsAProgramEndedByASignal) {
+  if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  tmuxtest::TmuxSession tmux;
+  ASSERT_TRUE(tmux.start({"sleep", "30"})) << tmux.lastError();
+  const int pid = tmux.panePid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(tmux.waitForExit(), 128 + SIGTERM);
+}
+
+TEST(TmuxDriver, WaitForTextGivesUpAfterItsTimeout) {
+  if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  tmuxtest::TmuxSession tmux;
+  ASSERT_TRUE(tmux.start({"sh", "-c", "echo nothing here; sleep 30"})) << tmux.lastError();
+  EXPECT_FALSE(tmux.waitForText("never shown", 300));
+  EXPECT_FALSE(tmux.waitForExit(100).has_value());
+}
+
+}  // namespace
