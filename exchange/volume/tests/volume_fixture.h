@@ -61,6 +61,10 @@ struct DirectoryImage {
       w[4] = total;
       size_t i = 5;
       for (const Entry& e : chain[k].entries) {
+        if (i + size_t(entryWords) >= 512) {
+          ADD_FAILURE() << "segment " << chain[k].number << " holds too many entries";
+          break;
+        }
         auto n = nameWords(e.name);
         w[i] = e.status;
         w[i + 1] = n[0];

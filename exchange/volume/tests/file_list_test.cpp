@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "volume_fixture.h"
+
+namespace volume {
+namespace {
+
+using namespace volume::testing;
+
+class FileListTest : public VolumeTest {
+ protected:
+  // Reads a directory laid out on an MY diskette; its last area is padded to 1600 blocks.
+  void load(DirectoryImage img) {
+    int total = 2 * (img.count + 3);
+    for (const auto& s : img.chain)
+      for (const auto& e : s.entries) total += e.length;
+    if (total < 1600) img.chain.back().entries.push_back({E_PERM, "PAD.PAD", uint16_t(1600 - total)});
+    putDirectory(img);
+    ASSERT_EQ(readDirectory(), kDirectoryExact);
+  }
+  const DirectoryState& d() const { return directoryState(); }
+};
+
+TEST_F(FileListTest, ZeroLengthEmptyEntryDisappears) {
+  DirectoryImage img;
+  img.chain = {{1, {{E_PERM, "A.A", 10}, {E_MPTY, "", 0}, {E_PERM, "B.B", 10}}}};
+  load(img);
+  EXPECT_EQ(d().entryCount, 3);  // A, B and the pad
+  EXPECT_TRUE(d().changed[1]);
+  EXPECT_EQ(d().freeSlots[1], 72 - 3);
+  EXPECT_EQ(listing()[1].substr(0, 10), "B     .B  ");
+}
+
+TEST_F(FileListTest, NeighbouringEmptyAreasMerge) {
+  DirectoryImage img;
+  img.chain = {{1, {{E_PERM, "A.A", 10}, {E_MPTY, "", 5}, {E_TENT, "T.T", 7}, {E_PERM, "B.B", 3}}}};
+  load(img);
+  EXPECT_EQ(d().entryCount, 4);
+  EXPECT_EQ(listing()[1], "<unused>     12              24");
+  EXPECT_EQ(d().freeBlocks, 12);
+  EXPECT_EQ(listing()[2].substr(26), "   36");
+}
+
+TEST_F(FileListTest, DeletedFileMergesWithBothNeighbours) {
+  DirectoryImage img;
+  img.chain = {{1, {{E_MPTY, "", 4}, {E_PERM, "DEL.ME", 6}, {E_MPTY, "", 8}, {E_PERM, "KEEP.ME", 1}}}};
+  load(img);
+  ASSERT_EQ(d().entryCount, 5);
+  ASSERT_NE(deleteEntry(1), 0);
+  ASSERT_EQ(buildFileList(), 0);
+  EXPECT_EQ(d().entryCount, 3);
+  EXPECT_EQ(listing()[0], "<unused>     18              14");
+  EXPECT_EQ(d().freeBlocks, 18);
+  EXPECT_EQ(d().fileCount, 2);
+}
+
+TEST_F(FileListTest, EmptyAreasMergeAcrossSegments) {
+  // Segment 1 ends with an empty area; segment 2 begins with two of them: the first joins
+  // segment 1's area, the second stays apart until the next build.
+  DirectoryImage img;
+  img.chain = {{1, {{E_PERM, "A.A", 10}, {E_MPTY, "", 3}}},
+               {2, {{E_MPTY, "", 4}, {E_MPTY, "", 5}, {E_PERM, "B.B", 2}}}};
+  load(img);
+  EXPECT_EQ(d().segment[1][5 + 7 + 4], 7);
+  EXPECT_EQ(d().segment[2][4], 14 + 10 + 3 + 4);
+  EXPECT_EQ(d().entryCount, 5);
+  EXPECT_EQ(listing()[2], "<unused>      5              31");
+  ASSERT_EQ(buildFileList(), 0);
+  EXPECT_EQ(d().entryCount, 4);
+  EXPECT_EQ(listing()[1], "<unused>     12              24");
+  EXPECT_EQ(d().segment[2][4], 36);
+}
+
+TEST_F(FileListTest, ChainRenumberedAndEmptySegmentsDropped) {
+  DirectoryImage odd;
+  odd.chain = {{1, {{E_PERM, "ONE.A", 10}}}, {3, {{E_PERM, "TWO.A", 20}}}, {2, {{E_PERM, "THREE.A", 30}}}};
+  load(odd);
+  EXPECT_EQ(d().segment[1][1], 2);
+  EXPECT_EQ(d().segment[2][1], 3);
+  EXPECT_EQ(d().segment[3][1], 0);
+  EXPECT_EQ(d().segment[2][5 + 1], nameWords("TWO.A")[0]);
+  EXPECT_TRUE(d().changed[1] && d().changed[2] && d().changed[3]);
+  EXPECT_EQ(d().highestSegment, 3);
+
+  DirectoryImage holes;
+  holes.chain = {{1, {{E_PERM, "ONE.A", 10}}}, {2, {}}, {3, {}}, {4, {{E_PERM, "FOUR.A", 20}}}};
+  load(holes);
+  EXPECT_EQ(d().segment[1][1], 2);
+  EXPECT_EQ(d().segment[2][1], 0);
+  EXPECT_EQ(d().segment[2][5 + 1], nameWords("FOUR.A")[0]);
+  EXPECT_EQ(d().highestSegment, 2);
+  EXPECT_EQ(d().segment[1][2], 2);
+  // Written out, the renumbered chain reads back the same.
+  ASSERT_EQ(writeDirectory(), 0);
+  ASSERT_EQ(readDirectory(), kDirectoryExact);
+  EXPECT_EQ(d().entryCount, 3);
+  EXPECT_EQ(listing()[1].substr(0, 10), "FOUR  .A  ");
+}
+
+TEST_F(FileListTest, ListingLineColumns) {
+  const struct {
+    uint16_t length, date;
+    const char* line;
+  } cases[] = {
+      {5, 0, "F     .T      5              14"},
+      {9999, (3 << 10) | (12 << 5) | 19, "F     .T   9999 12-Mar-91    14"},
+      {10000, (13 << 10) | (5 << 5) | 28, "F     .T         5-   -00    14"},
+      {1, (12 << 10) | (31 << 5) | 31, "F     .T      1 31-Dec-03    14"},
+      // The age bits: 2004 is code 0 and age 1; 2099 is code 31 and age 3.
+      {1, (1 << 14) | (1 << 10) | (1 << 5) | 0, "F     .T      1  1-Jan-04    14"},
+      {1, (3 << 14) | (6 << 10) | (2 << 5) | 31, "F     .T      1  2-Jun-99    14"},
+      {0xFFFF, 0, "F     .T     -1              14"},
+  };
+  for (const auto& c : cases) {
+    DirectoryImage img;
+    img.chain = {{1, {{E_PERM, "F.T", c.length, c.date}, {E_MPTY, "", 100}}}};
+    putDirectory(img);
+    readDirectory();
+    ASSERT_GE(d().entryCount, 1);
+    EXPECT_EQ(std::string(listingLine(0)).size(), 31u);
+    EXPECT_EQ(std::string(listingLine(0)), c.line) << c.length << " " << c.date;
+  }
+}
+
+TEST_F(FileListTest, ListMemoryRefused) {
+  DirectoryImage img;
+  img.chain = {{1, {{E_PERM, "A.A", 10}}}};
+  load(img);
+  host::memoryService().refuseRequests(true);
+  EXPECT_EQ(buildFileList(), kDirectoryNoMemory);
+  EXPECT_EQ(d().entryCount, 0);
+  host::memoryService().refuseRequests(false);
+  host::memoryService().refuseReleases(true);
+  EXPECT_EQ(buildFileList(), 0);  // nothing was held
+  host::memoryService().refuseReleases(false);
+  ASSERT_EQ(buildFileList(), 0);
+  host::memoryService().refuseReleases(true);
+  EXPECT_EQ(buildFileList(), kDirectoryReleaseRefused);
+  host::memoryService().refuseReleases(false);
+  EXPECT_EQ(buildFileList(), 0);
+  EXPECT_EQ(d().entryCount, 2);
+  for (int k = 0; k < d().entryCount; ++k) EXPECT_EQ(d().marks[k], 0);
+}
+
+}  // namespace
+}  // namespace volume
