@@ -1,0 +1,141 @@
+// The data instructions: MOV, CMP, BIT, BIC, BIS, ADD, SUB and their byte forms, the
+// single-operand group, SWAB, SXT, MFPS and MTPS. One template per group, instantiated for
+// every source and destination mode and both widths by the dispatch table.
+//
+// Order of store and condition codes decides what happens when the destination is the PSW
+// itself: MOV, MOVB, SXT and MFPS set the condition codes and then store, so the stored value
+// stands; CLR, CLRB and the read-modify-write instructions write first and then set bits 0-3.
+#pragma once
+
+#include <cstdint>
+
+#include "condition_codes.h"
+#include "operand_paths.h"
+#include "processor_state.h"
+
+namespace zq::detail {
+
+enum class DoubleOp { mov, cmp, bit, bic, bis, add, sub };
+
+template <DoubleOp op, int sourceMode, int destinationMode, bool byte>
+void doubleOperand(uint16_t insn) {
+  using Dst = Destination<destinationMode, byte>;
+  const unsigned sr = (insn >> 6) & 7, dr = insn & 7;
+  const uint16_t src = fetchSource<sourceMode, byte>(sr);
+  if constexpr (op == DoubleOp::mov) {
+    setConditionCodes(cc::logical<byte>(src, psw()));
+    storeDestination<destinationMode, byte>(dr, src);
+  } else {
+    const Dst d = Dst::locate(dr);
+    const uint16_t dst = d.read();
+    if constexpr (op == DoubleOp::cmp) {
+      setConditionCodes(cc::subtract<byte>(src, dst));
+    } else if constexpr (op == DoubleOp::bit) {
+      setConditionCodes(cc::logical<byte>(src & dst, psw()));
+    } else if constexpr (op == DoubleOp::bic || op == DoubleOp::bis) {
+      const uint16_t result = op == DoubleOp::bic ? uint16_t(dst & ~src) : uint16_t(dst | src);
+      d.write(result);
+      setConditionCodes(cc::logical<byte>(result, psw()));
+    } else if constexpr (op == DoubleOp::add) {
+      d.write(uint16_t(dst + src));
+      setConditionCodes(cc::add<byte>(dst, src));
+    } else {
+      static_assert(op == DoubleOp::sub);
+      d.write(uint16_t(dst - src));
+      setConditionCodes(cc::subtract<byte>(dst, src));
+    }
+  }
+}
+
+enum class SingleOp { clr, com, inc, dec, neg, adc, sbc, tst, ror, rol, asr, asl, swab, sxt };
+
+template <SingleOp op, int mode, bool byte>
+void singleOperand(uint16_t insn) {
+  using Dst = Destination<mode, byte>;
+  constexpr uint16_t kSign = uint16_t(cc::kSign<byte>);
+  constexpr uint16_t kMask = uint16_t(cc::kMask<byte>);
+  const unsigned dr = insn & 7;
+
+  if constexpr (op == SingleOp::clr && !byte) {
+    storeDestination<mode, false>(dr, 0);
+    setConditionCodes(kPswZ);
+  } else if constexpr (op == SingleOp::sxt) {
+    const bool negative = psw() & kPswN;
+    setConditionCodes((psw() & (kPswN | kPswC)) | (negative ? 0 : kPswZ));
+    storeDestination<mode, false>(dr, negative ? 0177777 : 0);
+  } else {
+    const Dst d = Dst::locate(dr);
+    const uint16_t v = d.read();  // at the width: the byte forms see 0..377
+    const bool carryIn = psw() & kPswC;
+    if constexpr (op == SingleOp::tst) {
+      setConditionCodes(cc::nz<byte>(v));
+    } else if constexpr (op == SingleOp::clr) {
+      d.write(0);
+      setConditionCodes(kPswZ);
+    } else if constexpr (op == SingleOp::com) {
+      const uint16_t r = uint16_t(~v & kMask);
+      d.write(r);
+      setConditionCodes(cc::nz<byte>(r) | kPswC);
+    } else if constexpr (op == SingleOp::inc || op == SingleOp::dec) {
+      const uint16_t r = uint16_t((op == SingleOp::inc ? v + 1 : v - 1) & kMask);
+      d.write(r);
+      const uint16_t overflowAt = op == SingleOp::inc ? kSign : uint16_t(kSign - 1);
+      setConditionCodes(cc::nz<byte>(r) | cc::bitV(r == overflowAt) | (psw() & kPswC));
+    } else if constexpr (op == SingleOp::neg) {
+      const uint16_t r = uint16_t((0u - v) & kMask);
+      d.write(r);
+      setConditionCodes(cc::nz<byte>(r) | cc::bitV(r == kSign) | cc::bitC(r != 0));
+    } else if constexpr (op == SingleOp::adc) {
+      const uint16_t r = uint16_t((v + carryIn) & kMask);
+      d.write(r);
+      setConditionCodes(cc::nz<byte>(r) | cc::bitV(carryIn && v == kSign - 1) |
+                        cc::bitC(carryIn && v == kMask));
+    } else if constexpr (op == SingleOp::sbc) {
+      const uint16_t r = uint16_t((v - carryIn) & kMask);
+      d.write(r);
+      setConditionCodes(cc::nz<byte>(r) | cc::bitV(carryIn && v == kSign) |
+                        cc::bitC(carryIn && v == 0));
+    } else if constexpr (op == SingleOp::ror) {
+      const uint16_t r = uint16_t((v >> 1) | (carryIn ? kSign : 0));
+      d.write(r);
+      setConditionCodes(cc::shift<byte>(r, v & 1));
+    } else if constexpr (op == SingleOp::rol) {
+      const uint16_t r = uint16_t(((v << 1) | carryIn) & kMask);
+      d.write(r);
+      setConditionCodes(cc::shift<byte>(r, v & kSign));
+    } else if constexpr (op == SingleOp::asr) {
+      const uint16_t r = uint16_t((v >> 1) | (v & kSign));
+      d.write(r);
+      setConditionCodes(cc::shift<byte>(r, v & 1));
+    } else if constexpr (op == SingleOp::asl) {
+      const uint16_t r = uint16_t((v << 1) & kMask);
+      d.write(r);
+      setConditionCodes(cc::shift<byte>(r, v & kSign));
+    } else {
+      static_assert(op == SingleOp::swab && !byte);
+      const uint16_t r = uint16_t((v >> 8) | (v << 8));
+      d.write(r);
+      setConditionCodes(cc::nz<true>(r));
+    }
+  }
+}
+
+// MTPS: the PSW's low byte <- source byte AND 357 (T always cleared); the source is read
+// raw (no device side effect); the high byte of the PSW stays.
+template <int mode>
+void mtps(uint16_t insn) {
+  const auto d = Destination<mode, true>::locate(insn & 7);
+  const uint16_t v = d.read();
+  setPsw(uint16_t((psw() & 0177400) | (v & 0357)));
+}
+
+// MFPS: condition codes from the PSW's low byte first, then the old PSW is stored as a byte
+// (sign-extended into a register; the whole word to a device register).
+template <int mode>
+void mfps(uint16_t insn) {
+  const uint16_t old = psw();
+  setConditionCodes(cc::nz<true>(old) | (old & kPswC));
+  storeDestination<mode, true>(insn & 7, old);
+}
+
+}  // namespace zq::detail

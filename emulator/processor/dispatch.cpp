@@ -1,0 +1,239 @@
+// Decoding. The table is filled by walking the decoder's order over every opcode:
+//
+//   bits 12-14 non-zero      double-operand table by bits 12-15:
+//                            1 MOV 2 CMP 3 BIT 4 BIC 5 BIS 6 ADD 7 extended group
+//                            11 MOVB 12 CMPB 13 BITB 14 BICB 15 BISB 16 SUB 17 reserved
+//   1xxxxx, by AND 107000:   100000-103000 branches (bit 8 picks the pair), 104000 EMT/TRAP,
+//                            105000-106000 byte single-operand table, 107000 reserved
+//   0xxxxx, by AND 007000:   001000-003000 branches, 004000 JSR, 005000-006000 word
+//                            single-operand table, 007000 reserved
+//   000000-000777 by bits 6-8: 0 the ten lowest opcodes, 1 JMP, 2 RTS/SPL/CC operators,
+//                            3 SWAB, 4-7 BR
+//   extended group 07xxxx by bits 9-11: MUL DIV ASH ASHC XOR FIS reserved SOB
+//
+// Addressing modes are template parameters: each opcode's entry is the handler instantiated
+// for its modes, so no mode table is consulted while running.
+#include "dispatch.h"
+
+#include <array>
+#include <mutex>
+#include <utility>
+
+#include "data_instructions.h"
+#include "extended_arithmetic.h"
+#include "program_control.h"
+
+namespace zq::detail {
+
+Handler dispatchTable[0200000];
+
+namespace {
+
+InstructionKind kinds[0200000];
+
+using K = InstructionKind;
+
+template <DoubleOp op, bool byte>
+constexpr std::array<Handler, 64> doubleHandlers() {
+  return []<size_t... i>(std::index_sequence<i...>) {
+    return std::array<Handler, 64>{&doubleOperand<op, int(i / 8), int(i % 8), byte>...};
+  }(std::make_index_sequence<64>{});
+}
+
+template <SingleOp op, bool byte>
+constexpr std::array<Handler, 8> singleHandlers() {
+  return []<size_t... i>(std::index_sequence<i...>) {
+    return std::array<Handler, 8>{&singleOperand<op, int(i), byte>...};
+  }(std::make_index_sequence<8>{});
+}
+
+struct Entry {
+  InstructionKind kind;
+  Handler handler;
+};
+
+template <void (*... handlers)(uint16_t)>
+constexpr std::array<Handler, sizeof...(handlers)> table() {
+  return {handlers...};
+}
+
+constexpr auto kJmp = table<jmp<0>, jmp<1>, jmp<2>, jmp<3>, jmp<4>, jmp<5>, jmp<6>, jmp<7>>();
+constexpr auto kJsr = table<jsr<0>, jsr<1>, jsr<2>, jsr<3>, jsr<4>, jsr<5>, jsr<6>, jsr<7>>();
+constexpr auto kMul = table<mul<0>, mul<1>, mul<2>, mul<3>, mul<4>, mul<5>, mul<6>, mul<7>>();
+constexpr auto kDiv = table<div<0>, div<1>, div<2>, div<3>, div<4>, div<5>, div<6>, div<7>>();
+constexpr auto kAsh = table<ash<0>, ash<1>, ash<2>, ash<3>, ash<4>, ash<5>, ash<6>, ash<7>>();
+constexpr auto kAshc =
+    table<ashc<0>, ashc<1>, ashc<2>, ashc<3>, ashc<4>, ashc<5>, ashc<6>, ashc<7>>();
+constexpr auto kXor = table<exclusiveOr<0>, exclusiveOr<1>, exclusiveOr<2>, exclusiveOr<3>,
+                            exclusiveOr<4>, exclusiveOr<5>, exclusiveOr<6>, exclusiveOr<7>>();
+constexpr auto kMtps =
+    table<mtps<0>, mtps<1>, mtps<2>, mtps<3>, mtps<4>, mtps<5>, mtps<6>, mtps<7>>();
+constexpr auto kMfps =
+    table<mfps<0>, mfps<1>, mfps<2>, mfps<3>, mfps<4>, mfps<5>, mfps<6>, mfps<7>>();
+
+Entry doubleOperandEntry(uint16_t op) {
+  const unsigned modes = ((op >> 6) & 070) | ((op >> 3) & 7);  // source mode * 8 + dest mode
+  switch (op >> 12) {
+    case 001: return {K::mov, doubleHandlers<DoubleOp::mov, false>()[modes]};
+    case 002: return {K::cmp, doubleHandlers<DoubleOp::cmp, false>()[modes]};
+    case 003: return {K::bit, doubleHandlers<DoubleOp::bit, false>()[modes]};
+    case 004: return {K::bic, doubleHandlers<DoubleOp::bic, false>()[modes]};
+    case 005: return {K::bis, doubleHandlers<DoubleOp::bis, false>()[modes]};
+    case 006: return {K::add, doubleHandlers<DoubleOp::add, false>()[modes]};
+    case 011: return {K::movb, doubleHandlers<DoubleOp::mov, true>()[modes]};
+    case 012: return {K::cmpb, doubleHandlers<DoubleOp::cmp, true>()[modes]};
+    case 013: return {K::bitb, doubleHandlers<DoubleOp::bit, true>()[modes]};
+    case 014: return {K::bicb, doubleHandlers<DoubleOp::bic, true>()[modes]};
+    case 015: return {K::bisb, doubleHandlers<DoubleOp::bis, true>()[modes]};
+    case 016: return {K::sub, doubleHandlers<DoubleOp::sub, false>()[modes]};
+    default: return {K::reserved, reserved};  // 17xxxx: no floating-point processor
+  }
+}
+
+Entry extendedEntry(uint16_t op) {
+  const unsigned mode = (op >> 3) & 7;
+  switch ((op >> 9) & 7) {
+    case 0: return {K::mul, kMul[mode]};
+    case 1: return {K::div, kDiv[mode]};
+    case 2: return {K::ash, kAsh[mode]};
+    case 3: return {K::ashc, kAshc[mode]};
+    case 4: return {K::xor_, kXor[mode]};
+    case 5:
+      switch ((op >> 3) & 077) {
+        case 0: return {K::fadd, fis<FloatOp::add>};
+        case 1: return {K::fsub, fis<FloatOp::subtract>};
+        case 2: return {K::fmul, fis<FloatOp::multiply>};
+        case 3: return {K::fdiv, fis<FloatOp::divide>};
+        default: return {K::reserved, reserved};
+      }
+    case 6: return {K::reserved, reserved};
+    default: return {K::sob, sob};
+  }
+}
+
+// Bits 6-9 of 005000-006777 and 105000-106777.
+Entry singleOperandEntry(uint16_t op, bool byte) {
+  const unsigned mode = (op >> 3) & 7;
+  const unsigned index = (op >> 6) & 017;
+#define ZQ_SINGLE(OP, WORDKIND, BYTEKIND)                                           \
+  return byte ? Entry{K::BYTEKIND, singleHandlers<SingleOp::OP, true>()[mode]} \
+              : Entry{K::WORDKIND, singleHandlers<SingleOp::OP, false>()[mode]}
+  switch (index) {
+    case 0: ZQ_SINGLE(ror, ror, rorb);
+    case 1: ZQ_SINGLE(rol, rol, rolb);
+    case 2: ZQ_SINGLE(asr, asr, asrb);
+    case 3: ZQ_SINGLE(asl, asl, aslb);
+    case 4: return byte ? Entry{K::mtps, kMtps[mode]} : Entry{K::mark, mark};
+    case 5: case 6: return {K::reserved, reserved};  // MFPI, MTPI, MFPD, MTPD
+    case 7:
+      return byte ? Entry{K::mfps, kMfps[mode]}
+                  : Entry{K::sxt, singleHandlers<SingleOp::sxt, false>()[mode]};
+    case 8: ZQ_SINGLE(clr, clr, clrb);
+    case 9: ZQ_SINGLE(com, com, comb);
+    case 10: ZQ_SINGLE(inc, inc, incb);
+    case 11: ZQ_SINGLE(dec, dec, decb);
+    case 12: ZQ_SINGLE(neg, neg, negb);
+    case 13: ZQ_SINGLE(adc, adc, adcb);
+    case 14: ZQ_SINGLE(sbc, sbc, sbcb);
+    default: ZQ_SINGLE(tst, tst, tstb);
+  }
+#undef ZQ_SINGLE
+}
+
+Entry decode(uint16_t op) {
+  if (op & 070000) {
+    if ((op & 0170000) == 0070000) return extendedEntry(op);
+    return doubleOperandEntry(op);
+  }
+  const bool bit8 = op & 0400;
+  if (op & 0100000) {
+    switch (op & 0107000) {
+      case 0100000: return bit8 ? Entry{K::bmi, branch<Condition::mi>} : Entry{K::bpl, branch<Condition::pl>};
+      case 0101000: return bit8 ? Entry{K::blos, branch<Condition::los>} : Entry{K::bhi, branch<Condition::hi>};
+      case 0102000: return bit8 ? Entry{K::bvs, branch<Condition::vs>} : Entry{K::bvc, branch<Condition::vc>};
+      case 0103000: return bit8 ? Entry{K::bcs, branch<Condition::cs>} : Entry{K::bcc, branch<Condition::cc>};
+      case 0104000: return bit8 ? Entry{K::trap, trap} : Entry{K::emt, emt};
+      case 0105000:
+      case 0106000: return singleOperandEntry(op, true);
+      default: return {K::reserved, reserved};
+    }
+  }
+  if (op & 007000) {
+    switch (op & 007000) {
+      case 001000: return bit8 ? Entry{K::beq, branch<Condition::eq>} : Entry{K::bne, branch<Condition::ne>};
+      case 002000: return bit8 ? Entry{K::blt, branch<Condition::lt>} : Entry{K::bge, branch<Condition::ge>};
+      case 003000: return bit8 ? Entry{K::ble, branch<Condition::le>} : Entry{K::bgt, branch<Condition::gt>};
+      case 004000: return {K::jsr, kJsr[(op >> 3) & 7]};
+      case 005000:
+      case 006000: return singleOperandEntry(op, false);
+      default: return {K::reserved, reserved};
+    }
+  }
+  switch ((op >> 6) & 7) {
+    case 0:
+      switch (op) {
+        case 0: return {K::halt, halt};
+        case 1: return {K::wait, wait};
+        case 2: return {K::rti, rti};
+        case 3: return {K::bpt, bpt};
+        case 4: return {K::iot, iot};
+        case 5: return {K::reset, reset};
+        case 6: return {K::rtt, rtt};
+        case 010: return {K::diskRead, diskRead};
+        case 011: return {K::diskWrite, diskWrite};
+        default: return {K::reserved, reserved};  // 000007, 000012-000077
+      }
+    case 1: return {K::jmp, kJmp[(op >> 3) & 7]};
+    case 2:
+      switch ((op >> 3) & 7) {
+        case 0: return {K::rts, rts};
+        case 3: return {K::spl, spl};
+        case 1:
+        case 2: return {K::reserved, reserved};
+        default: return {K::conditionCodes, conditionCodeOperator};
+      }
+    case 3: return {K::swab, singleHandlers<SingleOp::swab, false>()[(op >> 3) & 7]};
+    default: return {K::br, branch<Condition::always>};
+  }
+}
+
+std::once_flag built;
+
+}  // namespace
+
+void buildDispatchTable() {
+  std::call_once(built, [] {
+    for (uint32_t op = 0; op < 0200000; ++op) {
+      const Entry e = decode(uint16_t(op));
+      dispatchTable[op] = e.handler;
+      kinds[op] = e.kind;
+    }
+  });
+}
+
+}  // namespace zq::detail
+
+namespace zq {
+
+InstructionKind instructionKind(uint16_t opcode) {
+  detail::buildDispatchTable();
+  return detail::kinds[opcode];
+}
+
+const char* instructionName(InstructionKind kind) {
+  static constexpr const char* kNames[] = {
+      "reserved", "HALT", "WAIT", "RTI", "BPT", "IOT", "RESET", "RTT", "host disk read",
+      "host disk write", "JMP", "RTS", "SPL", "condition codes", "SWAB",
+      "BR", "BNE", "BEQ", "BGE", "BLT", "BGT", "BLE", "BPL", "BMI", "BHI", "BLOS", "BVC",
+      "BVS", "BCC", "BCS", "JSR", "EMT", "TRAP",
+      "CLR", "COM", "INC", "DEC", "NEG", "ADC", "SBC", "TST", "ROR", "ROL", "ASR", "ASL",
+      "MARK", "SXT",
+      "CLRB", "COMB", "INCB", "DECB", "NEGB", "ADCB", "SBCB", "TSTB", "RORB", "ROLB", "ASRB",
+      "ASLB", "MTPS", "MFPS",
+      "MOV", "CMP", "BIT", "BIC", "BIS", "ADD", "SUB", "MOVB", "CMPB", "BITB", "BICB", "BISB",
+      "MUL", "DIV", "ASH", "ASHC", "XOR", "FADD", "FSUB", "FMUL", "FDIV", "SOB"};
+  static_assert(sizeof kNames / sizeof *kNames == size_t(InstructionKind::sob) + 1);
+  return kNames[size_t(kind)];
+}
+
+}  // namespace zq

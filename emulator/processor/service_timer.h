@@ -1,0 +1,62 @@
+// Internals of the device service shared by the instruction cycle, WAIT, RTT and the stop
+// requests: the fused countdown that keeps the per-cycle cost of the service at one
+// decrement and one test of the T bit.
+//
+// `countdown` counts service calls down to the next call that must take the slow path: the
+// nearer of the keyboard poll and the interrupt check. The two real countdowns are kept as
+// of the last time the slow path ran (`keyboard`, `interrupt`, valid when `countdown` was
+// `base`); they are brought up to date by subtracting base - countdown.
+//
+// "Attention" forces the very next call onto the slow path without counting it there twice:
+// the real countdown is parked in `deferred` and `countdown` set to 1. It serves RTT (skip
+// the next service call), stop requests, and nothing else.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+
+#include "machine_hooks.h"
+#include "processor.h"
+#include "processor_state.h"
+
+namespace zq::detail {
+
+struct ServiceTimer {
+  int32_t countdown;
+  int32_t base;
+  int32_t keyboard;
+  int32_t interrupt;
+  int32_t deferred;
+  bool attention;
+  bool skipOnce;        // RTT: the next service call is not made
+  bool stop;            // runProcessor returns at the next service call
+  StopReason stopReason;
+  int exitStatus;
+  uint64_t polls;       // keyboard polls made, for WAIT's idle handling
+};
+
+extern ServiceTimer timer;
+extern volatile std::sig_atomic_t breakNoted;
+
+enum ServiceOutcome : int { kServiceNone = 0, kServiceTrap = 1, kServiceStop = 2 };
+
+int serviceDevicesSlow();
+
+// One service call. The common path: one decrement, one bit test.
+inline int serviceDevicesInline() {
+  if (--timer.countdown > 0 && !(memory[kPswAddress] & kPswT)) [[likely]]
+    return kServiceNone;
+  return serviceDevicesSlow();
+}
+
+void raiseAttention();
+void stopAtNextService(StopReason reason, int exitStatus);
+void resetServiceTimer();
+
+// WAIT: true when nothing but a new key (or the break key) can end it.
+bool waitNeedsKey();
+// Skip the service calls before the next keyboard poll, keeping both countdowns as if the
+// calls had been made. Only valid while waitNeedsKey() holds.
+void skipToKeyboardPoll();
+
+}  // namespace zq::detail

@@ -1,0 +1,23 @@
+// trapTo and the abandoning of an instruction.
+#include "traps.h"
+
+#include "processor_state.h"
+#include "trap_abandon.h"
+
+namespace zq {
+
+void enterTrap(uint16_t vector) {
+  pushWord(psw());
+  pushWord(cpu.registers[kPC]);
+  cpu.registers[kPC] = readWordRaw(vector);
+  setPsw(readWordRaw(uint16_t(vector + 2)));
+}
+
+void trapTo(uint16_t vector) {
+  enterTrap(vector);
+  throw detail::InstructionAbandoned{};
+}
+
+void reservedInstruction() { enterTrap(kVectorReserved); }
+
+}  // namespace zq
