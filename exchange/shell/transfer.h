@@ -3,15 +3,17 @@
 // in whole 512-byte blocks through the volume library's TransferBuffer, in runs of as many
 // blocks as it holds; the host file is read and written one block at a time.
 //
-// Every failure is shown in a message window of lines of kTransferMessages:
+// Every failure is shown in a message window of lines of transferMessages():
 //   0-1 cannot create   2 cannot open   3 no room   4-5 host write   6-7 host read
 //   8-9 RT-11 read      10-11 RT-11 write   12 directory write   13-14 cannot close
 #pragma once
 
+#include "dialogs.h"
+
 namespace shell {
 
-// The lines, by position, as the message windows take them.
-extern const char* const kTransferMessages[15];
+// The fifteen lines, by position, in code page 866.
+const MessageList& transferMessages();
 
 // What one copy came to. Every value but kCopyDone and kCopyDeclined has shown its message.
 enum CopyResult : int {

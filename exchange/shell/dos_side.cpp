@@ -1,0 +1,285 @@
+// The DOS side: the listing of the current host directory, its lines, and the commands
+// Enter, F8, F7 and the drive dialog on the DOS panel.
+#include "dos_side.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "cp866.h"
+#include "dialogs.h"
+#include "dos_files.h"
+#include "keyboard.h"
+#include "memory_service.h"
+#include "panels.h"
+#include "screen_layout.h"
+
+namespace shell {
+namespace {
+
+DosListing gListing;
+ScanChunk* gCurrentChunk = nullptr;
+
+uint32_t paragraphsFor(size_t bytes) {
+  return uint32_t((bytes + host::MemoryService::kParagraph - 1) / host::MemoryService::kParagraph);
+}
+
+void* obtainBytes(size_t bytes) { return host::memoryService().obtain(paragraphsFor(bytes)); }
+
+// Gives a listing block back if held: false when the memory service refuses it.
+template <typename T>
+bool giveBack(T*& block) {
+  if (!block) return true;
+  if (host::memoryService().release(const_cast<void*>(static_cast<const void*>(block))) != 0) {
+    return false;
+  }
+  block = nullptr;
+  return true;
+}
+
+void writeText(std::string_view utf8) { screen().putText(cp866(utf8)); }
+
+// The entry under the DOS panel's cursor, or nullptr when the panel is empty.
+const host::SearchResult* cursorEntry() {
+  const Panel& p = panel(kDosPanel);
+  if (p.count == 0) return nullptr;
+  return dosSearchResult(p.cursor);
+}
+
+}  // namespace
+
+DosListing& dosListing() { return gListing; }
+
+ScanChunk* newScanChunk() {
+  void* block = obtainBytes(sizeof(ScanChunk));
+  if (!block) return nullptr;
+  auto* chunk = new (block) ScanChunk{};
+  chunk->count = 0;
+  chunk->next = nullptr;
+  ++gListing.chunkCount;
+  return chunk;
+}
+
+int initDosListing() {
+  // Once at start-up; a second start (the tests start the shell many times) first gives
+  // back what the previous one held.
+  for (ScanChunk* c = gListing.first; c;) {
+    ScanChunk* next = c->next;
+    host::memoryService().release(c);
+    c = next;
+  }
+  giveBack(gListing.texts);
+  giveBack(gListing.locations);
+  giveBack(gListing.marks);
+  gListing.texts = nullptr;
+  gListing.locations = nullptr;
+  gListing.marks = nullptr;
+  gListing.count = 0;
+  gListing.chunkCount = 0;
+  gListing.first = newScanChunk();
+  gCurrentChunk = gListing.first;
+  return gListing.first ? 0 : 1;
+}
+
+int appendScanEntry(const host::SearchResult& result) {
+  if (!gCurrentChunk) return 1;
+  if (gCurrentChunk->count >= kScanChunkSlots) {
+    if (!gCurrentChunk->next) {
+      ScanChunk* chunk = newScanChunk();
+      if (!chunk) return 1;
+      gCurrentChunk->next = chunk;
+    }
+    gCurrentChunk = gCurrentChunk->next;
+    gCurrentChunk->count = 0;
+  }
+  gCurrentChunk->results[gCurrentChunk->count++] = result;
+  return 0;
+}
+
+int scanDosDirectory() {
+  gCurrentChunk = gListing.first;
+  if (!gCurrentChunk) return 15;
+  gCurrentChunk->count = 0;
+  gListing.count = 0;
+  host::DirectorySearch search;
+  host::SearchResult result;
+  // A directory that cannot be read lists as empty.
+  for (int rc = search.findFirst(".", &result); rc == 0; rc = search.findNext(&result)) {
+    if (gListing.count == UINT16_MAX) break;  // the panel counts in 16 bits
+    if (appendScanEntry(result) != 0) return 15;
+    ++gListing.count;
+  }
+  return 0;
+}
+
+void formatDosName(const char* name, char* destination) {
+  int written = 0;
+  const char* p = name;
+  while (*p && *p != '.' && *p != ' ' && written < 12) destination[written++] = *p++;
+  if (*p != '.') return;
+  while (written < 8) destination[written++] = ' ';
+  while (*p && *p != ' ' && written < 12) destination[written++] = *p++;
+}
+
+void formatEntryName(const host::SearchResult& result, char* destination) {
+  if (result.dosName) {
+    formatDosName(result.name, destination);
+    return;
+  }
+  for (int i = 0; i < 12 && result.name[i]; ++i) destination[i] = result.name[i];
+}
+
+void formatDosLine(const host::SearchResult& result, char* line) {
+  std::memset(line, ' ', kDosLineLength);
+  line[kDosLineLength] = 0;
+  formatEntryName(result, line);
+  char field[16];
+  if (result.attribute & host::kAttrDirectory) {
+    std::memcpy(line + 13, "<dir>", 5);
+  } else if (result.size <= kLargestShownSize) {
+    const int n = std::snprintf(field, sizeof field, "%u", unsigned((result.size + 511) / 512));
+    std::memcpy(line + 18 - n, field, size_t(n));
+  }
+  const uint16_t date = result.dateTime.date;
+  std::snprintf(field, sizeof field, "%02d.%02d.%02d", host::dosDay(date), host::dosMonth(date),
+                host::dosYear(date) % 100);
+  std::memcpy(line + 20, field, 8);
+}
+
+void formatDosLines() {
+  const ScanChunk* chunk = gListing.first;
+  int slot = 0;
+  int last = -1;
+  for (int j = 0; j < gListing.count; ++j) {
+    while (chunk && slot >= chunk->count) {
+      chunk = chunk->next;
+      slot = 0;
+    }
+    if (!chunk) {
+      // The chain ended early: the remaining entries show the last line filled.
+      gListing.locations[j] = last >= 0 ? gListing.texts[last].text : gListing.texts[0].text;
+      if (last < 0) std::memset(gListing.texts[0].text, ' ', kDosLineLength);
+      continue;
+    }
+    formatDosLine(chunk->results[slot++], gListing.texts[j].text);
+    gListing.locations[j] = gListing.texts[j].text;
+    last = j;
+  }
+}
+
+int readDosListing() {
+  gListing.count = 0;
+  if (!giveBack(gListing.texts) || !giveBack(gListing.locations) || !giveBack(gListing.marks)) {
+    return 14;
+  }
+  if (const int rc = scanDosDirectory()) return rc;
+  const size_t n = gListing.count;
+  gListing.texts = static_cast<DosLine*>(obtainBytes(n * sizeof(DosLine)));
+  gListing.locations = static_cast<const char**>(obtainBytes(n * sizeof(const char*)));
+  gListing.marks = static_cast<uint8_t*>(obtainBytes(n));
+  if (!gListing.texts || !gListing.locations || !gListing.marks) {
+    gListing.count = 0;
+    return 15;
+  }
+  formatDosLines();
+  std::memset(gListing.marks, 0, n);
+  return 0;
+}
+
+void copyWithoutBlanks(const char* source, char* destination, int n) {
+  int out = 0;
+  for (int i = 0; i < n && source[i]; ++i) {
+    if (source[i] != ' ') destination[out++] = source[i];
+  }
+  destination[out] = 0;
+}
+
+const host::SearchResult* dosSearchResult(int j) {
+  if (j < 0 || j >= gListing.count) return nullptr;
+  const ScanChunk* chunk = gListing.first;
+  while (chunk && j >= chunk->count) {
+    j -= chunk->count;
+    chunk = chunk->next;
+  }
+  return chunk ? &chunk->results[j] : nullptr;
+}
+
+void enterDirectory() {
+  const host::SearchResult* entry = cursorEntry();
+  if (!entry) return;
+  if (host::changeDirectory(entry->hostName) != 0) return;  // a file: nothing happens
+  Panel& p = panel(kDosPanel);
+  p.cursor = 0;
+  p.top = 0;
+  refreshPanel(kDosPanel);
+  drawCursorLine(kDosPanel, true);
+  drawPanelTitle(kDosPanel, true);
+}
+
+void deleteDosFile() {
+  const host::SearchResult* entry = cursorEntry();
+  if (!entry) return;
+  // No question, and a refusal (a directory, a read-only file) shows nothing.
+  host::deleteFile(entry->hostName);
+  refreshPanel(kDosPanel);
+  drawCursorLine(kDosPanel, true);
+}
+
+int chooseDosDrive() {
+  const int current = host::currentDrive();
+  openWorkWindow("", " Esc ");
+  screen().gotoXY(1, 1);
+  showCursor();
+  writeText("укажите драйв DOS (буква от A до Z)\r\n\n  ");
+  screen().putChar(uint8_t('A' + current));
+  writeText(": >");
+  const term::Key key = takeKey();
+  uint8_t c = key.character();
+  if (c == 0 || c == 0x1B) {
+    hideCursor();
+    closeWorkWindow();
+    return 1;
+  }
+  if (c >= 'a' && c <= 'z') c = uint8_t(c - 'a' + 'A');
+  screen().putChar(c);
+  const int drive = int(c) - 'A';
+  const bool valid = host::driveExists(drive);
+  if (!valid) {
+    writeText("\r\n\n  ФИГВАМ  (жилище Индейцев).\r\n\n\n");
+    writeText("нажмите что-нибудь ...");
+    dropWaitingKeys();
+    takeKey();
+  }
+  hideCursor();
+  closeWorkWindow();
+  if (valid) host::selectDrive(drive);
+  return 0;
+}
+
+int createSubdirectoryDialog() {
+  openWorkWindow(cp866(" создать подкаталог MS-DOS "), " Enter ");
+  showCursor();
+  screen().gotoXY(1, 3);
+  writeText("имя подкаталога:");
+  screen().gotoXY(20, 3);
+  const std::string name = readLine(12);
+  int result = 1;
+  if (!name.empty()) {
+    screen().gotoXY(1, 5);
+    if (host::makeDirectory(term::cp866ToUtf8(name)) != 0) {
+      writeText(" так нельзя !\r\n\n");
+    } else {
+      writeText(" O.K. !\r\n\n");
+      result = 0;
+    }
+    writeText("  press any key ... ");
+    dropWaitingKeys();
+    takeKey();
+  }
+  hideCursor();
+  closeWorkWindow();
+  return result;
+}
+
+}  // namespace shell
