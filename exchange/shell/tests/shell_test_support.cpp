@@ -1,0 +1,181 @@
+#include "shell_test_support.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "command_keys.h"
+#include "cp866.h"
+#include "directory.h"
+#include "diskette.h"
+#include "format.h"
+#include "image_diskette.h"
+#include "memory_service.h"
+#include "radix50.h"
+#include "screen_layout.h"
+#include "shell_program.h"
+
+namespace shelltest {
+
+namespace {
+
+// Scan codes of the US layout for letters and digits.
+uint8_t scanOf(char ch) {
+  static const char* const kRows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  static const uint8_t kFirst[] = {0x02, 0x10, 0x1E, 0x2C};
+  char c = char(std::tolower(uint8_t(ch)));
+  for (int r = 0; r < 4; ++r) {
+    for (int i = 0; kRows[r][i]; ++i) {
+      if (kRows[r][i] == c) return uint8_t(kFirst[r] + i);
+    }
+  }
+  switch (c) {
+    case ' ': return 0x39;
+    case '.': return 0x34;
+    case '-': return 0x0C;
+    case '_': return 0x0C;
+    case '/': return 0x35;
+    default: return 0;
+  }
+}
+
+[[noreturn]] void throwExit(int code) { throw ShellExited{code}; }
+
+}  // namespace
+
+term::Key keyOf(char ch, uint8_t shifts) {
+  return term::Key{uint16_t(scanOf(ch) << 8 | uint8_t(ch)), shifts};
+}
+
+term::Key fKey(int n, uint8_t shifts) {
+  return term::Key{uint16_t((0x3A + n) << 8), shifts};
+}
+
+term::Key scanKey(uint8_t scan, uint8_t character, uint8_t shifts) {
+  return term::Key{uint16_t(scan << 8 | character), shifts};
+}
+
+term::Key ScriptedConsole::readKey() {
+  seen_.push_back(screenText(screen_));
+  if (keys_.empty()) throw term::ScriptExhausted();
+  term::Key k = keys_.front().key;
+  keys_.pop_front();
+  shifts_ = k.shifts;
+  return k;
+}
+
+void ScriptedConsole::typeText(const std::string& cp866) {
+  for (char ch : cp866) {
+    uint8_t s = scanOf(ch);
+    type(term::Key{uint16_t(s << 8 | uint8_t(ch)), 0});
+  }
+}
+
+bool ScriptedConsole::sawText(const std::string& utf8) const {
+  for (const std::string& s : seen_) {
+    if (s.find(utf8) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string screenText(const term::Screen& s) {
+  std::string out;
+  for (int r = 1; r <= s.rows(); ++r) {
+    out += s.rowText(r);
+    out += '\n';
+  }
+  return out;
+}
+
+std::string textAt(const term::Screen& s, int col, int row, int n) {
+  std::string bytes;
+  for (int c = col; c < col + n; ++c) bytes.push_back(char(s.cell(c, row).ch));
+  return term::cp866ToUtf8(bytes);
+}
+
+void makeImage(const std::filesystem::path& path, int formatCode,
+               const std::vector<ImageFile>& files) {
+  diskette::ImageDiskette& drives = diskette::imageDrives();
+  const std::string savedA = drives.imagePath(0);
+  const volume::DiskSelection saved = volume::diskSelection();
+  { std::ofstream create(path, std::ios::binary | std::ios::trunc); }
+  drives.setImagePath(0, path.string());
+  term::HeadlessConsole quiet(25);
+  ASSERT_EQ(volume::formatDiskette(formatCode, 0, quiet), 0);
+  ASSERT_EQ(volume::writeBlocks(volume::initDirectory(nullptr), 1, 6), 0);
+  ASSERT_EQ(volume::initDirectoryState(), 0);
+  ASSERT_EQ(volume::readDirectory(), 0);
+  for (const ImageFile& f : files) {
+    std::string data = f.data;
+    int blocks = int((data.size() + 511) / 512);
+    data.resize(size_t(blocks) * 512, '\0');
+    uint16_t words[3];
+    volume::parseFileName(f.name.c_str(), words);
+    int startBlock = 0, size = blocks;
+    ASSERT_EQ(volume::allocateSpace(words, &startBlock, &size), 0) << f.name;
+    if (blocks > 0) {
+      ASSERT_EQ(volume::writeBlocks(data.data(), blocks, startBlock), 0);
+    }
+    volume::DosDateTime date;
+    date.date = uint16_t((f.year - 1980) << 9 | f.month << 5 | f.day);
+    ASSERT_EQ(volume::enterFile(words, blocks, date), 0) << f.name;
+    ASSERT_EQ(volume::buildFileList(), 0);
+  }
+  drives.setImagePath(0, savedA);
+  volume::selectFormat(saved.formatCode, saved.drive);
+}
+
+void ShellTest::SetUp() {
+  startDir_ = std::filesystem::current_path();
+  std::string tmpl = (std::filesystem::temp_directory_path() / "kova_shell_XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  root_ = tmpl;
+  host_ = root_ / "host";
+  std::filesystem::create_directory(host_);
+  std::filesystem::current_path(host_);
+  imageA_ = root_ / "a.dsk";
+  imageB_ = root_ / "b.dsk";
+  diskette::installService(nullptr);
+  diskette::imageDrives().setImagePath(0, imageA_.string());
+  diskette::imageDrives().setImagePath(1, imageB_.string());
+  host::memoryService().reset();
+  useRows(25);
+  shell::setExitHandler(throwExit);
+}
+
+void ShellTest::TearDown() {
+  host::memoryService().reset();
+  std::filesystem::current_path(startDir_);
+  std::error_code ec;
+  std::filesystem::remove_all(root_, ec);
+}
+
+void ShellTest::useRows(int rows) {
+  console_ = std::make_unique<ScriptedConsole>(rows);
+  shell::setShellConsole(console_.get());
+}
+
+void ShellTest::start(bool colour) {
+  con().type(keyOf(' '));  // closes the splash window
+  shell::startShellScreen(shell::ShellOptions{colour});
+}
+
+void ShellTest::hostFile(const std::string& name, const std::string& data) {
+  std::ofstream out(host_ / name, std::ios::binary);
+  out << data;
+}
+
+void ShellTest::runKeys() {
+  while (con().pending() > 0) shell::dispatchKey();
+}
+
+std::filesystem::path sharedFixtures() {
+#ifdef SHARED_FIXTURES
+  std::filesystem::path p = SHARED_FIXTURES;
+  if (std::filesystem::is_directory(p / "rt11")) return p;
+#endif
+  return {};
+}
+
+}  // namespace shelltest

@@ -1,0 +1,106 @@
+// What the shell's tests share: a console whose keys arrive one at a time as the program
+// waits for them (or, marked typed ahead, are already waiting), a fixture that runs the
+// shell in a private host directory with image files for drives A: and B:, and a builder
+// of small RT-11 images.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console.h"
+
+namespace shelltest {
+
+// The PC key of a character typed on the US layout (scan code and character).
+term::Key keyOf(char ch, uint8_t shifts = 0);
+term::Key fKey(int n, uint8_t shifts = 0);  // F1..F10
+term::Key scanKey(uint8_t scan, uint8_t character = 0, uint8_t shifts = 0);
+
+class ScriptedConsole : public term::Console {
+ public:
+  explicit ScriptedConsole(int rows = 25) : screen_(rows) {}
+  term::Screen& screen() override { return screen_; }
+  bool keyWaiting() override { return !keys_.empty() && keys_.front().ahead; }
+  term::Key readKey() override;
+  bool waitForKey(int) override { return !keys_.empty(); }
+  uint8_t shiftState() override { return shifts_; }
+  void refresh() override {}
+
+  // A key the user types when the program next waits for one.
+  void type(term::Key k) { keys_.push_back({k, false}); }
+  void type(std::initializer_list<term::Key> ks) { for (auto k : ks) type(k); }
+  // Characters typed one by one (code page 866 bytes).
+  void typeText(const std::string& cp866);
+  // A key already waiting (typed while the previous command ran).
+  void typeAhead(term::Key k) { keys_.push_back({k, true}); }
+  size_t pending() const { return keys_.size(); }
+
+  // The screen as it was each time a key was taken (UTF-8, rows joined by '\n').
+  const std::vector<std::string>& screensAtKeys() const { return seen_; }
+  // Did any screen seen at a key hold `utf8`?
+  bool sawText(const std::string& utf8) const;
+
+ private:
+  struct Scripted {
+    term::Key key;
+    bool ahead;
+  };
+  term::Screen screen_;
+  std::deque<Scripted> keys_;
+  uint8_t shifts_ = 0;
+  std::vector<std::string> seen_;
+};
+
+// The whole screen as UTF-8 text, rows joined by '\n'.
+std::string screenText(const term::Screen& s);
+// Cells [col, col + n) of a row as UTF-8.
+std::string textAt(const term::Screen& s, int col, int row, int n);
+
+// Thrown by the exit handler the fixture installs.
+struct ShellExited {
+  int code;
+};
+
+struct ImageFile {
+  std::string name;  // RT-11 name
+  std::string data;
+  int year, month, day;
+};
+// Formats and initialises an image of the format (1 MY .. 4 DZ up) through the volume
+// library and enters the files. Leaves the drive paths as it found them.
+void makeImage(const std::filesystem::path& path, int formatCode,
+               const std::vector<ImageFile>& files);
+
+// Runs each test in a fresh temporary folder: `host/` is the current directory (the DOS
+// side), a.dsk and b.dsk beside it are drives A: and B: (absent until a test makes them).
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Installs a console of `rows` rows (before start()).
+  void useRows(int rows);
+  // The start-up up to and including the splash window, which it closes with a blank.
+  void start(bool colour = true);
+  // Writes a host file into host/.
+  void hostFile(const std::string& name, const std::string& data);
+  // Runs dispatchKey until the script is used up.
+  void runKeys();
+
+  ScriptedConsole& con() { return *console_; }
+  const term::Screen& scr() { return console_->screen(); }
+  std::filesystem::path root_, host_, imageA_, imageB_;
+
+ private:
+  std::unique_ptr<ScriptedConsole> console_;
+  std::filesystem::path startDir_;
+};
+
+// The shared fixtures folder, or empty when it is absent.
+std::filesystem::path sharedFixtures();
+
+}  // namespace shelltest
