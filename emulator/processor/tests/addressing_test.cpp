@@ -1,0 +1,199 @@
+// The operand paths: addressing modes, step sizes, odd addresses, and which path routes an
+// I/O page access to the device side effects.
+#include <gtest/gtest.h>
+
+#include "guest.h"
+
+using namespace zqtest;
+
+namespace {
+
+TEST(Addressing, StepSizesOfAutoIncrementAndDecrement) {
+  freshMachine();
+  run(R"(
+. = 2000
+        MOV   #3000,R0
+        MOV   R0,R4
+        MOVB  (R0)+,R1          ; R0 + 1
+        MOVB  (PC)+,R2          ; immediate byte: PC + 2
+        .WORD 177601
+        MOVB  (SP)+,R3          ; SP + 2 even for bytes
+        MOVB  -(R4),R5          ; R4 - 1
+        MOV   (R0)+,R1          ; word step 2 from the odd address
+        HALT
+)");
+  EXPECT_EQ(octal(reg(0)), octal(03003));
+  EXPECT_EQ(octal(reg(2)), octal(0177601));
+  EXPECT_EQ(octal(reg(6)), octal(01002));
+  EXPECT_EQ(octal(reg(4)), octal(02777));
+}
+
+TEST(Addressing, OddWordAddressesAreRoundedDownBytesAreNot) {
+  freshMachine();
+  run(R"(
+. = 2000
+        MOV   @#1001,R0         ; the word at 1000
+        MOVB  @#1001,R1         ; the byte at 1001
+        MOV   #1003,R2
+        MOV   #177777,(R2)      ; written at 1002
+        MOV   #1005,R3
+        MOV   @(R3)+,R4         ; pointer read from 1005 and 1006 without rounding
+        HALT
+. = 1000
+        .WORD 123001
+. = 1005
+        .BYTE 10, 40            ; the pointer 020010, low byte at 1005
+. = 20010
+        .WORD 4321
+        .END  2000
+)");
+  EXPECT_EQ(octal(reg(0)), octal(0123001));
+  EXPECT_EQ(octal(reg(1)), octal(0177646));   // 246 sign-extended
+  EXPECT_EQ(octal(word(01002)), octal(0177777));
+  EXPECT_EQ(octal(reg(4)), octal(04321));
+  EXPECT_EQ(octal(reg(3)), octal(01007));
+}
+
+TEST(Addressing, ByteInstructionsOnRegisters) {
+  freshMachine();
+  run(R"(
+. = 2000
+        MOV   #125377,R3
+        CLRB  R3                ; high byte stays
+        MOV   R3,R0
+        MOVB  #200,R3           ; whole register, sign-extended
+        MOV   R3,R1
+        MOV   #177400,R3
+        BISB  #1,R3
+        MOV   R3,R2
+        CLR   R3
+        HALT
+)");
+  EXPECT_EQ(octal(reg(0)), octal(0125000));
+  EXPECT_EQ(octal(reg(1)), octal(0177600));
+  EXPECT_EQ(octal(reg(2)), octal(0177401));
+  EXPECT_EQ(reg(3), 0);
+}
+
+TEST(Addressing, IndexAndPcRelativeModes) {
+  freshMachine();
+  run(R"(
+. = 2000
+A:      MOV   2(R7),R0          ; reads A + 6: index at A + 2, PC = A + 4 when added
+        HALT
+        .WORD 7777
+        MOV   #3000,R5
+        MOV   @4(R5),R1         ; pointer at 3004
+        MOV   L1,R2             ; PC-relative
+        MOV   @#3000,R3         ; absolute
+        MOV   @L2,R4            ; relative deferred
+        HALT
+L1:     .WORD 111
+L2:     .WORD L1
+. = 3004
+        .WORD 3006
+        .WORD 222
+)");
+  EXPECT_EQ(octal(reg(0)), octal(07777));
+  EXPECT_EQ(reg(7), 02006);
+  zq::cpu.registers[7] = 02010;
+  zq::runProcessor(10);
+  EXPECT_EQ(octal(reg(1)), octal(0222));
+  EXPECT_EQ(octal(reg(2)), octal(0111));
+  EXPECT_EQ(octal(reg(3)), octal(0));
+  EXPECT_EQ(octal(reg(4)), octal(0111));
+}
+
+TEST(Addressing, JumpsAndTheirTraps) {
+  struct Case {
+    const char* program;
+    uint16_t pcOut, r0Out;
+  } cases[] = {
+      {"MOV #3000,R0\nJMP R0", caughtBy(4), 03000},
+      {"JMP @#1001", caughtBy(4), 0},
+      {"MOV #3000,R0\nJMP (R0)+", 03002, 03002},
+      {"MOV #3000,R0\nJSR PC,R0", caughtBy(4), 03000},
+  };
+  for (const Case& c : cases) {
+    freshMachine();
+    load(std::string(". = 2000\n") + c.program + "\n. = 3000\nHALT\n");
+    zq::runProcessor(10);
+    SCOPED_TRACE(c.program);
+    EXPECT_EQ(octal(reg(7)), octal(c.pcOut));
+    EXPECT_EQ(octal(reg(0)), octal(c.r0Out));
+  }
+  // The trap of JMP @#1001 pushes the PC past the index word.
+  freshMachine();
+  load(". = 2000\nJMP @#1001\n");
+  zq::runProcessor(10);
+  EXPECT_EQ(octal(word(0774)), octal(02004));
+}
+
+TEST(Addressing, JsrRtsAndTheCoroutineSwap) {
+  freshMachine();
+  run(R"(
+. = 2000
+        JSR   R5,SUB
+        .WORD 42
+        MOV   #CO,-(SP)
+        JSR   PC,@(SP)+         ; pops CO, pushes the return address
+        HALT
+SUB:    MOV   (R5)+,R0          ; the argument after the call
+        RTS   R5
+CO:     MOV   (SP),R1           ; the return address on the stack
+        HALT
+)");
+  EXPECT_EQ(octal(reg(0)), octal(042));
+  EXPECT_EQ(octal(reg(1)), octal(02014));
+  EXPECT_EQ(octal(reg(6)), octal(0776));
+}
+
+// Which path reaches the keyboard data register decides whether DONE is cleared.
+TEST(Addressing, DeviceSideEffectsDependOnThePath) {
+  struct Case {
+    const char* instruction;
+    bool clearsDone;
+  } cases[] = {
+      {"MOV @#177562,R0", true},   {"MOVB @#177562,R0", true},  {"CMP @#177562,R0", true},
+      {"BIT @#177562,R0", true},   {"TST @#177562", false},     {"CMP R0,@#177562", false},
+      {"BIT R0,@#177562", false},  {"TSTB @#177562", false},    {"MUL @#177562,R0", false},
+      {"MTPS @#177562", false},
+  };
+  for (const Case& c : cases) {
+    freshMachine();
+    load(std::string(". = 2000\n") + c.instruction + "\nHALT\n");
+    zq::writeWordRaw(zq::kKeyboardStatus, 0200);
+    zq::writeWordRaw(zq::kKeyboardData, 0101);
+    zq::runProcessor(10);
+    SCOPED_TRACE(c.instruction);
+    EXPECT_EQ(reg(7), 02006);
+    EXPECT_EQ(zq::readWordRaw(zq::kKeyboardStatus), c.clearsDone ? 0 : 0200);
+  }
+}
+
+TEST(Addressing, BusErrorsLeaveTheAddressingSideEffects) {
+  freshMachine();
+  load(R"(
+. = 2000
+        MOV   #177570,R2
+        MOV   #1,(R2)+          ; no register at 177570: trap 4 with R2 already stepped
+        HALT
+)");
+  zq::setPsw(0341);
+  zq::runProcessor(10);
+  EXPECT_EQ(reg(7), caughtBy(4));
+  EXPECT_EQ(octal(reg(2)), octal(0177572));
+  EXPECT_EQ(octal(word(0774)), octal(02010));
+  EXPECT_EQ(octal(word(0776)), octal(0341));  // the codes of the MOV that trapped
+
+  // MOV #1,@#177570: trap with PC past all three words and MOV's condition codes set.
+  freshMachine();
+  load(". = 2000\nMOV #1,@#177570\n");
+  zq::setPsw(0357);
+  zq::runProcessor(10);
+  EXPECT_EQ(reg(7), caughtBy(4));
+  EXPECT_EQ(octal(word(0774)), octal(02006));
+  EXPECT_EQ(octal(word(0776)), octal(0341));
+}
+
+}  // namespace
