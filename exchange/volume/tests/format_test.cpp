@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "console.h"
+#include "format.h"
+#include "image_diskette.h"
+#include "volume_fixture.h"
+
+namespace volume {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace volume::testing;
+using diskette::ScriptedDiskette;
+using Op = ScriptedDiskette::Op;
+
+constexpr uint16_t kEsc = 0x011B;
+
+// A console whose keys become visible only once `arrived` says so: a key pressed while a
+// given track is being formatted.
+class TimedConsole : public term::HeadlessConsole {
+ public:
+  std::function<bool()> arrived = [] { return true; };
+  bool keyWaiting() override { return HeadlessConsole::keyWaiting() && arrived(); }
+};
+
+class FormatTest : public VolumeTest {
+ protected:
+  void SetUp() override {
+    VolumeTest::SetUp();
+    console.screen().window(11, 5, 50, 20);
+  }
+  // Window row `row` as text (the window is columns 11-50 of the screen).
+  std::string windowRow(int row) {
+    return console.screen().rowText(4 + row).substr(10, 40);
+  }
+  TimedConsole console;
+};
+
+TEST_F(FormatTest, EveryTrackOfEachFormatWithItsGapAndFill) {
+  const diskette::ParameterTable* systemTable = disk.parameterTable();
+  const struct {
+    int code, cylinders, heads[2], gap;
+  } cases[] = {{1, 80, {0, 1}, 52}, {2, 40, {0, 1}, 52}, {3, 80, {0, -1}, 40}, {4, 80, {1, -1}, 40}};
+  for (const auto& c : cases) {
+    disk.clearCalls();
+    EXPECT_EQ(formatDiskette(c.code, 1, console), 0);
+    EXPECT_EQ(diskSelection().formatCode, c.code);
+    EXPECT_EQ(diskSelection().drive, 1);
+    EXPECT_EQ(disk.parameterTable(), systemTable);  // vector 1Eh restored
+    std::vector<std::pair<int, int>> expected;
+    for (int cyl = 0; cyl < c.cylinders; ++cyl)
+      for (int h : c.heads)
+        if (h >= 0) expected.emplace_back(cyl, h);
+    std::vector<std::pair<int, int>> formatted;
+    for (const auto& call : disk.callsOf(Op::kFormat)) {
+      formatted.emplace_back(call.cylinder, call.head);
+      EXPECT_EQ(call.drive, 1);
+      EXPECT_EQ(call.gap, c.gap);
+      EXPECT_EQ(call.fill, 0x20);
+      EXPECT_EQ(call.tableSectors, 10);
+      for (int r = 0; r < 10; ++r) {
+        const auto& f = call.fields[size_t(r)];
+        EXPECT_EQ(f, (diskette::SectorAddress{uint8_t(call.cylinder), uint8_t(call.head),
+                                              uint8_t(r + 1), 2}));
+      }
+    }
+    EXPECT_EQ(formatted, expected) << "format " << c.code;
+    // Each format call is followed by the verify of the same track's ten sectors.
+    const auto& calls = disk.calls();
+    for (size_t k = 0; k < calls.size(); ++k) {
+      if (calls[k].op != Op::kFormat) continue;
+      ASSERT_LT(k + 1, calls.size());
+      EXPECT_EQ(calls[k + 1].op, Op::kVerify);
+      EXPECT_EQ(calls[k + 1].cylinder, calls[k].cylinder);
+      EXPECT_EQ(calls[k + 1].head, calls[k].head);
+      EXPECT_EQ(calls[k + 1].sector, 1);
+      EXPECT_EQ(calls[k + 1].count, 10);
+    }
+    EXPECT_EQ(calls[0].op, Op::kReset);
+    EXPECT_EQ(calls[1].op, Op::kSetMedia);
+  }
+}
+
+TEST_F(FormatTest, ProgressTextAndBadTracks) {
+  console.screen().setAttribute(0x1F);
+  disk.failOn({Op::kFormat, 5, 1}, 3);          // cylinder 5 head 1: bad
+  disk.failOn({Op::kVerify, 7, 0}, 2);          // good at the third attempt
+  disk.failOn({Op::kFormat, 79, 0}, 3);         // bad on the last cylinder
+  EXPECT_EQ(formatDiskette(1, 0, console), 0);  // bad tracks do not fail the run
+  EXPECT_EQ(disk.callsOf(Op::kFormat).size(), 160u + 2 + 2 + 2);
+  EXPECT_EQ(windowRow(1), std::string(40, ' '));
+  EXPECT_EQ(windowRow(2), " cylinder  head" + std::string(25, ' '));
+  EXPECT_EQ(windowRow(3), " 5         1 -- bad" + std::string(21, ' '));
+  EXPECT_EQ(windowRow(4), " 79        0 -- bad" + std::string(21, ' '));
+  // The cylinder number is written once a cylinder: head 1 goes alone on the new row.
+  EXPECT_EQ(windowRow(5), "           1" + std::string(28, ' '));
+  EXPECT_EQ(console.screen().cell(11 + 1, 5 + 2).attr, 0x1F);
+}
+
+TEST_F(FormatTest, EscStopsAfterTheCurrentCylinderOtherKeysDoNot) {
+  console.push(0x1E61);  // 'a', waiting from the start: read and ignored
+  console.push(kEsc);
+  // Esc arrives while cylinder 10 is formatted.
+  console.arrived = [this] {
+    auto formats = disk.callsOf(Op::kFormat);
+    return formats.empty() || formats.back().cylinder >= 10;
+  };
+  const diskette::ParameterTable* systemTable = disk.parameterTable();
+  EXPECT_EQ(formatDiskette(2, 0, console), 1);
+  auto formats = disk.callsOf(Op::kFormat);
+  ASSERT_FALSE(formats.empty());
+  EXPECT_EQ(formats.back().cylinder, 10);
+  EXPECT_EQ(formats.size(), 22u);
+  EXPECT_EQ(disk.parameterTable(), systemTable);
+  EXPECT_EQ(console.pending(), 0u);
+
+  disk.clearCalls();
+  console.push(0x1C0D);  // Enter: no effect
+  EXPECT_EQ(formatDiskette(3, 0, console), 0);
+  EXPECT_EQ(disk.callsOf(Op::kFormat).size(), 80u);
+}
+
+TEST_F(FormatTest, InitDirectoryBuildsTheEmptyDirectoryAndLeavesOtherWords) {
+  uint8_t* buffer = blockBuffer();
+  std::fill(buffer, buffer + 512, 0xAB);
+  selectFormat(2, 0);
+  uint8_t* place = nullptr;
+  EXPECT_EQ(initDirectory(&place), buffer);
+  EXPECT_EQ(place, buffer);
+  auto word = [&](int i) { return uint16_t(buffer[2 * i] | buffer[2 * i + 1] << 8); };
+  const struct {
+    int index;
+    uint16_t value;
+  } set[] = {{0, 4},  {1, 0},  {2, 1},  {3, 0},       {4, 14},  {5, 0001000}, {9, 786},
+             {10, 0}, {11, 0}, {12, 0004000}, {16, 0}, {17, 0},  {18, 0}};
+  std::vector<bool> isSet(256, false);
+  for (const auto& s : set) {
+    EXPECT_EQ(word(s.index), s.value) << s.index;
+    isSet[size_t(s.index)] = true;
+  }
+  for (int i = 0; i < 256; ++i) {
+    if (!isSet[size_t(i)]) {
+      EXPECT_EQ(word(i), 0xABAB) << i;
+    }
+  }
+  selectFormat(1, 0);
+  initDirectory(nullptr);
+  EXPECT_EQ(word(9), 1586);
+}
+
+// Formatting and initialising real image files.
+class FormattedImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::memoryService().reset();
+    diskette::installService(nullptr);
+    dir_ = fs::temp_directory_path() /
+           ("formatted_image_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    path_ = (dir_ / "B.DSK").string();
+    std::ofstream(path_, std::ios::binary).close();  // an unformatted diskette
+    diskette::imageDrives().setImagePath(1, path_);
+    ASSERT_EQ(initDirectoryState(), 0);
+  }
+  void TearDown() override {
+    diskette::imageDrives().setImagePath(1, "");
+    selectFormat(1, 0);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  std::vector<uint8_t> fileBytes() const {
+    std::ifstream in(path_, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir_;
+  std::string path_;
+  term::HeadlessConsole console_;
+};
+
+TEST_F(FormattedImageTest, EachFormatFormatsInitialisesAndReadsBack) {
+  const struct {
+    int code;
+    size_t bytes;
+    const char* line;
+  } cases[] = {{1, 819200, "<unused>   1586              14"},
+               {2, 409600, "<unused>    786              14"},
+               {3, 409600, "<unused>    786              14"},
+               {4, 409600, "<unused>    786              14"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    fs::resize_file(path_, 0);
+    ASSERT_EQ(formatDiskette(c.code, 1, console_), 0);
+    auto bytes = fileBytes();
+    ASSERT_EQ(bytes.size(), c.bytes);
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0x20; }));
+    std::vector<uint8_t> all(size_t(volumeCapacity()) * 512);
+    ASSERT_EQ(readBlocks(all.data(), volumeCapacity(), 0), 0);  // every block readable
+    EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](uint8_t b) { return b == 0x20; }));
+
+    uint8_t* block = initDirectory(nullptr);
+    ASSERT_EQ(writeBlocks(block, 1, 6), 0);
+    ASSERT_EQ(readDirectory(), kDirectoryExact);
+    const DirectoryState& d = directoryState();
+    EXPECT_EQ(d.fileCount, 0);
+    EXPECT_EQ(d.usedBlocks, 0);
+    EXPECT_EQ(d.freeBlocks, volumeCapacity() - 14);
+    ASSERT_EQ(d.entryCount, 1);
+    EXPECT_STREQ(listingLine(0), c.line);
+  }
+}
+
+TEST_F(FormattedImageTest, MyDirectoryOnAnMzDiskette) {
+  ASSERT_EQ(formatDiskette(2, 1, console_), 0);
+  selectFormat(1, 1);
+  ASSERT_EQ(writeBlocks(initDirectory(nullptr), 1, 6), 0);
+  selectFormat(2, 1);
+  EXPECT_EQ(readDirectory(), kDirectoryOverrun);
+  EXPECT_EQ(directoryState().freeBlocks, 1586);
+  // Read as DZ, the MZ diskette's sectors are elsewhere: an invalid directory.
+  selectFormat(3, 1);
+  EXPECT_EQ(readDirectory(), kDirectoryBadSegmentCount);
+}
+
+}  // namespace
+}  // namespace volume
