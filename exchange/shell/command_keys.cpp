@@ -1,5 +1,8 @@
 #include "command_keys.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "directory.h"
 #include "dos_side.h"
 #include "format.h"
+#include "image_diskette.h"
 #include "keyboard.h"
 #include "panels.h"
 #include "shell_program.h"
@@ -57,6 +61,15 @@ void writeEmptyDirectory() {
   }
   readRtDiskette();
   redrawPanels();
+}
+
+// A drive is an image file; formatting a drive whose file does not exist yet makes a new,
+// empty one, as putting a blank diskette in the drive would.
+void createMissingImage(int drive) {
+  const std::string& path = diskette::imageDrives().imagePath(drive);
+  if (path.empty()) return;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) ::close(fd);
 }
 
 }  // namespace
@@ -128,6 +141,7 @@ void formatCommand() {
   if (chooseDiskFormat() != 0) return;
   emptyRtPanel();
   const volume::DiskSelection sel = volume::diskSelection();
+  createMissingImage(sel.drive);
   openWorkWindow(kTitle, " Esc ");
   int aborted = volume::formatDiskette(sel.formatCode, sel.drive, console());
   closeWorkWindow();

@@ -1,0 +1,244 @@
+// The flows of the key table, driven through dispatchKey with scripted keys over image
+// files in a private folder.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "command_keys.h"
+#include "directory.h"
+#include "diskette.h"
+#include "panels.h"
+#include "screen_layout.h"
+#include "shell_test_support.h"
+
+namespace shelltest {
+namespace {
+
+using shell::kDosPanel;
+using shell::kRtPanel;
+using shell::panel;
+using shell::panelState;
+
+const term::Key kTab = scanKey(term::scan::kTab, 0x09);
+const term::Key kEnter = scanKey(term::scan::kEnter, 0x0D);
+const term::Key kEsc = scanKey(term::scan::kEsc, 0x1B);
+const term::Key kDown = scanKey(term::scan::kDown);
+
+std::string fileBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class KeyFlows : public ShellTest {
+ protected:
+  void twoFiles(const std::filesystem::path& image) {
+    makeImage(image, 1, {{"README.TXT", "read me", 1989, 4, 12},
+                         {"HELLO.MAC", "hello", 1987, 11, 3}});
+  }
+  std::string rtRow(int row) { return textAt(scr(), 5, 2 + row, 10); }
+  // Runs the keys and tells whether any screen seen while they ran held `utf8`.
+  bool runAndSee(const std::string& utf8) {
+    size_t from = con().screensAtKeys().size();
+    runKeys();
+    const auto& seen = con().screensAtKeys();
+    for (size_t i = from; i < seen.size(); ++i) {
+      if (seen[i].find(utf8) != std::string::npos) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(KeyFlows, FirstTabReadsDriveAAsMyAndLaterTabsDoNotReadAgain) {
+  twoFiles(imageA_);
+  start();
+  EXPECT_EQ(panel(kRtPanel).count, 0);  // not read at start
+  con().type(kTab);
+  runKeys();
+  EXPECT_EQ(panelState().activePanel, kRtPanel);
+  EXPECT_FALSE(panelState().rtNeedsRead);
+  EXPECT_EQ(rtRow(1), "README.TXT");
+  EXPECT_EQ(rtRow(2), "HELLO .MAC");
+  EXPECT_EQ(scr().cell(5, 3).attr, shell::colours().cursorBar);
+  EXPECT_EQ(scr().cell(10, 1).attr, shell::colours().activePanelTitle);
+  EXPECT_EQ(scr().cell(45, 3).attr, shell::colours().panelBody);  // no DOS bar
+
+  std::filesystem::remove(imageA_);  // a read now would fail
+  con().type({kTab, kTab});
+  EXPECT_FALSE(runAndSee("Error reading directory"));
+  EXPECT_EQ(panelState().activePanel, kRtPanel);
+  EXPECT_EQ(rtRow(1), "README.TXT");
+}
+
+TEST_F(KeyFlows, TabWithoutADisketteShowsTheReadErrorAndStaysOnDos) {
+  start();
+  con().type({kTab, keyOf(' ')});
+  EXPECT_TRUE(runAndSee("(КАТАЛОГ НЕ ЧИТАЕТСЯ)"));
+  EXPECT_EQ(panelState().activePanel, kDosPanel);
+  EXPECT_TRUE(panelState().rtNeedsRead);
+  EXPECT_EQ(scr().cell(43, 1).attr, shell::colours().activePanelTitle);
+}
+
+TEST_F(KeyFlows, DeleteChangesOnlyMemoryAndReadAgainBringsTheFileBack) {
+  twoFiles(imageA_);
+  const std::string before = fileBytes(imageA_);
+  start();
+  con().type({kTab, fKey(8)});
+  runKeys();
+  EXPECT_EQ(rtRow(1), "<unused>  ");
+  EXPECT_EQ(textAt(scr(), 2, 23, 30), " 1 files 1 blocks; 1585 free  ");
+  EXPECT_EQ(fileBytes(imageA_), before);
+  con().type(keyOf('r'));
+  runKeys();
+  EXPECT_EQ(rtRow(1), "README.TXT");
+  EXPECT_EQ(panelState().activePanel, kRtPanel);
+}
+
+TEST_F(KeyFlows, ReadAgainOnTheDosPanelShowsNewFiles) {
+  start();
+  hostFile("NEW.TXT", "n");
+  con().type(keyOf('R', term::kLeftShift));
+  runKeys();
+  EXPECT_EQ(textAt(scr(), 45, 5, 12), "NEW     .TXT");
+}
+
+TEST_F(KeyFlows, CancelledMenusChangeNothing) {
+  twoFiles(imageA_);
+  const std::string before = fileBytes(imageA_);
+  start();
+  con().type({kTab, kTab});  // read once, back to DOS
+  runKeys();
+  ASSERT_FALSE(panelState().rtNeedsRead);
+
+  con().type({fKey(4), kEsc});  // Disk menu cancelled
+  runKeys();
+  EXPECT_FALSE(panelState().rtNeedsRead);
+
+  con().type({fKey(4), kEnter, kEsc});  // drive menu cancelled: the diskette counts as changed
+  runKeys();
+  EXPECT_TRUE(panelState().rtNeedsRead);
+
+  con().type({fKey(9), keyOf('n')});  // no to formatting
+  runKeys();
+  con().type({fKey(9), keyOf('y'), kEnter, kEsc});  // yes, A:, then Esc in the format menu
+  runKeys();
+  con().type({fKey(10), kEsc});
+  runKeys();
+  EXPECT_EQ(fileBytes(imageA_), before);
+  EXPECT_EQ(panelState().activePanel, kDosPanel);
+
+  // The next Tab reads the diskette again: it finds the one now in the drive.
+  makeImage(imageA_, 1, {{"OTHER.TXT", "o", 2001, 2, 3}});
+  con().type(kTab);
+  runKeys();
+  EXPECT_EQ(rtRow(1), "OTHER .TXT");
+}
+
+TEST_F(KeyFlows, DiskMenuSelectsDriveAndFormat) {
+  makeImage(imageB_, 2, {{"ON.B", "b", 1995, 5, 5}});
+  start();
+  // Drive B by its hot key, then MZ (second item).
+  con().type({fKey(4), kEnter, keyOf('b'), kDown, kEnter});
+  runKeys();
+  EXPECT_EQ(volume::diskSelection().drive, 1);
+  EXPECT_EQ(volume::diskSelection().formatCode, 2);
+  EXPECT_EQ(textAt(scr(), 1, 1, 8), " MZ     ");
+  EXPECT_EQ(textAt(scr(), 9, 1, 4), " B: ");
+  EXPECT_EQ(rtRow(1), "ON    .B  ");
+  EXPECT_EQ(panelState().activePanel, kDosPanel);  // a success leaves the active panel
+  EXPECT_FALSE(panelState().rtNeedsRead);
+  // Enter on the preselected items keeps drive and format.
+  con().type({fKey(4), kEnter, kEnter, kEnter});
+  runKeys();
+  EXPECT_EQ(volume::diskSelection().drive, 1);
+  EXPECT_EQ(volume::diskSelection().formatCode, 2);
+}
+
+TEST_F(KeyFlows, FormatOnAMissingImageMakesAnEmptyDiskette) {
+  start();
+  con().type({fKey(9), kEnter, kEnter, kEnter});  // yes, A:, MY
+  runKeys();
+  ASSERT_TRUE(std::filesystem::exists(imageA_));
+  EXPECT_EQ(std::filesystem::file_size(imageA_), 1600u * 512u);
+  EXPECT_EQ(rtRow(1), "<unused>  ");
+  EXPECT_EQ(textAt(scr(), 2, 23, 30), " 0 files 0 blocks; 1586 free  ");
+  EXPECT_EQ(panelState().activePanel, kDosPanel);
+  EXPECT_FALSE(panelState().rtNeedsRead);
+}
+
+TEST_F(KeyFlows, FormatStoppedWithEsc) {
+  start();
+  con().type({fKey(9), kEnter, kEnter, kEnter});
+  con().typeAhead(kEsc);  // waiting when the first cylinder begins
+  con().type(keyOf(' '));
+  EXPECT_TRUE(runAndSee("Форматирование прервано."));
+  EXPECT_EQ(panel(kRtPanel).count, 0);
+  EXPECT_TRUE(panelState().rtNeedsRead);
+}
+
+TEST_F(KeyFlows, InitEmptiesTheDirectoryOrReportsItsFailure) {
+  twoFiles(imageA_);
+  start();
+  con().type({kTab, fKey(10), keyOf('y'), kEnter, kEnter});
+  runKeys();
+  EXPECT_EQ(rtRow(1), "<unused>  ");
+  EXPECT_EQ(panel(kRtPanel).count, 1);
+  EXPECT_EQ(panelState().activePanel, kRtPanel);
+
+  std::filesystem::remove(imageA_);
+  con().type({fKey(10), keyOf('y'), kEnter, kEnter, keyOf(' ')});
+  EXPECT_TRUE(runAndSee("Инициализация не удалась."));
+  EXPECT_FALSE(std::filesystem::exists(imageA_));  // initialising does not make a diskette
+  EXPECT_EQ(panel(kRtPanel).count, 0);
+}
+
+TEST_F(KeyFlows, NotImplementedKeysAndIgnoredKeys) {
+  start();
+  for (int f : {2, 3, 6}) {
+    con().type({fKey(f), keyOf(' ')});
+    EXPECT_TRUE(runAndSee("это не реализовано.")) << "F" << f;
+  }
+  std::vector<term::Cell> before, after;
+  scr().copyOut({1, 1, 80, 25}, before);
+  con().type({fKey(1), scanKey(0x2E, 0x03, term::kCtrl), scanKey(0x00, 0x00, term::kCtrl),
+              scanKey(0x2C, 0x1A, term::kCtrl), keyOf('x')});
+  runKeys();
+  scr().copyOut({1, 1, 80, 25}, after);
+  EXPECT_EQ(before, after);
+}
+
+TEST_F(KeyFlows, KeysTypedDuringACommandAreDropped) {
+  start();
+  con().typeAhead(fKey(2));  // would show a message if it were taken
+  con().type(kDown);
+  EXPECT_FALSE(runAndSee("это не реализовано."));
+  EXPECT_EQ(panel(kDosPanel).cursor, 1);
+}
+
+TEST_F(KeyFlows, EnterChangesDirectoryOnlyWithoutShiftAndOnlyOnDos) {
+  std::filesystem::create_directory(host_ / "SUB");
+  start();
+  con().type({kDown, kDown});  // ".", "..", "SUB"
+  runKeys();
+  for (uint8_t shift : {term::kLeftShift, term::kCtrl, term::kAlt}) {
+    con().type(scanKey(term::scan::kEnter, 0x0D, shift));
+    runKeys();
+    EXPECT_EQ(std::filesystem::current_path(), host_);
+  }
+  con().type(kEnter);
+  runKeys();
+  EXPECT_EQ(std::filesystem::current_path(), host_ / "SUB");
+}
+
+TEST_F(KeyFlows, QuitWithAnyShiftEndsWithZero) {
+  start();
+  con().type(keyOf('q', term::kCtrl));
+  try {
+    runKeys();
+    FAIL() << "Ctrl-Q did not quit";
+  } catch (const ShellExited& e) {
+    EXPECT_EQ(e.code, 0);
+  }
+}
+
+}  // namespace
+}  // namespace shelltest
