@@ -4,16 +4,25 @@
 //
 // Source syntax (mnemonics, registers, directives and symbols are case-insensitive):
 //   label:   1$:           ordinary labels; local labels are scoped between ordinary labels
-//   name = expr            assignment;  . = expr  moves the location counter
+//                          (and .ENABL LSB / .DSABL LSB)
+//   name = expr            assignment (may be repeated); name = %n or = Rn names a register
+//   . = expr               moves the location counter; the value must be known by then
 //   ; comment
 //   numbers                octal by default; 10. decimal; ^D ^O ^B prefixes
 //   'c  "cc                one character (byte value), two characters (low byte first)
-//   + - * / & !            binary operators, evaluated strictly left to right
+//   ^RABC  ^F1.5           Radix-50 word of up to three characters; one-word float
+//   + - * / & !            binary operators, evaluated strictly left to right (/ is signed)
 //   -x  ^Cx  <expr>        unary minus, complement, grouping
-//   .                      the current location
-// Directives: .WORD .BYTE .ASCII .ASCIZ .RAD50 .BLKW .BLKB .EVEN .ODD .END [start]
-//             .TITLE .SBTTL .IDENT .ENABL .DSABL .LIST .NLIST (the last six are ignored).
-// A line holding only an expression is an implicit .WORD.
+//   .                      the address of the statement's first byte
+//   R0-R7 SP PC %n         registers
+// Operands: R (R) @R (R)+ @(R)+ -(R) @-(R) X(R) @X(R) @(R) #expr @#expr expr (PC-relative)
+// @expr (deferred PC-relative).
+// Directives: .WORD .BYTE .ASCII .ASCIZ .RAD50 (delimited text, <expr> values between)
+//             .BLKW .BLKB [count] .EVEN .ODD .FLT2 (two-word PDP-11 floats) .END [start]
+//             .TITLE .SBTTL .IDENT .ENABL .DSABL .LIST .NLIST .PAGE (listing controls:
+//             accepted, no effect beyond LSB).
+// A line holding only an expression is an implicit .WORD. Names are significant in full.
+// Reserved space (.BLKW, .BLKB, .EVEN, . = ) is not written: it stays zero in the image.
 //
 // Every error is reported as "line N: message"; a source with errors never yields ok.
 #pragma once

@@ -232,7 +232,7 @@ Value parseExpression(Cursor& c, ExpressionContext& context) {
     switch (op) {
       case '+': v.value = static_cast<uint16_t>(v.value + r.value); break;
       case '-': v.value = static_cast<uint16_t>(v.value - r.value); break;
-      case '*': v.value = static_cast<uint16_t>(v.value * r.value); break;
+      case '*': v.value = static_cast<uint16_t>(uint32_t{v.value} * r.value); break;  // no int overflow
       case '/':
         if (r.value == 0) {
           if (r.defined) context.report("division by zero");
