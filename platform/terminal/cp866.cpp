@@ -81,42 +81,49 @@ void appendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+int decodeUtf8(std::string_view in, char32_t& cp) {
+  if (in.empty()) return 0;
+  const auto b = uint8_t(in[0]);
+  int len;
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  } else if ((b & 0xE0) == 0xC0 && b >= 0xC2) {
+    len = 2;
+    cp = b & 0x1F;
+  } else if ((b & 0xF0) == 0xE0) {
+    len = 3;
+    cp = b & 0x0F;
+  } else if ((b & 0xF8) == 0xF0 && b <= 0xF4) {
+    len = 4;
+    cp = b & 0x07;
+  } else {
+    return -1;
+  }
+  for (int i = 1; i < len; ++i) {
+    if (size_t(i) >= in.size()) return 0;
+    const auto c = uint8_t(in[size_t(i)]);
+    if ((c & 0xC0) != 0x80) return -1;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+      (cp >= 0xD800 && cp <= 0xDFFF))
+    return -1;
+  return len;
+}
+
 std::string utf8ToCp866(std::string_view utf8) {
   std::string out;
   size_t i = 0;
   while (i < utf8.size()) {
-    const auto b = uint8_t(utf8[i]);
-    char32_t cp;
-    size_t len;
-    if (b < 0x80) {
-      cp = b;
-      len = 1;
-    } else if ((b & 0xE0) == 0xC0) {
-      cp = b & 0x1F;
-      len = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      cp = b & 0x0F;
-      len = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      cp = b & 0x07;
-      len = 4;
-    } else {
+    char32_t cp = 0;
+    const int len = decodeUtf8(utf8.substr(i), cp);
+    if (len <= 0) {  // a broken or cut-off sequence: one '?' for its first byte
       out += '?';
       ++i;
       continue;
     }
-    bool ok = i + len <= utf8.size();
-    for (size_t k = 1; ok && k < len; ++k) {
-      const auto c = uint8_t(utf8[i + k]);
-      if ((c & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (!ok) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    i += len;
+    i += size_t(len);
     auto c = unicodeToCp866(cp);
     out += c ? char(*c) : '?';
   }

@@ -11,6 +11,7 @@ Screen::Screen(int rows) : rows_(std::max(rows, 1)), cells_(size_t(rows_) * kCol
 }
 
 void Screen::setCell(int col, int row, Cell c) {
+  ++revision_;
   if (col < 1 || col > kColumns || row < 1 || row > rows_) return;
   cells_[index(col, row)] = c;
 }
@@ -24,6 +25,7 @@ void Screen::window(int left, int top, int right, int bottom) {
 }
 
 void Screen::clearWindow() {
+  ++revision_;
   const Cell blank{' ', attr_};
   for (int row = win_.top; row <= win_.bottom; ++row)
     std::fill_n(cells_.begin() + ptrdiff_t(index(win_.left, row)), windowWidth(), blank);
@@ -45,6 +47,7 @@ void Screen::advanceRow() {
 }
 
 void Screen::putGlyph(uint8_t ch) {
+  ++revision_;
   cells_[index(cursorColumn(), cursorRow())] = Cell{ch, attr_};
   if (++curX_ > windowWidth()) {
     curX_ = 1;
@@ -67,12 +70,14 @@ void Screen::putText(std::string_view cp866) {
 }
 
 void Screen::clearToEndOfRow() {
+  ++revision_;
   const Cell blank{' ', attr_};
   const int row = cursorRow();
   for (int col = cursorColumn(); col <= win_.right; ++col) cells_[index(col, row)] = blank;
 }
 
 void Screen::insertRow(int row) {
+  ++revision_;
   if (row < 1 || row > windowHeight()) return;
   const int first = win_.top + row - 1;
   for (int r = win_.bottom; r > first; --r)
@@ -82,6 +87,7 @@ void Screen::insertRow(int row) {
 }
 
 void Screen::deleteRow(int row) {
+  ++revision_;
   if (row < 1 || row > windowHeight()) return;
   for (int r = win_.top + row - 1; r < win_.bottom; ++r)
     std::copy_n(cells_.begin() + ptrdiff_t(index(win_.left, r + 1)), windowWidth(),
@@ -106,6 +112,7 @@ bool Screen::copyOut(const Rect& r, std::vector<Cell>& out) const {
 }
 
 bool Screen::copyIn(const Rect& r, const std::vector<Cell>& in) {
+  ++revision_;
   if (!onScreen(r, rows_)) return false;
   const int width = r.right - r.left + 1;
   if (in.size() < size_t(width) * size_t(r.bottom - r.top + 1)) return false;

@@ -97,6 +97,9 @@ class Screen {
   void bell() { ++bells_; }
   int takeBells() { int n = bells_; bells_ = 0; return n; }
 
+  // Grows with every change of a cell, so a renderer can tell an unchanged screen at a glance.
+  uint64_t revision() const { return revision_; }
+
   // One row of the screen as UTF-8 text (trailing blanks kept), for tests and exit dumps.
   std::string rowText(int row) const;
 
@@ -111,6 +114,7 @@ class Screen {
   int curX_ = 1, curY_ = 1;
   bool cursorShown_ = true;
   int bells_ = 0;
+  uint64_t revision_ = 0;
 };
 
 }  // namespace term
