@@ -1,0 +1,45 @@
+// The guest's console terminal: the PC keyboard turned into the codes a VT52-style terminal
+// sends, and the output window obeying the VT52 escape commands, cursor addressing and the
+// KOI-7 Cyrillic shift (SO selects Cyrillic, SI Latin).
+//
+//   ESC A  up        ESC B  down       ESC C  right      ESC D  left
+//   ESC E  clear     ESC H  home       ESC I  up, scrolling down at row 1
+//   ESC J  erase to end of window      ESC K  erase to end of row
+//   ESC Y row col   cursor to (row - 037, col - 037)
+//
+// Codes of the emulated machine are octal; PC scan codes hexadecimal.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace zq {
+
+struct ConsoleState {
+  bool extendedKeyPending = false;   // a 0 was read; the scan code comes next
+  bool escapePending = false;        // ESC seen, the next character is a command
+  bool cursorAddressPending = false; // ESC Y seen, row and column follow
+  int pendingRow = -1;               // the row character of ESC Y, -1 when none yet
+  bool cyrillicShift = false;        // SO seen (and no SI since)
+};
+
+extern ConsoleState consoleState;
+
+// Code page 866 letters for the KOI-7 N2 codes 0100-0176 (0100 ю ... 0137 ъ, 0140 Ю ... 0176 Ч).
+extern const std::array<uint8_t, 077> cyrillicTable;
+
+// Output window attributes (white on black) and the colours of the register display.
+constexpr uint8_t kOutputAttribute = 0x07;
+
+// Clears ConsoleState (the program start state).
+void resetConsoleState();
+
+// One PC key press as the guest sees it in the low byte of 177562. Ctrl-R and F9 draw the
+// register display; Ctrl-X and F10 end the program (requestStop(0); the code returned is
+// then not used).
+uint8_t consoleGetKey();
+
+// The effect of one character (0-0177) that the guest wrote to 177566.
+void consolePutChar(uint8_t ch);
+
+}  // namespace zq

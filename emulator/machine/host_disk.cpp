@@ -1,0 +1,62 @@
+#include "host_disk.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "processor.h"
+
+namespace zq {
+
+std::array<UnitEntry, kUnitCount> unitTable{};
+
+namespace {
+
+enum class Direction { read, write };
+
+// pread/pwrite until all bytes moved, end of file, or an error; returns the bytes moved.
+size_t transfer(Direction direction, int fd, uint8_t* buffer, size_t count, off_t offset) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = direction == Direction::read
+                          ? pread(fd, buffer + done, count - done, offset + off_t(done))
+                          : pwrite(fd, buffer + done, count - done, offset + off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  return done;
+}
+
+bool serve(Direction direction) {
+  const int unit = int8_t(memory[kUnitRegister]);
+  if (unit < 0) return false;
+  const UnitEntry entry = unitTable[size_t(unit)];
+  if (entry <= 0) return false;  // nothing there, or a drive letter without a drive service
+  const int16_t block = int16_t(cpu.registers[0]);
+  if (block < 0) return false;
+  const size_t count = uint16_t(cpu.registers[1] * 2u);
+  const uint16_t address = cpu.registers[2];
+  if (address + count > kMemorySize) return false;
+  const off_t offset = off_t(block) * 512;
+  return transfer(direction, entry, memory + address, count, offset) == count;
+}
+
+void finish(bool ok) {
+  const uint16_t status = psw();
+  setPsw(ok ? uint16_t(status & ~kPswC) : uint16_t(status | kPswC));
+}
+
+}  // namespace
+
+void hostDiskRead() { finish(serve(Direction::read)); }
+void hostDiskWrite() { finish(serve(Direction::write)); }
+
+void closeUnits() {
+  for (UnitEntry& entry : unitTable) {
+    if (entry > 0) close(entry);
+    entry = 0;
+  }
+}
+
+}  // namespace zq

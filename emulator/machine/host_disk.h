@@ -1,0 +1,28 @@
+// The host disk service: the emulator instructions 000010 (read) and 000011 (write).
+//
+//   177134 low byte  unit (signed; 0-127)     R0  block (signed; block n at byte n * 512)
+//   R1               word count (2 * R1 bytes, 16-bit product)
+//   R2               buffer address           C   clear for success, set for failure
+//
+// No other register, condition code or memory outside the buffer changes. A unit is an
+// RT-11 volume image file, a drive letter (no drive service exists on this host: always
+// fails) or nothing. A buffer that would pass 177777 fails and moves nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace zq {
+
+// > 0 the file descriptor of an image file, < 0 minus an upper-case drive letter, 0 none.
+using UnitEntry = int16_t;
+constexpr int kUnitCount = 128;
+extern std::array<UnitEntry, kUnitCount> unitTable;
+
+void hostDiskRead();
+void hostDiskWrite();
+
+// Closes every image file and empties the table (at the program's end, and in tests).
+void closeUnits();
+
+}  // namespace zq

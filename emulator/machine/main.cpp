@@ -1,0 +1,53 @@
+// zq: the PDP-11 emulator on the terminal.
+//
+//   zq RT11DEV [...]      each device an RT-11 volume image file (or a drive letter A:)
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host_console.h"
+#include "start_up.h"
+#include "terminal_console.h"
+
+namespace {
+
+// The directory of the running executable, where zqboot.sav is looked for second.
+std::string executableDirectory() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {};
+  std::string text(path, size_t(n));
+  const size_t slash = text.rfind('/');
+  return slash == std::string::npos ? std::string() : text.substr(0, slash);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs("ZQ: Usage: ZQ RT11DEV [...]\n", stderr);
+    return 1;
+  }
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  zq::setProgramDirectory(executableDirectory());
+
+  int status = 1;
+  std::string lastScreen;
+  {
+    term::TerminalConsole console(25);
+    if (!console.ok()) {
+      std::fprintf(stderr, "zq: %s\n", console.error().c_str());
+      return 1;
+    }
+    zq::attachConsole(&console);
+    zq::setKeyboardThrottle(true);
+    status = zq::startEmulator(arguments);
+    lastScreen = zq::screenText(console.screen());
+    zq::attachConsole(nullptr);
+  }  // the terminal is restored here
+  std::fputs(lastScreen.c_str(), stdout);
+  return status;
+}

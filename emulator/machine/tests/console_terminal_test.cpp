@@ -1,0 +1,267 @@
+// The console terminal: escape commands, control codes, the Cyrillic shift and the key
+// table, read back from the Screen cells and the key codes.
+#include "machine_test_support.h"
+
+#include "cp866.h"
+#include "register_display.h"
+
+namespace zqtest {
+namespace {
+
+using ConsoleTest = MachineTest;
+
+struct Cursor {
+  int x, y;
+  bool operator==(const Cursor&) const = default;
+};
+
+TEST_F(ConsoleTest, EscapeCommandsMoveTheCursorWithinTheWindow) {
+  struct Case {
+    const char* name;
+    Cursor from;
+    std::string sequence;
+    Cursor to;
+  } cases[] = {
+      {"Y 040 040 is row 1 column 1", {10, 10}, "\033Y\040\040", {1, 1}},
+      {"Y 067 157 is row 24 column 80", {10, 10}, "\033Y\067\157", {80, 24}},
+      {"Y with row 25 stays", {10, 10}, "\033Y\070\040", {10, 10}},
+      {"Y with column 81 stays", {10, 10}, "\033Y\040\160", {10, 10}},
+      {"A goes up", {5, 5}, "\033A", {5, 4}},
+      {"A at row 1 stays", {5, 1}, "\033A", {5, 1}},
+      {"B goes down", {5, 5}, "\033B", {5, 6}},
+      {"B at row 24 stays", {5, 24}, "\033B", {5, 24}},
+      {"C goes right", {5, 5}, "\033C", {6, 5}},
+      {"C at column 80 stays", {80, 5}, "\033C", {80, 5}},
+      {"D goes left", {5, 5}, "\033D", {4, 5}},
+      {"D at column 1 stays", {1, 5}, "\033D", {1, 5}},
+      {"H goes home", {7, 9}, "\033H", {1, 1}},
+      {"I goes up", {7, 9}, "\033I", {7, 8}},
+      {"BS goes left", {7, 9}, "\010", {6, 9}},
+      {"BS at column 1 stays", {1, 9}, "\010", {1, 9}},
+      {"CR to column 1", {7, 9}, "\r", {1, 9}},
+      {"LF keeps the column", {7, 9}, "\n", {7, 10}},
+      {"ETX does nothing", {7, 9}, "\003", {7, 9}},
+      {"SO and SI show nothing", {7, 9}, "\016\017", {7, 9}},
+      {"TAB is a glyph", {7, 9}, "\t", {8, 9}},
+      {"ESC BS goes left", {7, 9}, "\033\010", {6, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen().clearWindow();
+    zq::resetConsoleState();
+    screen().gotoXY(c.from.x, c.from.y);
+    put(c.sequence);
+    EXPECT_EQ((Cursor{screen().whereX(), screen().whereY()}), c.to);
+    EXPECT_FALSE(zq::consoleState.escapePending);
+    EXPECT_FALSE(zq::consoleState.cursorAddressPending);
+    EXPECT_EQ(zq::consoleState.pendingRow, -1);
+  }
+}
+
+TEST_F(ConsoleTest, CursorAddressingEndsAfterItsTwoCharacters) {
+  put("\033Y\070\040X");  // row 25: refused, and X is ordinary text again
+  EXPECT_EQ(row(1), "X");
+  put("\033Y\041\042Z");  // row 2, column 3
+  EXPECT_EQ(row(2), "  Z");
+  // The row and column characters are taken as they are, even control codes.
+  put("\033Y\033\033Q");
+  EXPECT_EQ(row(2), "  ZQ");
+}
+
+TEST_F(ConsoleTest, ErasingAndScrollingLeaveTheStatusLineAlone) {
+  screen().window(zq::kWholeScreen);
+  screen().putText("STATUS");
+  screen().window(zq::kOutputWindow);
+  put("line1\r\nline2\r\nline3");
+  put("\033Y\040\042\033K");  // row 1, column 3: erase to end of row
+  EXPECT_EQ(row(1), "li");
+  EXPECT_EQ(row(2), "line2");
+  put("\033Y\041\043\033J");  // row 2, column 4: erase to end of window
+  EXPECT_EQ(row(2), "lin");
+  EXPECT_EQ(row(3), "");
+  EXPECT_EQ((Cursor{screen().whereX(), screen().whereY()}), (Cursor{4, 2}));
+
+  put("\033H\033I");  // at row 1: the window scrolls down, row 1 blank, cursor stays
+  EXPECT_EQ(row(1), "");
+  EXPECT_EQ(row(2), "li");
+  EXPECT_EQ(row(3), "lin");
+  EXPECT_EQ((Cursor{screen().whereX(), screen().whereY()}), (Cursor{1, 1}));
+  EXPECT_EQ(screen().rowText(1).substr(0, 6), "STATUS");
+
+  put("\033E");
+  EXPECT_EQ(window(), std::string(24, '\n'));
+  EXPECT_EQ((Cursor{screen().whereX(), screen().whereY()}), (Cursor{1, 1}));
+  EXPECT_EQ(screen().rowText(1).substr(0, 6), "STATUS");
+}
+
+TEST_F(ConsoleTest, WrapsAtColumn80AndScrollsAtRow24) {
+  put(std::string(80, 'a') + "b");
+  EXPECT_EQ(row(1), std::string(80, 'a'));
+  EXPECT_EQ(row(2), "b");
+
+  screen().clearWindow();
+  put("top");
+  put("\033Y\067\040");  // row 24
+  put("bottom\n");       // LF on row 24 scrolls
+  EXPECT_EQ(row(22), "");
+  EXPECT_EQ(row(23), "bottom");
+  EXPECT_EQ(screen().whereY(), 24);
+  EXPECT_EQ(screen().whereX(), 7);
+  EXPECT_EQ(row(1), "");  // "top" scrolled away
+
+  // A line feed that reaches row 24 clears the rest of that row.
+  put("\033Y\067\0400123456789\033Y\066\043\n");
+  EXPECT_EQ(row(24), "012");
+}
+
+TEST_F(ConsoleTest, CyrillicShiftShowsKoi7Letters) {
+  put("\016\141\173\017\141");
+  EXPECT_EQ(row(1), "АШa");
+
+  screen().clearWindow();
+  put("\016");
+  for (int ch = 0100; ch <= 0176; ++ch) zq::consolePutChar(uint8_t(ch));
+  put("\017");
+  EXPECT_EQ(row(1), "юабцдефгхийклмнопярстужвьызшэщчъЮАБЦДЕФГХИЙКЛМНОПЯРСТУЖВЬЫЗШЭЩЧ");
+
+  // The shift lasts across lines and escape sequences; codes below 0100 stay Latin.
+  screen().clearWindow();
+  put("\016a\r\n\033Cb1?\017c");
+  EXPECT_EQ(row(1), "А");  // Latin lower case is KOI-7 upper-case Cyrillic
+  EXPECT_EQ(row(2), " Б1?c");
+}
+
+TEST_F(ConsoleTest, DeleteAndCharactersAfterEscape) {
+  put("\177");                 // full block without the shift
+  put("\016\177\017");         // the unchanged code 0177 with it
+  put("\033\177");             // after ESC: not turned into the block
+  put("\033\016x");            // ESC SO shows the glyph and leaves the shift alone
+  put("\033Z");                // not a command: shown
+  put("\033\033");             // ESC ESC shows the ESC glyph
+  put("\t");                   // TAB is its glyph too
+  EXPECT_EQ(screen().cell(1, 2).ch, 0xDB);
+  EXPECT_EQ(screen().cell(2, 2).ch, 0177);
+  EXPECT_EQ(screen().cell(3, 2).ch, 0177);
+  EXPECT_EQ(screen().cell(4, 2).ch, 016);
+  EXPECT_EQ(screen().cell(5, 2).ch, 'x');
+  EXPECT_EQ(screen().cell(6, 2).ch, 'Z');
+  EXPECT_EQ(screen().cell(7, 2).ch, 033);
+  EXPECT_EQ(screen().cell(8, 2).ch, 011);
+  EXPECT_FALSE(zq::consoleState.cyrillicShift);
+
+  put("\033\016"); put("\016\033q");  // after ESC, a letter is translated under the shift
+  EXPECT_EQ(term::cp866ToUnicode(screen().cell(10, 2).ch), U'Я');
+  EXPECT_EQ(screen().cell(1, 2).attr, zq::kOutputAttribute);
+}
+
+TEST_F(ConsoleTest, BellRingsTheTerminal) {
+  put("\007");
+  put("\033\007");
+  EXPECT_EQ(screen().takeBells(), 2);
+  EXPECT_EQ(screen().whereX(), 1);
+}
+
+TEST_F(ConsoleTest, CyrillicTableMatchesKoi8UpperHalf) {
+  const std::u32string expected =
+      U"юабцдефгхийклмнопярстужвьызшэщчъЮАБЦДЕФГХИЙКЛМНОПЯРСТУЖВЬЫЗШЭЩЧ";
+  ASSERT_EQ(expected.size(), zq::cyrillicTable.size());
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(term::cp866ToUnicode(zq::cyrillicTable[i]), expected[i]) << "code 0" << std::oct << 0100 + i;
+}
+
+// Keys as the guest receives them: the codes of consoleGetKey, one per keyboard poll.
+TEST_F(ConsoleTest, KeyTable) {
+  struct Case {
+    const char* name;
+    term::Key key;
+    std::vector<uint8_t> codes;
+  } cases[] = {
+      {"letter", plain(0x1E, 'a'), {'a'}},
+      {"Enter", plain(0x1C, 015), {015}},
+      {"Ctrl-C", plain(0x2E, 003), {003}},
+      {"code page 866 letter", plain(0x21, 0xA0), {0xA0}},
+      {"Backspace", plain(0x0E, 010), {0177}},
+      {"F1", extended(0x3B), {033, 0120}},
+      {"F2", extended(0x3C), {033, 0121}},
+      {"F3", extended(0x3D), {033, 0122}},
+      {"F4", extended(0x3E), {033, 0123}},
+      {"F5 passes its scan code", extended(0x3F), {033, 0x3F}},
+      {"F7 is like Up", extended(0x41), {033, 0101}},
+      {"F8 is like Down", extended(0x42), {033, 0102}},
+      {"Home", extended(0x47), {033, 0143}},
+      {"Up", extended(0x48), {033, 0101}},
+      {"PgUp", extended(0x49), {033, 0147}},
+      {"Left", extended(0x4B), {033, 0104}},
+      {"Right", extended(0x4D), {033, 0103}},
+      {"End", extended(0x4F), {033, 0146}},
+      {"Down", extended(0x50), {033, 0102}},
+      {"PgDn", extended(0x51), {033, 0150}},
+      {"Ins", extended(0x52), {033, 0144}},
+      {"Del", extended(0x53), {033, 0145}},
+      {"grey Up of an enhanced keyboard", plain(0x48, 0xE0), {033, 0101}},
+      {"Alt-Q", extended(0x10), {033, 020}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    console.push(c.key);
+    std::vector<uint8_t> codes;
+    while (zq::hostKeyWaiting()) codes.push_back(zq::consoleGetKey());
+    EXPECT_EQ(codes, c.codes);
+    EXPECT_FALSE(zq::consoleState.extendedKeyPending);
+  }
+}
+
+TEST_F(ConsoleTest, CtrlRAndF9DrawTheRegistersAndSendDelete) {
+  for (term::Key key : {plain(0x13, 022), extended(0x43)}) {
+    screen().clearWindow();
+    screen().gotoXY(5, 7);
+    zq::cpu.registers[0] = 017;
+    console.push(key);
+    uint8_t code = zq::consoleGetKey();
+    if (code == 033) code = zq::consoleGetKey();
+    EXPECT_EQ(code, 0177);
+    EXPECT_EQ(row(1), std::string(68, ' ') + "R0 = 000017");
+    EXPECT_EQ((Cursor{screen().whereX(), screen().whereY()}), (Cursor{5, 7}));
+  }
+}
+
+TEST_F(ConsoleTest, RegisterDisplayShowsNineRegistersInWhiteOnBlue) {
+  for (int i = 0; i < 8; ++i) zq::cpu.registers[i] = uint16_t(0100 * i + i);
+  zq::cpu.registers[0] = 017;
+  zq::setPsw(0340 | zq::kPswC);
+  screen().gotoXY(3, 20);
+  zq::showRegisters();
+  const char* expected[9] = {"R0 = 000017", "R1 = 000101", "R2 = 000202", "R3 = 000303",
+                             "R4 = 000404", "R5 = 000505", "SP = 000606", "PC = 000707",
+                             "PS = 000341"};
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(screen().rowText(i + 2).substr(68, 11), expected[i]);
+    EXPECT_EQ(screen().cell(69, i + 2).attr, 0x17);
+    EXPECT_EQ(screen().cell(79, i + 2).attr, 0x17);
+    EXPECT_EQ(screen().cell(80, i + 2).attr, zq::kOutputAttribute);
+  }
+  EXPECT_EQ(row(10), "");
+  EXPECT_EQ((Cursor{screen().whereX(), screen().whereY()}), (Cursor{3, 20}));
+  EXPECT_EQ(screen().attribute(), zq::kOutputAttribute);
+}
+
+// The quit keys end the run with status 0 at the next service call.
+TEST_F(ConsoleTest, CtrlXAndF10EndTheProgram) {
+  for (term::Key key : {plain(0x2D, 030), extended(0x44)}) {
+    load(R"(
+          . = 1000
+      1$: TSTB @#177560
+          BPL 1$
+          MOVB @#177562,R0
+          BR 1$
+    )");
+    console.push(key);
+    const zq::RunResult result = zq::runProcessor(100000);
+    EXPECT_EQ(result.reason, zq::StopReason::stopRequested);
+    EXPECT_EQ(result.exitStatus, 0);
+    zq::resetConsoleState();
+  }
+}
+
+}  // namespace
+}  // namespace zqtest
