@@ -98,6 +98,13 @@ TEST(DosLine, NameLayoutAndBackWithoutBlanks) {
   EXPECT_STREQ(back, "ABCD");
 }
 
+// "F100", "F101", ...
+std::string numbered(char letter, int i) {
+  char name[8];
+  std::snprintf(name, sizeof name, "%c%d", letter, 100 + i);
+  return name;
+}
+
 class DosSideTest : public ShellTest {
  protected:
   // The DOS panel's line of entry j as UTF-8.
@@ -146,7 +153,7 @@ TEST_F(DosSideTest, ListsTheDirectoryInOrderWithFullNames) {
 }
 
 TEST_F(DosSideTest, ChunksGrowOnceAndListingMemoryIsGivenBack) {
-  for (int i = 0; i < 31; ++i) hostFile("F" + std::to_string(100 + i), "");
+  for (int i = 0; i < 31; ++i) hostFile(numbered('F', i), "");
   start();
   shell::DosListing& listing = shell::dosListing();
   EXPECT_EQ(listing.count, 33);
@@ -165,7 +172,7 @@ TEST_F(DosSideTest, ChunksGrowOnceAndListingMemoryIsGivenBack) {
   EXPECT_EQ(host::memoryService().blocksHeld(), held);
 
   // A third chunk refused, the listing blocks refused, a block not taken back.
-  for (int i = 0; i < 40; ++i) hostFile("G" + std::to_string(100 + i), "");
+  for (int i = 0; i < 40; ++i) hostFile(numbered('G', i), "");
   host::memoryService().refuseRequests(true);
   EXPECT_EQ(shell::readDosListing(), 15);
   host::memoryService().reset();
