@@ -2,6 +2,9 @@
 // through 010; the program-control instructions; HALT and WAIT with the machine's hooks.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "guest.h"
 
 using namespace zqtest;
@@ -99,6 +102,187 @@ TEST(OpcodeMap, EveryReservedOpcodeTrapsThrough010) {
   }
   // 000007, 000012-077, 000210-227, 0065-0066, 007, 075040-076777, 1065-1066, 107, 17.
   EXPECT_EQ(count, 1 + 066 + 020 + 0200 + 01000 + 01740 + 0200 + 01000 + 010000);
+}
+
+}  // namespace
+
+namespace {
+
+struct BranchCase {
+  const char* mnemonic;
+  uint16_t takenWhen[16];   // for each NZVC value 0..17: 1 taken, 0 not
+};
+
+bool conditionFor(const char* m, unsigned cc) {
+  const bool n = cc & 010, z = cc & 04, v = cc & 02, c = cc & 01;
+  const std::string s = m;
+  if (s == "BR") return true;
+  if (s == "BNE") return !z;
+  if (s == "BEQ") return z;
+  if (s == "BGE") return n == v;
+  if (s == "BLT") return n != v;
+  if (s == "BGT") return !z && n == v;
+  if (s == "BLE") return z || n != v;
+  if (s == "BPL") return !n;
+  if (s == "BMI") return n;
+  if (s == "BHI") return !c && !z;
+  if (s == "BLOS") return c || z;
+  if (s == "BVC") return !v;
+  if (s == "BVS") return v;
+  if (s == "BCC") return !c;
+  return c;  // BCS
+}
+
+TEST(ProgramControl, BranchesOnEveryConditionCodeCombination) {
+  for (const char* m : {"BR", "BNE", "BEQ", "BGE", "BLT", "BGT", "BLE", "BPL", "BMI", "BHI",
+                        "BLOS", "BVC", "BVS", "BCC", "BCS"}) {
+    for (unsigned cc = 0; cc < 16; ++cc) {
+      freshMachine();
+      load(std::string(". = 2000\n") + m + " T\nHALT\nT: HALT\n");
+      zq::setPsw(uint16_t(0340 | cc));
+      zq::runProcessor(2);
+      ASSERT_EQ(reg(7), conditionFor(m, cc) ? 02006 : 02004) << m << " cc=" << cc;
+      ASSERT_EQ(zq::psw(), 0340 | cc);
+    }
+  }
+}
+
+TEST(ProgramControl, BranchOffsets) {
+  freshMachine();
+  load(". = 2000\n.WORD 000777\n");   // BR .: offset 377 branches to itself
+  zq::runProcessor(5);
+  EXPECT_EQ(reg(7), 02000);
+  freshMachine();
+  load(". = 2000\n.WORD 000600\n");   // offset 200: 128 words back from 2002
+  zq::runProcessor(1);
+  EXPECT_EQ(octal(reg(7)), octal(02002 - 0400));
+}
+
+TEST(ProgramControl, Sob) {
+  freshMachine();
+  run(". = 2000\nMOV #1,R1\nL: SOB R1,L\nHALT\n");
+  EXPECT_EQ(reg(1), 0);
+  EXPECT_EQ(reg(7), 02010);
+  freshMachine();
+  load(". = 2000\nCLR R1\nL: SOB R1,L\nHALT\n");
+  zq::runProcessor(2);
+  EXPECT_EQ(octal(reg(1)), octal(0177777));
+  EXPECT_EQ(reg(7), 02002);   // branched back to itself
+}
+
+TEST(ProgramControl, SplAndConditionCodeOperators) {
+  struct Case {
+    uint16_t instruction, pswIn, pswOut;
+  } cases[] = {
+      {0000235, 0357, 0257},  // SPL 5: only the priority changes
+      {0000230, 0157757, 0157417},
+      {0000277, 0340, 0357},  // SCC
+      {0000257, 0357, 0340},  // CCC
+      {0000240, 0105, 0105},  // NOP
+      {0000260, 0105, 0105},  // the other NOP
+      {0000261, 0, 01},       // SEC
+      {0000242, 017, 015},    // CLV
+      {0000264, 0, 04},       // SEZ
+      {0000250, 0357, 0347},  // CLN
+  };
+  for (const Case& c : cases) {
+    freshMachine();
+    zq::writeWordRaw(02000, c.instruction);
+    zq::cpu.registers[7] = 02000;
+    zq::setPsw(c.pswIn);
+    zq::runProcessor(1);
+    EXPECT_EQ(octal(zq::psw()), octal(c.pswOut)) << octal(c.instruction);
+  }
+}
+
+// MARK as a subroutine return: the caller pushes R5, the arguments and a MARK N word, then
+// calls with SP in R5; RTS R5 jumps to the MARK on the stack.
+TEST(ProgramControl, MarkReturnsAndDropsTheArguments) {
+  freshMachine();
+  run(R"(
+. = 2000
+        MOV   #123,R5
+        MOV   R5,-(SP)          ; old R5
+        MOV   #1,-(SP)          ; two arguments
+        MOV   #2,-(SP)
+        MOV   #6402,-(SP)       ; MARK 2
+        MOV   SP,R5
+        JSR   PC,SUB
+        HALT
+SUB:    MOV   2(R5),R0          ; the last argument
+        RTS   R5
+)");
+  EXPECT_EQ(reg(7), 02032);
+  EXPECT_EQ(reg(0), 2);
+  EXPECT_EQ(reg(5), 0123);
+  EXPECT_EQ(octal(reg(6)), octal(01000));
+}
+
+TEST(ProgramControl, HaltHookAnswers) {
+  freshMachine();
+  std::vector<uint16_t> haltedAt;
+  zq::HaltAnswer answer = zq::HaltAnswer::resume;
+  zq::machineHooks().halt = [&](uint16_t pc) {
+    haltedAt.push_back(pc);
+    return answer;
+  };
+  load(". = 1000\nHALT\nINC R0\nHALT\n");
+  zq::cpu.registers[7] = 01000;
+  zq::RunResult r = zq::runProcessor(2);
+  EXPECT_EQ(r.reason, StopReason::instructionLimit);
+  EXPECT_EQ(reg(0), 1);   // resumed at 1002
+  answer = zq::HaltAnswer::endProgram;
+  r = zq::runProcessor(100);
+  EXPECT_EQ(r.reason, StopReason::stopRequested);
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(haltedAt, (std::vector<uint16_t>{01002, 01006}));
+}
+
+TEST(ProgramControl, StartStateAndTheBuiltInTestProgram) {
+  zq::initialiseProcessor();
+  zq::setMachineHooks({});
+  for (int r = 0; r < 8; ++r) EXPECT_EQ(reg(r), 0);
+  zq::startProcessor();
+  EXPECT_EQ(zq::psw(), 0340);
+  zq::RunResult result = zq::runProcessor(100);
+  EXPECT_EQ(result.reason, StopReason::halted);
+  EXPECT_EQ(result.instructions, 4u);
+  EXPECT_EQ(octal(reg(1)), octal(012345));
+  EXPECT_EQ(octal(word(0100)), octal(012345));
+  EXPECT_EQ(reg(7), 014);
+}
+
+TEST(ProgramControl, HostDiskInstructionsGoToTheHooks) {
+  freshMachine();
+  load(". = 2000\n.WORD 10\n.WORD 11\nHALT\n");
+  zq::RunResult r = zq::runProcessor(3);
+  EXPECT_EQ(r.reason, StopReason::halted);
+  EXPECT_EQ(zq::psw() & 1, 1);   // no disk service: the request fails
+  std::vector<std::string> calls;
+  zq::machineHooks().hostDiskRead = [&] {
+    calls.push_back("read at " + octal(reg(7)));
+    zq::setPsw(zq::psw() & ~1);
+  };
+  zq::machineHooks().hostDiskWrite = [&] { calls.push_back("write at " + octal(reg(7))); };
+  zq::cpu.registers[7] = 02000;
+  zq::runProcessor(3);
+  EXPECT_EQ(calls, (std::vector<std::string>{"read at 002002", "write at 002004"}));
+  EXPECT_EQ(zq::psw() & 1, 0);
+}
+
+TEST(ProgramControl, RequestStopFromAKeyHook) {
+  freshMachine();
+  zq::machineHooks().keyWaiting = [] { return true; };
+  zq::machineHooks().getKey = [] {
+    zq::requestStop(0);
+    return uint8_t(030);
+  };
+  load(". = 2000\nL: BR L\n");
+  zq::RunResult r = zq::runProcessor();
+  EXPECT_EQ(r.reason, StopReason::stopRequested);
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.instructions, 800u);   // the first poll comes with the 800th service call
+  EXPECT_EQ(word(0177562), 0);       // the quit key is not delivered
 }
 
 }  // namespace
