@@ -34,20 +34,14 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   zq::setProgramDirectory(executableDirectory());
 
-  int status = 1;
-  std::string lastScreen;
-  {
-    term::TerminalConsole console(25);
-    if (!console.ok()) {
-      std::fprintf(stderr, "zq: %s\n", console.error().c_str());
-      return 1;
-    }
-    zq::attachConsole(&console);
-    zq::setKeyboardThrottle(true);
-    status = zq::startEmulator(arguments);
-    lastScreen = zq::screenText(console.screen());
-    zq::attachConsole(nullptr);
-  }  // the terminal is restored here
+  auto console = term::TerminalConsole::openOrExit(
+      {.program = "zq", .rows = 25, .input = term::InputMode::kBreakSignal});
+  zq::attachConsole(console.get());
+  zq::setKeyboardThrottle(true);
+  const int status = zq::startEmulator(arguments);
+  const std::string lastScreen = zq::screenText(console->screen());
+  console->close();  // the terminal is back as it was
+  zq::attachConsole(nullptr);
   std::fputs(lastScreen.c_str(), stdout);
   return status;
 }

@@ -1,0 +1,145 @@
+// zq as a user runs it: in a tmux pane, typed at, read back from the screen.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tmux_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kZq = ZQ_PATH;
+const fs::path kMedia = ZQ_MEDIA_DIRECTORY;
+const fs::path kFixtures = ZQ_FIXTURES;
+
+class ZqTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    directory_ = fs::temp_directory_path() /
+                 ("zq-terminal-" + std::to_string(getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(directory_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(directory_, ignored);
+  }
+
+  // Starts zq on a copy of the demonstration volume and waits for its echo prompt.
+  void startDemo() {
+    if (!fs::exists(kMedia / "demo.dsk")) GTEST_SKIP() << "demo.dsk is not built";
+    fs::copy_file(kMedia / "demo.dsk", directory_ / "demo.dsk");
+    ASSERT_TRUE(tmux.start({kZq.string(), "demo.dsk"}, 80, 25, {"LANG=C.UTF-8"},
+                           "tmux-256color", directory_.string()))
+        << tmux.lastError();
+    ASSERT_TRUE(tmux.waitForText("Ctrl-X or F10 quits.", 10000)) << tmux.capture();
+  }
+
+  tmuxtest::TmuxSession tmux;
+  fs::path directory_;
+};
+
+TEST_F(ZqTerminalTest, NoArgumentGivesTheUsageOnly) {
+  ASSERT_TRUE(tmux.start({kZq.string()})) << tmux.lastError();
+  EXPECT_EQ(tmux.waitForExit(), 1);
+  const std::string screen = tmux.capture(true);
+  EXPECT_NE(screen.find("ZQ: Usage: ZQ RT11DEV [...]"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("DEC PDP11"), std::string::npos) << screen;
+}
+
+// A zq without its bootstrap runs the built-in test program to its HALT.
+TEST_F(ZqTerminalTest, WithoutBootstrapTheTestProgramHalts) {
+  fs::create_directories(directory_ / "bin");
+  fs::copy_file(kZq, directory_ / "bin" / "zq");
+  ASSERT_TRUE(tmux.start({(directory_ / "bin" / "zq").string(), "A:"}, 80, 25, {"LANG=C.UTF-8"},
+                         "tmux-256color", directory_.string()))
+      << tmux.lastError();
+  ASSERT_TRUE(tmux.waitForText("Halt at PC 000014")) << tmux.capture();
+  std::string screen = tmux.capture();
+  EXPECT_NE(screen.find("DEC PDP11 (R) Software emulator v2.1"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("^R reg.  ^X  quit"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("not found zqboot.sav\nerror reading zqboot.sav\nHalt at PC 000014\n"
+                        "press any key to continue"),
+            std::string::npos)
+      << screen;
+  tmux.sendKeys({"Space"});
+  ASSERT_TRUE(tmux.waitForText("continueHalt at PC 000016")) << tmux.capture();
+  tmux.sendKeys({"F1"});
+  EXPECT_EQ(tmux.waitForExit(), 1);
+  // The last screen stays readable after the terminal is restored.
+  screen = tmux.capture(true);
+  EXPECT_NE(screen.find("Halt at PC 000016"), std::string::npos) << screen;
+}
+
+TEST_F(ZqTerminalTest, DemoVolumeListsItsDirectoryAndEchoes) {
+  startDemo();
+  std::string screen = tmux.capture();
+  EXPECT_NE(screen.find("README.TXT     1  23-Dec-26"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" Free blocks"), std::string::npos) << screen;
+  tmux.sendText("Hello, PDP-11");
+  ASSERT_TRUE(tmux.waitForText("Hello, PDP-11")) << tmux.capture();
+  tmux.sendKeys({"Enter", "C-n"});
+  tmux.sendText("priwet");
+  tmux.sendKeys({"C-o"});
+  tmux.sendText(" and Мир");
+  ASSERT_TRUE(tmux.waitForText("ПРИВЕТ and Мир")) << tmux.capture();
+}
+
+TEST_F(ZqTerminalTest, CtrlRShowsTheRegisters) {
+  startDemo();
+  tmux.sendKeys({"C-r"});
+  ASSERT_TRUE(tmux.waitForText("PS = 000")) << tmux.capture();
+  const std::string screen = tmux.capture();
+  for (const char* name : {"R0 = ", "R5 = ", "SP = ", "PC = "})
+    EXPECT_NE(screen.find(name), std::string::npos) << name << "\n" << screen;
+}
+
+TEST_F(ZqTerminalTest, CtrlCArrivesAs003) {
+  startDemo();
+  tmux.sendText("x");
+  ASSERT_TRUE(tmux.waitForText("x")) << tmux.capture();
+  tmux.sendKeys({"C-c"});
+  ASSERT_TRUE(tmux.waitForText("x^C")) << tmux.capture();
+  EXPECT_FALSE(tmux.exitStatus().has_value()) << "the break key must not end zq";
+  tmux.sendKeys({"C-x"});
+  EXPECT_EQ(tmux.waitForExit(), 0);
+}
+
+TEST_F(ZqTerminalTest, F10QuitsAndRestoresTheTerminal) {
+  if (!fs::exists(kMedia / "demo.dsk")) GTEST_SKIP() << "demo.dsk is not built";
+  fs::copy_file(kMedia / "demo.dsk", directory_ / "demo.dsk");
+  ASSERT_TRUE(tmux.start({"sh", "-c", "\"$0\" demo.dsk; echo \"status=$?\"; stty -a", kZq.string()},
+                         80, 25, {"LANG=C.UTF-8"}, "tmux-256color", directory_.string()))
+      << tmux.lastError();
+  ASSERT_TRUE(tmux.waitForText("Ctrl-X or F10 quits.", 10000)) << tmux.capture();
+  tmux.sendKeys({"F10"});
+  ASSERT_TRUE(tmux.waitForText("status=0")) << tmux.capture();
+  const std::string screen = tmux.capture(true);
+  EXPECT_NE(screen.find("zq demonstration volume"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" icanon"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" echo "), std::string::npos) << screen;
+}
+
+TEST_F(ZqTerminalTest, PaperTapeBasicPrintsFour) {
+  const fs::path tape = kFixtures / "pdp11" / "basic.ptap";
+  if (!fs::exists(tape)) GTEST_SKIP() << "the shared fixture " << tape << " is absent";
+  fs::copy_file(tape, directory_ / "basic.ptap");
+  ASSERT_TRUE(tmux.start({kZq.string(), "basic.ptap"}, 80, 25, {"LANG=C.UTF-8"}, "tmux-256color",
+                         directory_.string()))
+      << tmux.lastError();
+  ASSERT_TRUE(tmux.waitForText("*O ", 10000)) << tmux.capture();
+  EXPECT_NE(tmux.capture().find("PDP-11 BASIC, VERSION 007A"), std::string::npos);
+  tmux.sendKeys({"Enter"});
+  ASSERT_TRUE(tmux.waitForText("READY", 10000)) << tmux.capture();
+  tmux.sendText("PRINT 2+2");
+  tmux.sendKeys({"Enter"});
+  ASSERT_TRUE(tmux.waitForText("PRINT 2+2\n 4", 10000)) << tmux.capture();
+  tmux.sendKeys({"C-x"});
+  EXPECT_EQ(tmux.waitForExit(), 0);
+}
+
+}  // namespace
