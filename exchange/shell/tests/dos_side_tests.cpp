@@ -100,7 +100,7 @@ TEST(DosLine, NameLayoutAndBackWithoutBlanks) {
 
 // "F100", "F101", ...
 std::string numbered(char letter, int i) {
-  char name[8];
+  char name[16];
   std::snprintf(name, sizeof name, "%c%d", letter, 100 + i);
   return name;
 }

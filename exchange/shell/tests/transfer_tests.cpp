@@ -333,6 +333,17 @@ TEST_F(TransferTest, ASourceThatCannotBeOpened) {
   EXPECT_EQ(permanentCount(), 0);
 }
 
+TEST_F(TransferTest, WithoutAReadableDisketteNothingIsCopied) {
+  hostFile("file.txt", "x");  // drive A: has no image: the read fails
+  start();
+  copyFromDos("file.txt", {kAnyKey});
+  EXPECT_TRUE(con().sawText("Error reading directory"));
+  EXPECT_EQ(con().pending(), 0u);
+  EXPECT_FALSE(fs::exists(imageA_));
+  EXPECT_EQ(shell::panelState().activePanel, shell::kDosPanel);
+  EXPECT_TRUE(shell::panelState().rtNeedsRead);
+}
+
 TEST_F(TransferTest, HostReadFailureEntersNothing) {
   makeImage(imageA_, 1, {});
   hostFile("source.bin", pattern(3000, 5));
