@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "volume_fixture.h"
@@ -32,7 +33,9 @@ class UpdateTest : public VolumeTest {
     Segment s{number, {}};
     for (int k = 0; k < files; ++k) {
       if (k == emptyAt) s.entries.push_back({E_MPTY, "", emptyLength});
-      s.entries.push_back({E_PERM, "F" + std::to_string(number * 100 + k) + ".DAT", 1});
+      char name[16];
+      std::snprintf(name, sizeof name, "F%d.DAT", number * 100 + k);
+      s.entries.push_back({E_PERM, name, 1});
     }
     return s;
   }
