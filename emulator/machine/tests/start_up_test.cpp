@@ -95,13 +95,15 @@ TEST_F(StartUpTest, UnitTableTakesDriveLettersAndFilesInOrder) {
   EXPECT_EQ(row(2), "not found ab:");
 }
 
-TEST_F(StartUpTest, AnUnwritableImageTakesNoUnit) {
-  if (geteuid() == 0) GTEST_SKIP() << "root can write any file";
+TEST_F(StartUpTest, AnImageThatCannotBeOpenedForWritingTakesNoUnit) {
+  fs::create_directory("folder.dsk");
   writeFile("locked.dsk", std::vector<uint8_t>(512, 0));
   fs::permissions("locked.dsk", fs::perms::owner_read);
-  zq::buildUnitTable({"locked.dsk"});
+  zq::buildUnitTable({"folder.dsk", "locked.dsk"});
+  EXPECT_EQ(row(1), "not found folder.dsk");
+  if (geteuid() == 0) return;  // root may write any file
   EXPECT_EQ(zq::unitTable[0], 0);
-  EXPECT_EQ(row(1), "not found locked.dsk");
+  EXPECT_EQ(row(2), "not found locked.dsk");
 }
 
 TEST_F(StartUpTest, DevicesPast128AreRefused) {
