@@ -1,0 +1,423 @@
+// kova run in tmux as a user runs it, on copies of images in a private folder: the screen
+// is read back as text, the images and host files are checked afterwards with the volume
+// library and the file system.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "directory.h"
+#include "diskette.h"
+#include "image_diskette.h"
+#include "shell_test_support.h"
+#include "tmux_driver.h"
+
+namespace shelltest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const fs::path& p, const std::string& data) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << data;
+}
+
+// A file of an RT-11 image as the volume library reads it.
+struct RtFile {
+  std::string name;  // without blanks, "README.TXT"
+  int start = 0, length = 0;
+  int year = 0, month = 0, day = 0;
+  std::string data;  // length × 512 bytes
+};
+
+// The permanent files of an image read as MY; false when its directory does not read.
+bool readImage(const fs::path& image, std::vector<RtFile>* files) {
+  files->clear();
+  diskette::ImageDiskette& drives = diskette::imageDrives();
+  const std::string saved = drives.imagePath(0);
+  drives.setImagePath(0, image.string());
+  volume::selectFormat(1, 0);
+  bool ok = volume::initDirectoryState() == 0 && volume::readDirectory() == 0;
+  if (ok) {
+    const volume::DirectoryState& d = volume::directoryState();
+    for (int i = 0; i < d.entryCount; ++i) {
+      if (d.records[i].date == 0 && std::string(d.records[i].name, 8) == "<unused>") continue;
+      RtFile f;
+      char name[11];
+      volume::DosDateTime when;
+      volume::getFileInfo(i, name, &when, &f.start, &f.length);
+      f.name = name;
+      f.year = volume::rt11Year(d.records[i].date);
+      f.month = volume::rt11Month(d.records[i].date);
+      f.day = volume::rt11Day(d.records[i].date);
+      f.data.resize(size_t(f.length) * 512);
+      if (f.length > 0) volume::readBlocks(f.data.data(), f.length, f.start);
+      files->push_back(f);
+    }
+  }
+  drives.setImagePath(0, saved);
+  return ok;
+}
+
+const RtFile* findFile(const std::vector<RtFile>& files, const std::string& name) {
+  for (const RtFile& f : files) {
+    if (f.name == name) return &f;
+  }
+  return nullptr;
+}
+
+// The local calendar date of a host file's modification time.
+std::tm localDate(const fs::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  std::tm t{};
+  localtime_r(&st.st_mtime, &t);
+  return t;
+}
+
+void setLocalDate(const fs::path& p, int year, int month, int day) {
+  std::tm t{};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = 12;
+  t.tm_isdst = -1;
+  std::time_t when = std::mktime(&t);
+  std::error_code ec;
+  fs::last_write_time(p, fs::file_time_type::clock::now() -
+                             std::chrono::seconds(std::time(nullptr) - when), ec);
+}
+
+class KovaInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef KOVA_PROGRAM
+    GTEST_SKIP() << "kova is not built in this configuration";
+#else
+    if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    std::string tmpl = (fs::temp_directory_path() / "kova_e2e_XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+    host_ = root_ / "host";
+    fs::create_directory(host_);
+#endif
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!root_.empty()) fs::remove_all(root_, ec);
+  }
+
+  // Starts kova in host/ with the given drive images and closes the splash window.
+  void startKova(const std::vector<std::string>& args) {
+#ifdef KOVA_PROGRAM
+    // Through a shell that reports kova's exit status on the pane: tmux does not always
+    // know the status of a pane whose program has just ended.
+    std::vector<std::string> argv{"sh", "-c", "\"$0\" \"$@\"; echo \"[kova exit $?]\"",
+                                  KOVA_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ASSERT_TRUE(tmux_.start(argv, 80, 25, {"LANG=C.UTF-8"}, "tmux-256color", host_.string()))
+        << tmux_.lastError();
+    ASSERT_TRUE(tmux_.waitForText("press any key")) << tmux_.capture();
+    press("Space");
+    ASSERT_TRUE(waitGone("press any key")) << tmux_.capture();
+#endif
+  }
+
+  // Sends one key and waits until the screen (with attributes) has changed, so that the
+  // next key is not typed ahead (kova drops keys typed while a command runs).
+  // A command may draw in several steps (an emptied panel, then the list), so the screen
+  // must also have stopped changing for a moment.
+  void press(const std::string& key) {
+    std::string last = tmux_.captureWithAttributes();
+    const std::string before = last;
+    ASSERT_TRUE(tmux_.sendKeys({key}));
+    for (int i = 0; i < 150 && last == before; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      last = tmux_.captureWithAttributes();
+    }
+    for (int same = 0, i = 0; same < 4 && i < 200; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      std::string now = tmux_.captureWithAttributes();
+      same = now == last ? same + 1 : 0;
+      last = now;
+    }
+  }
+  void type(const std::string& text) {
+    for (char ch : text) press(std::string(1, ch));
+  }
+  bool waitGone(const std::string& text) {
+    for (int i = 0; i < 250; ++i) {
+      if (tmux_.capture().find(text) == std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  // Moves the DOS cursor to the entry whose line holds `name` (the DOS panel is active and
+  // its cursor on the first entry).
+  void moveDosCursorTo(int index) {
+    for (int i = 0; i < index; ++i) press("Down");
+  }
+  // kova's exit status as the shell around it reports it.
+  std::optional<int> exitStatus() {
+    const std::string mark = "[kova exit ";
+    if (!tmux_.waitForText(mark)) return std::nullopt;
+    const std::string screen = tmux_.capture(true);
+    return std::atoi(screen.c_str() + screen.find(mark) + mark.size());
+  }
+  void quit() {
+    press("q");
+    auto status = exitStatus();
+    ASSERT_TRUE(status.has_value()) << tmux_.capture();
+    EXPECT_EQ(*status, 0);
+  }
+  fs::path copyImage(const fs::path& from, const std::string& as) {
+    fs::path to = root_ / as;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write);
+    return to;
+  }
+  fs::path sample() {
+#ifdef SAMPLE_DISKETTE
+    return SAMPLE_DISKETTE;
+#else
+    return {};
+#endif
+  }
+
+  tmuxtest::TmuxSession tmux_;
+  fs::path root_, host_;
+};
+
+TEST_F(KovaInTmux, TabToARealVolumeAndPageThroughIt) {
+  fs::path fixtures = sharedFixtures();
+  if (fixtures.empty()) GTEST_SKIP() << "the shared fixtures folder is absent";
+  copyImage(fixtures / "rt11" / "turbo.dsk", "a.dsk");
+  startKova({"../a.dsk"});
+  press("Tab");
+  ASSERT_TRUE(tmux_.waitForText("30 files 935 blocks; 647 free")) << tmux_.capture();
+  EXPECT_NE(tmux_.capture().find("SWAP  .SYS   26"), std::string::npos);
+  press("NPage");
+  press("NPage");  // the second page scrolls the list
+  EXPECT_EQ(tmux_.capture().find("SWAP  .SYS"), std::string::npos) << tmux_.capture();
+  press("End");
+  EXPECT_NE(tmux_.capture().find("<unused>    638             962"), std::string::npos)
+      << tmux_.capture();
+  press("Home");
+  EXPECT_NE(tmux_.capture().find("SWAP  .SYS   26"), std::string::npos);
+  quit();
+}
+
+TEST_F(KovaInTmux, CopyToTheHostAndBackUnderANewNameKeepsBytesAndDates) {
+  if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
+  fs::path image = copyImage(sample(), "a.dsk");
+  std::vector<RtFile> before;
+  ASSERT_TRUE(readImage(image, &before));
+  const RtFile* readme = findFile(before, "README.TXT");
+  ASSERT_NE(readme, nullptr);
+
+  startKova({"../a.dsk"});
+  press("Tab");
+  ASSERT_TRUE(tmux_.waitForText("4 files")) << tmux_.capture();
+  press("F5");  // README.TXT, the first entry, to the host
+  ASSERT_TRUE(tmux_.waitForText("README  .TXT")) << tmux_.capture();
+  ASSERT_EQ(readAll(host_ / "README.TXT"), readme->data);
+  std::tm date = localDate(host_ / "README.TXT");
+  EXPECT_EQ(date.tm_year + 1900, 1989);
+  EXPECT_EQ(date.tm_mon + 1, 4);
+  EXPECT_EQ(date.tm_mday, 12);
+
+  // The user renames it on the host; kova reads the host directory again and copies it.
+  fs::rename(host_ / "README.TXT", host_ / "BACK.TXT");
+  press("Tab");
+  press("r");
+  ASSERT_TRUE(tmux_.waitForText("BACK    .TXT")) << tmux_.capture();
+  moveDosCursorTo(2);  // ".", "..", BACK.TXT
+  press("F5");
+  ASSERT_TRUE(tmux_.waitForText("BACK  .TXT")) << tmux_.capture();
+  quit();
+
+  std::vector<RtFile> after;
+  ASSERT_TRUE(readImage(image, &after));
+  const RtFile* back = findFile(after, "BACK.TXT");
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->data, readme->data);
+  EXPECT_EQ(back->year, 1989);
+  EXPECT_EQ(back->month, 4);
+  EXPECT_EQ(back->day, 12);
+  EXPECT_NE(findFile(after, "README.TXT"), nullptr);
+}
+
+TEST_F(KovaInTmux, DeletionReachesTheDisketteWithTheNextCopy) {
+  if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
+  fs::path image = copyImage(sample(), "a.dsk");
+  writeAll(host_ / "NEW.TXT", "new file\n");
+  startKova({"../a.dsk"});
+  press("Tab");
+  ASSERT_TRUE(tmux_.waitForText("4 files")) << tmux_.capture();
+  press("F8");  // README.TXT
+  ASSERT_TRUE(tmux_.waitForText("3 files")) << tmux_.capture();
+  std::vector<RtFile> files;
+  ASSERT_TRUE(readImage(image, &files));
+  EXPECT_NE(findFile(files, "README.TXT"), nullptr) << "F8 alone wrote the diskette";
+  press("Tab");
+  moveDosCursorTo(2);  // ".", "..", NEW.TXT
+  press("F5");
+  ASSERT_TRUE(tmux_.waitForText("NEW   .TXT")) << tmux_.capture();
+  quit();
+  ASSERT_TRUE(readImage(image, &files));
+  EXPECT_EQ(findFile(files, "README.TXT"), nullptr);
+  ASSERT_NE(findFile(files, "NEW.TXT"), nullptr);
+  EXPECT_EQ(findFile(files, "NEW.TXT")->data.substr(0, 9), "new file\n");
+}
+
+TEST_F(KovaInTmux, FormatOnAMissingImageMakesAnEmptyDiskette) {
+  startKova({"../fresh.dsk"});
+  press("Tab");
+  ASSERT_TRUE(tmux_.waitForText("Error reading directory")) << tmux_.capture();
+  press("Space");
+  press("F9");
+  ASSERT_TRUE(tmux_.waitForText("Вы что, хотите форматировать дискетку?")) << tmux_.capture();
+  press("y");
+  ASSERT_TRUE(tmux_.waitForText("устройство для RT-11")) << tmux_.capture();
+  press("Enter");
+  ASSERT_TRUE(tmux_.waitForText("формат дискеты RT-11")) << tmux_.capture();
+  press("Enter");
+  ASSERT_TRUE(tmux_.waitForText("0 files 0 blocks; 1586 free", 20000)) << tmux_.capture();
+  quit();
+  EXPECT_EQ(fs::file_size(root_ / "fresh.dsk"), 1600u * 512u);
+  std::vector<RtFile> files;
+  ASSERT_TRUE(readImage(root_ / "fresh.dsk", &files));
+  EXPECT_TRUE(files.empty());
+}
+
+TEST_F(KovaInTmux, InitialiseEmptiesTheDirectory) {
+  if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
+  fs::path image = copyImage(sample(), "a.dsk");
+  startKova({"../a.dsk"});
+  press("F10");
+  ASSERT_TRUE(tmux_.waitForText("Вы хотите инициализировать дискетку?")) << tmux_.capture();
+  press("Enter");
+  press("Enter");
+  press("Enter");
+  ASSERT_TRUE(tmux_.waitForText("0 files 0 blocks; 1586 free")) << tmux_.capture();
+  quit();
+  std::vector<RtFile> files;
+  ASSERT_TRUE(readImage(image, &files));
+  EXPECT_TRUE(files.empty());
+}
+
+TEST_F(KovaInTmux, LongAndBlankHostNamesBecomeRt11Names) {
+  if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
+  fs::path image = copyImage(sample(), "a.dsk");
+  writeAll(host_ / "longfilename.text", std::string(1000, 'L'));
+  writeAll(host_ / "my file.txt", "blank in the name");
+  setLocalDate(host_ / "longfilename.text", 2026, 3, 5);
+  startKova({"../a.dsk"});
+  ASSERT_TRUE(tmux_.waitForText("longfilenam~")) << tmux_.capture();
+  moveDosCursorTo(2);  // ".", "..", "longfilename.text", "my file.txt"
+  press("F5");
+  ASSERT_TRUE(tmux_.waitForText("LONGFI.TEX")) << tmux_.capture();
+  press("Down");
+  press("F5");
+  ASSERT_TRUE(tmux_.waitForText("MY FIL.TXT")) << tmux_.capture();
+  quit();
+  std::vector<RtFile> files;
+  ASSERT_TRUE(readImage(image, &files));
+  const RtFile* longName = findFile(files, "LONGFI.TEX");
+  ASSERT_NE(longName, nullptr);
+  EXPECT_EQ(longName->length, 2);
+  EXPECT_EQ(longName->data, std::string(1000, 'L') + std::string(24, '\0'));
+  EXPECT_EQ(longName->year, 2026);
+  EXPECT_EQ(longName->month, 3);
+  EXPECT_EQ(longName->day, 5);
+  bool blankName = false;
+  for (const RtFile& f : files) blankName |= f.data.substr(0, 17) == "blank in the name";
+  EXPECT_TRUE(blankName);
+}
+
+TEST_F(KovaInTmux, NoRoomAndOverwrite) {
+  if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
+  fs::path image = copyImage(sample(), "a.dsk");
+  writeAll(host_ / "BIG.DAT", std::string(1582 * 512, 'B'));  // one block more than is free
+  writeAll(host_ / "README.TXT", "replaced\n");
+  const std::string imageBefore = readAll(image);
+  startKova({"../a.dsk"});
+  moveDosCursorTo(2);  // ".", "..", BIG.DAT, README.TXT
+  press("F5");
+  ASSERT_TRUE(tmux_.waitForText("мало места на диске!")) << tmux_.capture();
+  press("Space");
+  EXPECT_EQ(readAll(image), imageBefore);
+
+  press("Down");
+  press("F5");
+  ASSERT_TRUE(tmux_.waitForText("файл  README.TXT перезаписать?")) << tmux_.capture();
+  press("n");
+  EXPECT_EQ(readAll(image), imageBefore);
+  press("F5");
+  ASSERT_TRUE(tmux_.waitForText("перезаписать?")) << tmux_.capture();
+  press("y");
+  ASSERT_TRUE(waitGone("перезаписать?")) << tmux_.capture();
+  quit();
+  std::vector<RtFile> files;
+  ASSERT_TRUE(readImage(image, &files));
+  ASSERT_NE(findFile(files, "README.TXT"), nullptr);
+  EXPECT_EQ(findFile(files, "README.TXT")->data.substr(0, 9), "replaced\n");
+  int copies = 0;
+  for (const RtFile& f : files) copies += f.name == "README.TXT";
+  EXPECT_EQ(copies, 1);
+}
+
+TEST_F(KovaInTmux, QuitRestoresTheTerminalAndPrintsTheBanner) {
+  startKova({"../a.dsk"});
+  press("M-q");
+  auto status = exitStatus();
+  ASSERT_TRUE(status.has_value()) << tmux_.capture();
+  EXPECT_EQ(*status, 0);
+  const std::string screen = tmux_.capture(true);
+  EXPECT_NE(screen.find("KOVA V1.00\n" + std::string(53, '_') +
+                        "\n  Обмен с дискетами DZ, MY, MZ\n       для микроЭВМ\n"
+                        "ЭЛЕКТРОНИКА-85, ДВК и УКНЦ МС0511\n       под ОС RT-11\n" +
+                        std::string(53, '_')),
+            std::string::npos)
+      << screen;
+  EXPECT_EQ(screen.find("╔"), std::string::npos) << "the panels stayed on the screen";
+}
+
+TEST_F(KovaInTmux, CommandLine) {
+#ifdef KOVA_PROGRAM
+  auto run = [](const std::string& args) {
+    std::string cmd = std::string(KOVA_PROGRAM) + " " + args + " 2>&1";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    int status = pclose(p);
+    return std::make_pair(WEXITSTATUS(status), out);
+  };
+  auto [helpCode, help] = run("--help");
+  EXPECT_EQ(helpCode, 0);
+  EXPECT_NE(help.find("Usage: kova [IMAGE-A [IMAGE-B]]"), std::string::npos);
+  auto [versionCode, version] = run("--version");
+  EXPECT_EQ(versionCode, 0);
+  EXPECT_EQ(version.rfind("kova ", 0), 0u);
+  auto [badCode, bad] = run("--colour");
+  EXPECT_EQ(badCode, 2);
+  auto [manyCode, many] = run("a b c");
+  EXPECT_EQ(manyCode, 2);
+  auto [ttyCode, tty] = run("< /dev/null");
+  EXPECT_EQ(ttyCode, 1);
+#endif
+}
+
+}  // namespace
+}  // namespace shelltest
