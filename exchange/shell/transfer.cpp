@@ -48,9 +48,10 @@ CopyResult report(CopyResult result) {
 }
 
 // A name DOS would accept for a file it creates: RT-11 names hold only A-Z, 0-9, $, . and
-// * (and an empty area's "<unused>"); DOS refuses *, <, > and the like.
+// * (and an empty area's "<unused>"); DOS refuses *, <, > and the like, and a name with an
+// empty base (an all-blank RT-11 name gives ".TXT", which here would be a hidden file).
 bool acceptableDosName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
+  if (name.empty() || name[0] == '.') return false;
   for (unsigned char c : name) {
     if (c < 0x20 || std::strchr("<>\"/\\|?*:", c)) return false;
   }

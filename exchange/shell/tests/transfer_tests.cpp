@@ -190,13 +190,21 @@ TEST_F(TransferTest, ToDosKeepsBytesAndDates) {
   EXPECT_EQ(shell::panelState().activePanel, shell::kRtPanel);
 }
 
-TEST_F(TransferTest, AnEmptyAreaCannotBecomeAHostFile) {
-  startWithDiskette({{"A.TXT", "a", 2000, 1, 1}});
+TEST_F(TransferTest, NamesDosCannotHaveAreRefused) {
+  startWithDiskette({{".TXT", "blank name", 2000, 1, 1}, {"A*B.C", "star", 2000, 1, 1}});
   copyFromRt("<unused>  ", {kAnyKey});
   EXPECT_TRUE(con().sawText("    невозможно создать файл MS-DOS."));
   EXPECT_TRUE(con().sawText("      (дурацкое имя файла)"));
-  EXPECT_FALSE(fs::exists(host_ / "<unused>"));
-  EXPECT_EQ(shell::dosEntryCount(), 2);
+  copyFromRt("      .TXT", {kAnyKey});
+  copyFromRt("A*B   .C  ", {kAnyKey});
+  EXPECT_EQ(con().pending(), 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(host_), fs::directory_iterator()), 0);
+}
+
+TEST_F(TransferTest, BlanksInsideAnRt11NameAreLeftOut) {
+  startWithDiskette({{"MY FIL.TXT", "from a long host name", 2024, 5, 6}});
+  copyFromRt("MY FIL.TXT");
+  EXPECT_EQ(readHost(host_ / "MYFIL.TXT"), padded("from a long host name"));
 }
 
 TEST_F(TransferTest, ToRt11PadsTheLastBlockAndKeepsTheDate) {
