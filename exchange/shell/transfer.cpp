@@ -109,6 +109,7 @@ const MessageList& transferMessages() {
 }
 
 CopyResult copyToDos(int index) {
+  if (volume::transferBuffer().blocks <= 0) return report(kCopyNoMemory);
   char rtName[11] = {};
   volume::DosDateTime date;
   int start = 0, length = 0;
@@ -166,6 +167,7 @@ CopyResult copyToDos(int index) {
 CopyResult copyToRt11(int index) {
   const host::SearchResult* entry = dosSearchResult(index);
   if (!entry) return kCopyDone;
+  if (volume::transferBuffer().blocks <= 0) return report(kCopyNoMemory);
   // The block count in full width: a host file never wraps to a small RT-11 file.
   const uint64_t blocks64 = (entry->size + 511) / 512;
 
