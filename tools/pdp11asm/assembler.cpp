@@ -127,6 +127,7 @@ class Assembler : public ExpressionContext {
     pass_ = pass;
     loc_ = 0;
     localBlock_ = 0;
+    lsbBlock_ = false;
     ended_ = false;
     for (size_t i = 0; i < lines_.size() && !ended_; ++i) {
       line_ = static_cast<int>(i + 1);
@@ -232,7 +233,8 @@ class Assembler : public ExpressionContext {
 
   void defineLabel(const std::string& name) {
     if (registerNumber(name) >= 0) throw SyntaxError("register name used as a label: " + name);
-    if (!isLocalName(name)) ++localBlock_;  // an ordinary label opens a new local block
+    // An ordinary label opens a new local block, except inside .ENABL LSB.
+    if (!isLocalName(name) && !lsbBlock_) ++localBlock_;
     Symbol& s = symbols_[key(name)];
     const bool definedBefore = s.definedInPass == pass_ || (s.definedInPass > 0 && !s.label);
     if (definedBefore) {
@@ -378,7 +380,7 @@ class Assembler : public ExpressionContext {
     } else if (name == ".TITLE" || name == ".SBTTL" || name == ".IDENT") {
       c.pos = c.text.size();  // free text, not assembled
     } else if (name == ".ENABL" || name == ".DSABL") {
-      options(c, true);
+      options(c, true, name == ".ENABL");
     } else if (name == ".LIST" || name == ".NLIST" || name == ".PAGE") {
       options(c, false);
     } else {
@@ -387,14 +389,19 @@ class Assembler : public ExpressionContext {
   }
 
   // The arguments of .ENABL/.DSABL (checked) and .LIST/.NLIST (any names).
-  void options(Cursor& c, bool checked) {
+  void options(Cursor& c, bool checked, bool enable = false) {
     static const std::set<std::string> kKnown = {"ABS", "AMA", "CDR", "CRF", "FPT", "GBL",
                                                   "LC",  "LCM", "LSB", "MCL", "PNC", "REG"};
     while (!c.atStatementEnd()) {
       auto option = scanName(c, true);
       if (!option) throw SyntaxError("option name expected: " + std::string(c.restOfStatement()));
       if (checked && !kKnown.count(*option)) throw SyntaxError("unknown option: " + *option);
-      if (checked && *option == "LSB") ++localBlock_;
+      if (checked && *option == "LSB") {
+        // .ENABL LSB opens a local block that ordinary labels do not end; after .DSABL LSB
+        // the next ordinary label ends it.
+        if (enable) ++localBlock_;
+        lsbBlock_ = enable;
+      }
       if (!c.take(',')) break;
     }
   }
@@ -668,6 +675,7 @@ class Assembler : public ExpressionContext {
   uint32_t loc_ = 0;
   uint32_t statementLocation_ = 0;
   int localBlock_ = 0;
+  bool lsbBlock_ = false;  // inside .ENABL LSB
   bool ended_ = false;
   uint32_t lowest_ = kNothing;
   uint32_t highest_ = kNothing;

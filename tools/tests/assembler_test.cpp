@@ -157,6 +157,20 @@ COUNT = <PTR - START> / 2
   }
 }
 
+TEST(Assembler, EnablLsbKeepsALocalBlockAcrossLabels) {
+  const Assembly a = assembleOrThrow(
+      "       .ENABL LSB\n"
+      "A:     BR 1$\n"     // 000: the 1$ below, across label B
+      "B:     BR 1$\n"     // 002
+      "1$:    .DSABL LSB\n"  // 004: the block lasts until the next label
+      "       BR 1$\n"     // 004
+      "C:     BR 2$\n"     // 006: a new block
+      "2$:    HALT\n");    // 010
+  EXPECT_EQ(pdp11asm::words(a), (Words{000401, 000400, 000777, 000400, 0}));
+  EXPECT_EQ(assemble(".ENABL LSB\n1$: HALT\n.ENABL LSB\nBR 1$\n").errors,
+            std::vector<std::string>{"line 4: undefined symbol: 1$"});
+}
+
 TEST(Assembler, RegisterSymbolsAndReassignment) {
   const Assembly a = assembleOrThrow(
       "LINK = %5\n"
