@@ -23,8 +23,9 @@ FileDateTime packLocalTime(int64_t seconds) {
 int64_t unpackLocalTime(FileDateTime dt) {
   struct tm local {};
   local.tm_year = dosYear(dt.date) - 1900;
-  local.tm_mon = dosMonth(dt.date) - 1;
-  local.tm_mday = dosDay(dt.date);
+  // A date without month or day (an undated RT-11 file gives one) is 1 January of its year.
+  local.tm_mon = dosMonth(dt.date) == 0 ? 0 : dosMonth(dt.date) - 1;
+  local.tm_mday = dosDay(dt.date) == 0 ? 1 : dosDay(dt.date);
   local.tm_hour = dt.time >> 11;
   local.tm_min = (dt.time >> 5) & 077;
   local.tm_sec = (dt.time & 037) * 2;

@@ -47,8 +47,8 @@ struct FileDateTime {
 // Packs a host time (seconds since the epoch) in local time. Times before 1980 give
 // 1 January 1980 00:00:00, times after 2107 give 31 December 2107 23:59:58.
 FileDateTime packLocalTime(int64_t seconds);
-// The host time (local time) of a packed date and time; fields out of range are taken
-// as the C library normalises them.
+// The host time (local time) of a packed date and time. A month or day of 0 counts as 1;
+// other fields out of range are taken as the C library normalises them.
 int64_t unpackLocalTime(FileDateTime dt);
 // Parts of a packed date.
 inline int dosYear(uint16_t date) { return 1980 + (date >> 9); }

@@ -46,6 +46,10 @@ TEST(DosDate, PacksLocalTimeWithTheDosLimits) {
   EXPECT_EQ(packLocalTime(0).date, makeDosDate(1980, 1, 1));
   const FileDateTime dt{uint16_t((13 << 11) | (7 << 5) | 4), makeDosDate(2004, 2, 29)};
   EXPECT_EQ(packLocalTime(unpackLocalTime(dt)), dt);
+  // An undated file (date field 0) is 1 January 1980, not the last day of 1979.
+  EXPECT_EQ(packLocalTime(unpackLocalTime(FileDateTime{0, 0})).date, makeDosDate(1980, 1, 1));
+  EXPECT_EQ(packLocalTime(unpackLocalTime(FileDateTime{0, makeDosDate(1991, 0, 0)})).date,
+            makeDosDate(1991, 1, 1));
 }
 
 TEST(DosFiles, WriteReadPositionAndDate) {
