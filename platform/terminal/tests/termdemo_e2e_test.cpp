@@ -1,0 +1,138 @@
+// The renderer and the key decoder on a real terminal: termdemo in a tmux pane.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <regex>
+#include <string>
+
+#include "tmux_driver.h"
+
+namespace {
+
+// termdemo, then its exit status and the terminal's settings, in the same pane.
+std::vector<std::string> demoThenStty(const std::vector<std::string>& args = {}) {
+  // The shell shares the terminal's process group: it must outlive a Ctrl-C as SIGINT.
+  std::string command = "trap : INT; \"$0\"";
+  for (const auto& a : args) command += " " + a;
+  command += "; echo \"status=$?\"; stty -a";
+  return {"sh", "-c", command, TERMDEMO_PATH};
+}
+
+// After termdemo: the shell's screen is back (the demo's alternate screen is gone) and the
+// terminal is in its ordinary line mode again.
+void expectTerminalRestored(tmuxtest::TmuxSession& tmux) {
+  ASSERT_TRUE(tmux.waitForText("werase")) << tmux.capture(true);
+  const std::string after = tmux.capture(true);
+  EXPECT_EQ(after.find("Кириллица"), std::string::npos) << after;
+  EXPECT_NE(after.find(" icanon"), std::string::npos) << after;
+  EXPECT_EQ(after.find("-icanon"), std::string::npos) << after;
+  EXPECT_EQ(after.find("-echo "), std::string::npos) << after;
+  EXPECT_EQ(after.find("-isig"), std::string::npos) << after;
+}
+
+#define SKIP_WITHOUT_TMUX() \
+  if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed"
+
+TEST(TermdemoInTmux, DrawsTheScreenShowsKeysAndRestoresTheTerminal) {
+  SKIP_WITHOUT_TMUX();
+  tmuxtest::TmuxSession tmux;
+  ASSERT_TRUE(tmux.start(demoThenStty(), 80, 25)) << tmux.lastError();
+  ASSERT_TRUE(tmux.waitForText("Нажмите клавишу")) << tmux.capture();
+  const std::string screen = tmux.capture();
+  EXPECT_NE(screen.find("Кириллица: АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("╔══"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("═╗"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("╚══"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("═╝"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("║ Рамки"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("☺☻♥♦"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("цвета: 16"), std::string::npos) << screen;
+  // PC light blue (9) on black is the terminal's bright blue (SGR 94).
+  EXPECT_NE(tmux.captureWithAttributes().find("\x1b[94m\x1b[40m 9 "), std::string::npos);
+
+  ASSERT_TRUE(tmux.sendText("й"));
+  EXPECT_TRUE(tmux.waitForText("код 10A9  скан 10  символ A9  сдвиги 00")) << tmux.capture();
+  ASSERT_TRUE(tmux.sendKeys({"M-q"}));
+  EXPECT_TRUE(tmux.waitForText("код 1000  скан 10  символ 00  сдвиги 08")) << tmux.capture();
+  ASSERT_TRUE(tmux.sendKeys({"C-Up"}));
+  EXPECT_TRUE(tmux.waitForText("код 8D00  скан 8D  символ 00  сдвиги 04")) << tmux.capture();
+  ASSERT_TRUE(tmux.sendKeys({"C-c"}));  // a key in raw mode
+  EXPECT_TRUE(tmux.waitForText("код 2E03  скан 2E  символ 03  сдвиги 04")) << tmux.capture();
+  ASSERT_TRUE(tmux.sendKeys({"F10"}));
+  ASSERT_TRUE(tmux.waitForText("status=0")) << tmux.capture(true);
+  EXPECT_NE(tmux.capture(true).find("termdemo: 5 keys, the terminal is back"), std::string::npos);
+  expectTerminalRestored(tmux);
+}
+
+TEST(TermdemoInTmux, EscAloneQuits) {
+  SKIP_WITHOUT_TMUX();
+  tmuxtest::TmuxSession tmux;
+  ASSERT_TRUE(tmux.start({TERMDEMO_PATH}, 80, 25)) << tmux.lastError();
+  ASSERT_TRUE(tmux.waitForText("Нажмите клавишу")) << tmux.capture();
+  ASSERT_TRUE(tmux.sendKeys({"Escape"}));
+  EXPECT_EQ(tmux.waitForExit(), 0) << tmux.capture(true);
+}
+
+TEST(TermdemoInTmux, EightColourTerminalShowsBrightColoursInBold) {
+  SKIP_WITHOUT_TMUX();
+  tmuxtest::TmuxSession tmux;
+  ASSERT_TRUE(tmux.start({TERMDEMO_PATH}, 80, 25, {"LANG=C.UTF-8"}, "screen")) << tmux.lastError();
+  ASSERT_TRUE(tmux.waitForText("цвета: 8")) << tmux.capture();
+  const std::string colours = tmux.captureWithAttributes();
+  EXPECT_NE(colours.find("\x1b[1m"), std::string::npos) << colours;
+  EXPECT_EQ(colours.find("\x1b[94m"), std::string::npos) << colours;
+  ASSERT_TRUE(tmux.sendKeys({"F10"}));
+  EXPECT_EQ(tmux.waitForExit(), 0);
+}
+
+TEST(TermdemoInTmux, TooNarrowTerminalIsRefusedBeforeAnythingIsDrawn) {
+  SKIP_WITHOUT_TMUX();
+  tmuxtest::TmuxSession tmux;
+  ASSERT_TRUE(tmux.start(demoThenStty(), 79, 25)) << tmux.lastError();
+  ASSERT_TRUE(tmux.waitForText("status=1")) << tmux.capture(true);
+  const std::string text = tmux.capture(true);
+  // The message is one line; the 79-column pane wraps it.
+  EXPECT_NE(text.find("termdemo: the terminal has 79 columns and 25 rows; it needs at least 80"),
+            std::string::npos)
+      << text;
+  expectTerminalRestored(tmux);
+}
+
+TEST(TermdemoInTmux, TooFewRowsIsRefused) {
+  SKIP_WITHOUT_TMUX();
+  tmuxtest::TmuxSession tmux;
+  ASSERT_TRUE(tmux.start({TERMDEMO_PATH, "--rows", "0"}, 100, 23)) << tmux.lastError();
+  EXPECT_EQ(tmux.waitForExit(), 1);
+  EXPECT_NE(tmux.capture(true).find("it needs at least 80 columns and 24 rows"), std::string::npos);
+}
+
+TEST(TermdemoInTmux, SigtermRestoresTheTerminal) {
+  SKIP_WITHOUT_TMUX();
+  tmuxtest::TmuxSession tmux;
+  ASSERT_TRUE(tmux.start(demoThenStty(), 80, 25)) << tmux.lastError();
+  ASSERT_TRUE(tmux.waitForText("Нажмите клавишу")) << tmux.capture();
+  std::smatch m;
+  const std::string screen = tmux.capture();
+  ASSERT_TRUE(std::regex_search(screen, m, std::regex("pid ([0-9]+)"))) << screen;
+  ASSERT_EQ(kill(std::stoi(m[1]), SIGTERM), 0);
+  ASSERT_TRUE(tmux.waitForText("status=143")) << tmux.capture(true);
+  expectTerminalRestored(tmux);
+}
+
+TEST(TermdemoInTmux, BreakModeTurnsCtrlCIntoSigintAndKeepsCtrlZAsAKey) {
+  SKIP_WITHOUT_TMUX();
+  tmuxtest::TmuxSession tmux;
+  ASSERT_TRUE(tmux.start(demoThenStty({"--break"}), 80, 25)) << tmux.lastError();
+  ASSERT_TRUE(tmux.waitForText("Ctrl-C: SIGINT")) << tmux.capture();
+  ASSERT_TRUE(tmux.sendKeys({"C-c"}));
+  EXPECT_TRUE(tmux.waitForText("SIGINT: 1")) << tmux.capture();
+  ASSERT_TRUE(tmux.sendKeys({"C-z"}));
+  EXPECT_TRUE(tmux.waitForText("код 2C1A  скан 2C  символ 1A  сдвиги 04")) << tmux.capture();
+  ASSERT_TRUE(tmux.sendKeys({"C-\\"}));
+  EXPECT_TRUE(tmux.waitForText("код 2B1C")) << tmux.capture();
+  ASSERT_TRUE(tmux.sendKeys({"Escape"}));
+  ASSERT_TRUE(tmux.waitForText("status=0")) << tmux.capture(true);
+  expectTerminalRestored(tmux);
+}
+
+}  // namespace
