@@ -73,10 +73,19 @@ unsigned describedBlocks() {
   return total & 0xFFFF;
 }
 
-// Tidies, writes the directory, reads it back and checks that the diskette now holds
-// exactly what memory held.
+// Tidies until nothing changes any more, writes the directory, reads it back and checks
+// that the diskette now holds exactly what memory held. (One build may leave work for the
+// next: an empty area that moves to the front of a segment merges with the area before it
+// only at the next build.)
 void writeAndReread(unsigned expectedBlocks, const char* after) {
-  if (volume::buildFileList() != 0) fault("buildFileList failed");
+  std::vector<std::string> previous;
+  for (int round = 0;; ++round) {
+    if (volume::buildFileList() != 0) fault("buildFileList failed");
+    std::vector<std::string> now = listing();
+    if (now == previous) break;
+    if (round > 4 * volume::kMaxSegments * 72) fault("the tidying never comes to rest");
+    previous = std::move(now);
+  }
   if (volume::writeDirectory() != 0) fault("a write to the memory diskette failed");
   const std::vector<std::string> before = listing();
   const int code = volume::readDirectory();
@@ -85,7 +94,10 @@ void writeAndReread(unsigned expectedBlocks, const char* after) {
     fault("the written directory is refused");
   }
   if (listing() != before) {
-    std::fprintf(stderr, "after %s\n", after);
+    std::fprintf(stderr, "after %s, in memory:\n", after);
+    for (const std::string& line : before) std::fprintf(stderr, "  [%s]\n", line.c_str());
+    std::fprintf(stderr, "read back:\n");
+    for (const std::string& line : listing()) std::fprintf(stderr, "  [%s]\n", line.c_str());
     fault("the written directory reads back different");
   }
   if (describedBlocks() != expectedBlocks) {
