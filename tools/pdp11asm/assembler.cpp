@@ -217,7 +217,7 @@ class Assembler : public ExpressionContext {
     if (c.atStatementEnd()) return true;
     const char next = c.peek();
     if (!blank) return std::strchr("+-*/&!,", next) != nullptr;
-    if (next == '-' ) {
+    if (next == '-') {
       Cursor t = c;
       ++t.pos;
       return !t.take('(');
