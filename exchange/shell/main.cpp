@@ -18,6 +18,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -62,7 +63,10 @@ class CursesConsole : public term::Console {
       const int fgCount = sixteen_ ? 16 : 8;
       for (int bg = 0; bg < 8; ++bg) {
         for (int fg = 0; fg < fgCount; ++fg) {
-          init_pair(short(pairOf(fg, bg)), short(cursesColour(fg)), short(cursesColour(bg)));
+          const int pair = pairOf(fg, bg);
+          if (pair > 0 && pair < COLOR_PAIRS) {
+            init_pair(short(pair), short(cursesColour(fg)), short(cursesColour(bg)));
+          }
         }
       }
     }
@@ -140,9 +144,12 @@ class CursesConsole : public term::Console {
                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
     return kMap[pc & 7] + (pc >= 8 ? 8 : 0);
   }
+  // Pair 0 is the terminal's own default; a terminal with only 64 pairs gives black on
+  // black (blank cells only) to it.
   int pairOf(int fg, int bg) const {
-    if (!sixteen_) fg &= 7;
-    return 1 + bg * (sixteen_ ? 16 : 8) + fg;
+    if (sixteen_) return 1 + bg * 16 + fg;
+    const int index = bg * 8 + (fg & 7);
+    return COLOR_PAIRS > 64 ? index + 1 : index;
   }
   attr_t attributeOf(uint8_t attr) const {
     attr_t a = A_NORMAL;
@@ -270,5 +277,12 @@ int main(int argc, char** argv) {
 
   shell::setShellConsole(gConsole.get());
   shell::setExitHandler(programExit);
-  shell::startShell(shell::ShellOptions{gConsole->hasColours()});
+  try {
+    shell::startShell(shell::ShellOptions{gConsole->hasColours()});
+  } catch (const std::exception& e) {
+    // Nothing of the shell throws; should the library, the terminal is handed back first.
+    gConsole->close();
+    std::fprintf(stderr, "kova: %s\n", e.what());
+    return 1;
+  }
 }
