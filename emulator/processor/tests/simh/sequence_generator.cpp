@@ -159,7 +159,8 @@ class Builder {
     for (uint16_t w : words) {
       tc_.words[at] = w;
       at = uint16_t(at + 2);
-      line += " " + octal(w);
+      line += ' ';
+      line += octal(w);
     }
     while (line.size() < 30) line += ' ';
     tc_.listing.push_back(line + "  " + text);
@@ -509,8 +510,19 @@ class Builder {
       static constexpr uint16_t kCounts[] = {0, 1, 077, 076, 070, 060, 041, 040};
       src = immediate(uint16_t(kCounts[rng_.below(8)] | (rng_.word() & 0177700)));
     } else if (kind == 1) {
-      uint16_t divisor = rng_.interestingWord();
-      src = immediate(divisor == 0 ? 7 : divisor);
+      // A dividend whose quotient fits, loaded just before (on overflow the 11/03 sets N).
+      int32_t divisor = int16_t(rng_.interestingWord());
+      if (divisor == 0) divisor = 7;
+      int32_t magnitude = divisor < 0 ? -divisor : divisor;
+      int64_t dividend = int64_t(int16_t(rng_.interestingWord())) * divisor;
+      int32_t rem = int32_t(rng_.below(unsigned(magnitude)));
+      dividend += dividend < 0 ? -rem : rem;
+      Operand high = immediate(uint16_t(uint32_t(dividend) >> 16));
+      Operand low = immediate(uint16_t(uint32_t(dividend)));
+      Operand rh = registerOperand(r), rl = registerOperand(r + 1);
+      emitInstruction(uint16_t(0012700 | r), "MOV", &high, &rh);
+      emitInstruction(uint16_t(0012700 | (r + 1)), "MOV", &low, &rl);
+      src = immediate(uint16_t(divisor));
     } else {
       src = operand(Access::read, false, uint16_t(pc() + 2));
     }
@@ -523,7 +535,8 @@ class Builder {
     op.field = 027;
     op.hasWord = true;
     op.word = value;
-    op.text = "#" + shortOctal(value);
+    op.text = '#';
+    op.text += shortOctal(value);
     return op;
   }
 
@@ -961,9 +974,16 @@ void extendedCase(Rng& rng, TestCase& tc) {
       } else if (shape == 3) {
         source = 0;
       }
+      int64_t dividend = int32_t(uint32_t(high) << 16 | low);
+      int64_t quotient = source == 0 ? 0 : dividend / int16_t(source);
       if (source == 0) {
         tc.pswMask = uint16_t(~014);
         tc.pswMaskReason = "DIV by zero: the 11/03 also sets Z; this processor clears N and Z";
+      } else if (quotient < -32768 || quotient > 32767) {
+        tc.pswMask = uint16_t(~014);
+        tc.pswMaskReason =
+            "DIV overflow: N and Z are unspecified; the 11/03 sets N to the quotient's sign, this "
+            "processor clears N and Z";
       }
       break;
     }
@@ -1098,6 +1118,8 @@ void floatingCase(Rng& rng, TestCase& tc) {
   tc.words[uint16_t(bAt + 6)] = al;
   b.emit({uint16_t(0075000 | kind << 3 | r)}, std::string(kNames[kind]) + " " + kRegisterNames[r]);
   b.finish();
+  tc.listing.push_back("        ; B at " + octal(bAt) + ": " + octal(bh) + " " + octal(bl) + ", A at " +
+                       octal(uint16_t(bAt + 4)) + ": " + octal(ah) + " " + octal(al));
 
   long double a = floatingValue(ah, al), bv = floatingValue(bh, bl);
   std::string reason;
@@ -1125,15 +1147,24 @@ void floatingCase(Rng& rng, TestCase& tc) {
       }
     }
   }
-  if (((ah >> 7) & 0377) == 0377 || ((bh >> 7) & 0377) == 0377)
+  auto exponentOf = [](uint16_t high) { return (high >> 7) & 0377; };
+  if (exponentOf(ah) == 0377 || exponentOf(bh) == 0377)
     reason = "operand exponent 255: an IEEE infinity or NaN on this processor";
+  if ((exponentOf(ah) == 0 && (ah != 0 || al != 0)) || (exponentOf(bh) == 0 && (bh != 0 || bl != 0)))
+    reason = "operand exponent 0 with a fraction or sign: 0 on the 11/03, an IEEE denormal here";
   if (!reason.empty()) {
     tc.group = "left out: " + reason;
     return;
   }
-  if (error && kind != 3) {
-    tc.ignoredWords = {uint16_t(bAt + 4), uint16_t(bAt + 6)};
-    tc.ignoredReason = "the result words after a floating error are left open (the 11/03 keeps A)";
+  if (error) {
+    // The trap leaves R advanced by 4 here and unchanged on the 11/03; what FADD, FSUB and
+    // FMUL leave in the result words is left open (the 11/03 keeps A).
+    tc.ignoredRegisters = uint8_t(1u << r);
+    tc.ignoredRegistersReason = "R after a floating error trap: advanced here, unchanged on the 11/03";
+    if (kind != 3) {
+      tc.ignoredWords = {uint16_t(bAt + 4), uint16_t(bAt + 6)};
+      tc.ignoredReason = "the result words after a floating error are left open (the 11/03 keeps A)";
+    }
   }
   if (ah & 0100000) {
     tc.mirror.active = true;

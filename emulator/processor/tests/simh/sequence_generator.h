@@ -65,11 +65,17 @@ struct TestCase {
   std::string pswMaskReason;            // why some bits are not compared
   std::set<uint16_t> ignoredWords;      // words left out of the memory comparison
   std::string ignoredReason;
+  uint8_t ignoredRegisters = 0;         // registers (bit n: Rn) left out of the comparison
+  std::string ignoredRegistersReason;
   FloatingMirror mirror;
 };
 
 // The vectors and handlers, the same for every case.
 std::map<uint16_t, uint16_t> fixedMemory();
+
+// The cases the comparison runs: a fixed seed, so that every run compares the same programs.
+constexpr uint64_t kComparisonSeed = 0x1103'0E15'0F15ull;
+constexpr int kComparisonCases = 4000;
 
 // `count` cases from `seed`; the same arguments always give the same cases.
 std::vector<TestCase> generateCases(uint64_t seed, int count);

@@ -39,8 +39,6 @@
 namespace simhcheck {
 namespace {
 
-constexpr uint64_t kSeed = 0x1103'0E15'0F15ull;
-constexpr int kCaseCount = 4000;
 constexpr uint64_t kStepLimit = 400000;
 
 std::string octal(unsigned value) {
@@ -172,7 +170,7 @@ std::string compare(const TestCase& tc, const Observed& zq, const Observed& simh
   if (zq.halted != simh.halted || !zq.halted)
     diff << "  stop: zq " << zq.stop << "; simh " << simh.stop << "\n";
   for (int r = 0; r < 8; ++r)
-    if (zq.registers[r] != simh.registers[r])
+    if (zq.registers[r] != simh.registers[r] && !(tc.ignoredRegisters & (1u << r)))
       diff << "  " << kRegisterNames[r] << ": zq " << octal(zq.registers[r]) << ", simh "
            << octal(simh.registers[r]) << "\n";
   if ((zq.psw & tc.pswMask) != (simh.psw & tc.pswMask))
@@ -184,7 +182,9 @@ std::string compare(const TestCase& tc, const Observed& zq, const Observed& simh
     if (it == simh.words.end()) {
       diff << "  " << octal(address) << ": zq " << octal(word) << ", simh did not report it\n";
     } else if (it->second != word) {
-      diff << "  " << octal(address) << ": zq " << octal(word) << ", simh " << octal(it->second) << "\n";
+      auto initial = tc.words.find(address);
+      diff << "  " << octal(address) << ": zq " << octal(word) << ", simh " << octal(it->second)
+           << (initial != tc.words.end() ? " (was " + octal(initial->second) + ")" : "") << "\n";
     }
   }
   for (const std::string& p : zq.problems) diff << "  zq " << p << "\n";
@@ -207,7 +207,7 @@ TEST(SimhComparison, GeneratedSequencesAgreeWithTheLsi11) {
   auto simulator = findSimulator();
   if (!simulator) GTEST_SKIP() << "pdp11 (SIMH, Debian package simh) is not on PATH";
 
-  std::vector<TestCase> cases = generateCases(kSeed, kCaseCount);
+  std::vector<TestCase> cases = generateCases(kComparisonSeed, kComparisonCases);
   std::map<uint16_t, uint16_t> fixed = fixedMemory();
   std::vector<const TestCase*> compared;
   std::map<std::string, int> leftOut;

@@ -45,7 +45,7 @@ TEST(SimhDriver, RunsAProgramOnTheSimulator) {
       "set cpu 11/03", "set cpu eis", "set cpu fis",
       "deposit 1000 012700", "deposit 1002 012345", "deposit 1004 010037", "deposit 1006 2000",
       "deposit 1010 005200", "deposit 1012 0", "deposit PSW 340", "deposit PC 1000",
-      caseMarker(7), "step 100", "examine R0", "examine PC", "examine PSW", "examine 2000-2003"};
+      "echo " + caseMarker(7), "step 100", "examine R0", "examine PC", "examine PSW", "examine 2000-2003"};
   ScriptRun run = runScript(*simulator, script);
   ASSERT_TRUE(run.started);
   EXPECT_EQ(run.exitStatus, 0);
