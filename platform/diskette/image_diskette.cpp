@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace diskette {
@@ -73,7 +74,14 @@ long long fileSize(int fd) {
 }  // namespace
 
 void ImageDiskette::setImagePath(int drive, std::string path) {
-  if (validDrive(drive)) drives_[drive].path = std::move(path);
+  if (!validDrive(drive)) return;
+  // Fixed now: a later change of the current directory does not change the diskette.
+  std::error_code error;
+  if (!path.empty()) {
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (!error) path = absolute.string();
+  }
+  drives_[drive].path = std::move(path);
 }
 
 const std::string& ImageDiskette::imagePath(int drive) const {

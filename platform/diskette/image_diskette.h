@@ -26,6 +26,7 @@ namespace diskette {
 class ImageDiskette : public DisketteService {
  public:
   // The image file of drive 0 (A:) or 1 (B:); an empty path is a drive without a diskette.
+  // A relative path is taken from the current directory at the time of the call.
   void setImagePath(int drive, std::string path);
   const std::string& imagePath(int drive) const;
 

@@ -150,6 +150,19 @@ TEST_F(ImageDisketteTest, FormattingATrackFillsItAndExtendsTheFile) {
   EXPECT_EQ(drives_.formatTrack(0, 2, 0, trackFields(3, 0)), kBadCommand);
 }
 
+TEST_F(ImageDisketteTest, RelativePathIsFixedWhenSet) {
+  makeImage(10);
+  const fs::path start = fs::current_path();
+  fs::current_path(dir_);
+  drives_.setImagePath(1, "A.DSK");
+  fs::current_path(fs::temp_directory_path());
+  uint8_t buf[kSectorBytes];
+  EXPECT_EQ(drives_.readSectors(1, 0, 0, 3, 1, buf), kOk);
+  EXPECT_EQ(buf[0], 2);
+  EXPECT_EQ(fs::path(drives_.imagePath(1)), fs::path(path_));
+  fs::current_path(start);
+}
+
 TEST_F(ImageDisketteTest, MissingFileIsADriveWithoutDiskette) {
   uint8_t buf[kSectorBytes] = {};
   EXPECT_EQ(drives_.reset(0), kOk);
