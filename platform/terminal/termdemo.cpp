@@ -63,10 +63,14 @@ void drawSamples(term::Screen& s) {
   for (int c = 0; c < 16; ++c) {
     s.setAttribute(uint8_t(c));
     s.gotoXY(10 + c * 4, 8);
-    s.putText(" " + std::to_string(c) + (c < 10 ? " " : ""));
+    char number[8];
+    snprintf(number, sizeof number, " %-2d", c);
+    s.putText(number);
   }
   for (int c = 0; c < 8; ++c) {
-    write(s, 10 + c * 8, 9, " фон " + std::to_string(c) + " ", uint8_t(c << 4 | (c == 7 ? 0 : 15)));
+    char label[16];
+    snprintf(label, sizeof label, " фон %d ", c);
+    write(s, 10 + c * 8, 9, label, uint8_t(c << 4 | (c == 7 ? 0 : 15)));
   }
 }
 

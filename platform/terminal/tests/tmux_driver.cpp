@@ -50,10 +50,11 @@ bool TmuxSession::available() {
   std::string_view rest(path);
   while (!rest.empty()) {
     const size_t colon = rest.find(':');
-    std::string dir(rest.substr(0, colon));
+    const std::string_view dir = rest.substr(0, colon);
     rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-    if (dir.empty()) dir = ".";
-    if (access((dir + "/tmux").c_str(), X_OK) == 0) return true;
+    std::string candidate(dir.empty() ? std::string_view(".") : dir);
+    candidate.append("/tmux");
+    if (access(candidate.c_str(), X_OK) == 0) return true;
   }
   return false;
 }
