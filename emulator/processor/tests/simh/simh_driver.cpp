@@ -1,6 +1,7 @@
 #include "simh_driver.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,8 +103,11 @@ ScriptRun runScript(const std::string& simulator, const std::vector<std::string>
   }
   ::close(pipeFds[0]);
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  struct rusage usage {};
+  while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (run.exitStatus == 127) run.started = false;

@@ -27,6 +27,7 @@ struct ScriptRun {
   int exitStatus = -1;       // its exit status (-1 when it died of a signal)
   std::string output;        // everything it wrote to its standard output and error
   double seconds = 0;        // wall-clock time from start to exit
+  double cpuSeconds = 0;     // processor time (user and system) the simulator used
 };
 
 // Writes `commands` (one a line, "quit" appended) to a temporary file and runs
