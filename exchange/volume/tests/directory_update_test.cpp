@@ -275,6 +275,45 @@ TEST_F(UpdateTest, FailedDirectoryWriteKeepsTheSegmentsMarked) {
   EXPECT_EQ(d().fileCount, 70 + 1 + 1);
 }
 
+TEST_F(UpdateTest, EnterFileRefusesAPlaceChangedSinceTheAllocation) {
+  DirectoryImage img;
+  img.chain = {{1, {{E_PERM, "A.A", 3}, {E_MPTY, "", 6}, {E_PERM, "B.B", 2}}}};
+  load(img);
+  auto words = nameWords("NEW.FIL");
+  int start = 0, size = 4;
+  ASSERT_EQ(allocateSpace(words.data(), &start, &size), 0);
+  EXPECT_EQ(enterFile(words.data(), 7, DosDateTime{}), 1);  // longer than the area
+  EXPECT_EQ(enterFile(words.data(), -1, DosDateTime{}), 1);
+  // The area became a file in between: nothing is entered over it.
+  ASSERT_EQ(enterFileAt("OTHER.FIL", start, 6), 0);
+  disk.clearCalls();
+  EXPECT_EQ(enterFile(words.data(), 4, DosDateTime{}), 1);
+  EXPECT_TRUE(disk.calls().empty());
+  ASSERT_EQ(readDirectory(), kDirectoryExact);
+  EXPECT_EQ(listing()[1].substr(0, 15), "OTHER .FIL    6");
+}
+
+TEST(Rt11Dates, AgeBitsCarryYearsTo2099) {
+  const struct {
+    int year, month, day;
+    uint16_t word;
+  } cases[] = {{1972, 1, 1, (1 << 10) | (1 << 5)},
+               {2003, 12, 31, (12 << 10) | (31 << 5) | 31},
+               {2004, 3, 7, (1 << 14) | (3 << 10) | (7 << 5)},
+               {2026, 12, 23, (1 << 14) | (12 << 10) | (23 << 5) | 22},
+               {2099, 6, 2, (3 << 14) | (6 << 10) | (2 << 5) | 31},
+               {2100, 1, 1, 0},
+               {1971, 1, 1, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(makeRt11Date(c.year, c.month, c.day), c.word) << c.year;
+    if (c.word != 0) {
+      EXPECT_EQ(rt11Year(c.word), c.year);
+      EXPECT_EQ(rt11Month(c.word), c.month);
+      EXPECT_EQ(rt11Day(c.word), c.day);
+    }
+  }
+}
+
 TEST_F(UpdateTest, ChangesRefuseARejectedDirectory) {
   auto segs = DirectoryImage{}.segments();
   segs[1][0] = 40;

@@ -110,6 +110,7 @@ TEST_F(FileListTest, ListingLineColumns) {
       {1, (1 << 14) | (1 << 10) | (1 << 5) | 0, "F     .T      1  1-Jan-04    14"},
       {1, (3 << 14) | (6 << 10) | (2 << 5) | 31, "F     .T      1  2-Jun-99    14"},
       {0xFFFF, 0, "F     .T     -1              14"},
+      {0xFC18, 0, "F     .T                     14"},  // -1000 would not fit its columns
   };
   for (const auto& c : cases) {
     DirectoryImage img;
@@ -120,6 +121,17 @@ TEST_F(FileListTest, ListingLineColumns) {
     EXPECT_EQ(std::string(listingLine(0)).size(), 31u);
     EXPECT_EQ(std::string(listingLine(0)), c.line) << c.length << " " << c.date;
   }
+}
+
+TEST_F(FileListTest, EmptyAreasTooLongForOneLengthWordStayApart) {
+  DirectoryImage img;
+  img.chain = {{1, {{E_MPTY, "", 40000}, {E_MPTY, "", 25600}, {E_MPTY, "", 5}}}};
+  putDirectory(img);
+  ASSERT_EQ(readDirectory(), kDirectoryOverrunWrapped);
+  ASSERT_EQ(d().entryCount, 2);
+  EXPECT_EQ(d().records[0].length, 40000);
+  EXPECT_EQ(d().records[1].length, 25605);
+  EXPECT_EQ(d().freeBlocks, 65605);
 }
 
 TEST_F(FileListTest, ListMemoryRefused) {
