@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "tmux_driver.h"
 
@@ -17,6 +19,23 @@ const fs::path kFixtures = ZQ_FIXTURES;
 
 class ZqTerminalTest : public ::testing::Test {
  protected:
+  // Starts zq with `arguments` in the test's directory, under a shell that reports its exit
+  // status on the screen afterwards (and ignores the break key itself, which zq handles),
+  // followed by the terminal's settings.
+  bool startZq(const std::vector<std::string>& arguments, const fs::path& zq = kZq) {
+    std::vector<std::string> argv = {
+        "sh", "-c", "trap '' INT; \"$0\" \"$@\"; echo \"zq exit status $?\"; stty -a",
+        zq.string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return tmux.start(argv, 80, 25, {"LANG=C.UTF-8"}, "tmux-256color", directory_.string());
+  }
+  // The exit status zq ended with, once the shell has shown it.
+  std::optional<int> waitForExit() {
+    if (!tmux.waitForText("zq exit status ", 10000)) return std::nullopt;
+    const std::string screen = tmux.capture(true);
+    return std::stoi(screen.substr(screen.rfind("zq exit status ") + 15));
+  }
+
   void SetUp() override {
     if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     directory_ = fs::temp_directory_path() /
@@ -33,9 +52,7 @@ class ZqTerminalTest : public ::testing::Test {
   void startDemo() {
     if (!fs::exists(kMedia / "demo.dsk")) GTEST_SKIP() << "demo.dsk is not built";
     fs::copy_file(kMedia / "demo.dsk", directory_ / "demo.dsk");
-    ASSERT_TRUE(tmux.start({kZq.string(), "demo.dsk"}, 80, 25, {"LANG=C.UTF-8"},
-                           "tmux-256color", directory_.string()))
-        << tmux.lastError();
+    ASSERT_TRUE(startZq({"demo.dsk"})) << tmux.lastError();
     ASSERT_TRUE(tmux.waitForText("Ctrl-X or F10 quits.", 10000)) << tmux.capture();
   }
 
@@ -44,8 +61,8 @@ class ZqTerminalTest : public ::testing::Test {
 };
 
 TEST_F(ZqTerminalTest, NoArgumentGivesTheUsageOnly) {
-  ASSERT_TRUE(tmux.start({kZq.string()})) << tmux.lastError();
-  EXPECT_EQ(tmux.waitForExit(), 1);
+  ASSERT_TRUE(startZq({})) << tmux.lastError();
+  EXPECT_EQ(waitForExit(), 1);
   const std::string screen = tmux.capture(true);
   EXPECT_NE(screen.find("ZQ: Usage: ZQ RT11DEV [...]"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("DEC PDP11"), std::string::npos) << screen;
@@ -55,9 +72,7 @@ TEST_F(ZqTerminalTest, NoArgumentGivesTheUsageOnly) {
 TEST_F(ZqTerminalTest, WithoutBootstrapTheTestProgramHalts) {
   fs::create_directories(directory_ / "bin");
   fs::copy_file(kZq, directory_ / "bin" / "zq");
-  ASSERT_TRUE(tmux.start({(directory_ / "bin" / "zq").string(), "A:"}, 80, 25, {"LANG=C.UTF-8"},
-                         "tmux-256color", directory_.string()))
-      << tmux.lastError();
+  ASSERT_TRUE(startZq({"A:"}, directory_ / "bin" / "zq")) << tmux.lastError();
   ASSERT_TRUE(tmux.waitForText("Halt at PC 000014")) << tmux.capture();
   std::string screen = tmux.capture();
   EXPECT_NE(screen.find("DEC PDP11 (R) Software emulator v2.1"), std::string::npos) << screen;
@@ -69,7 +84,7 @@ TEST_F(ZqTerminalTest, WithoutBootstrapTheTestProgramHalts) {
   tmux.sendKeys({"Space"});
   ASSERT_TRUE(tmux.waitForText("continueHalt at PC 000016")) << tmux.capture();
   tmux.sendKeys({"F1"});
-  EXPECT_EQ(tmux.waitForExit(), 1);
+  EXPECT_EQ(waitForExit(), 1);
   // The last screen stays readable after the terminal is restored.
   screen = tmux.capture(true);
   EXPECT_NE(screen.find("Halt at PC 000016"), std::string::npos) << screen;
@@ -106,18 +121,16 @@ TEST_F(ZqTerminalTest, CtrlCArrivesAs003) {
   ASSERT_TRUE(tmux.waitForText("x^C")) << tmux.capture();
   EXPECT_FALSE(tmux.exitStatus().has_value()) << "the break key must not end zq";
   tmux.sendKeys({"C-x"});
-  EXPECT_EQ(tmux.waitForExit(), 0);
+  EXPECT_EQ(waitForExit(), 0);
 }
 
 TEST_F(ZqTerminalTest, F10QuitsAndRestoresTheTerminal) {
   if (!fs::exists(kMedia / "demo.dsk")) GTEST_SKIP() << "demo.dsk is not built";
   fs::copy_file(kMedia / "demo.dsk", directory_ / "demo.dsk");
-  ASSERT_TRUE(tmux.start({"sh", "-c", "\"$0\" demo.dsk; echo \"status=$?\"; stty -a", kZq.string()},
-                         80, 25, {"LANG=C.UTF-8"}, "tmux-256color", directory_.string()))
-      << tmux.lastError();
+  ASSERT_TRUE(startZq({"demo.dsk"})) << tmux.lastError();
   ASSERT_TRUE(tmux.waitForText("Ctrl-X or F10 quits.", 10000)) << tmux.capture();
   tmux.sendKeys({"F10"});
-  ASSERT_TRUE(tmux.waitForText("status=0")) << tmux.capture();
+  EXPECT_EQ(waitForExit(), 0);
   const std::string screen = tmux.capture(true);
   EXPECT_NE(screen.find("zq demonstration volume"), std::string::npos) << screen;
   EXPECT_NE(screen.find(" icanon"), std::string::npos) << screen;
@@ -128,10 +141,8 @@ TEST_F(ZqTerminalTest, PaperTapeBasicPrintsFour) {
   const fs::path tape = kFixtures / "pdp11" / "basic.ptap";
   if (!fs::exists(tape)) GTEST_SKIP() << "the shared fixture " << tape << " is absent";
   fs::copy_file(tape, directory_ / "basic.ptap");
-  ASSERT_TRUE(tmux.start({kZq.string(), "basic.ptap"}, 80, 25, {"LANG=C.UTF-8"}, "tmux-256color",
-                         directory_.string()))
-      << tmux.lastError();
-  ASSERT_TRUE(tmux.waitForText("*O ", 10000)) << tmux.capture();
+  ASSERT_TRUE(startZq({"basic.ptap"})) << tmux.lastError();
+  ASSERT_TRUE(tmux.waitForText("\n*O", 10000)) << tmux.capture();
   EXPECT_NE(tmux.capture().find("PDP-11 BASIC, VERSION 007A"), std::string::npos);
   tmux.sendKeys({"Enter"});
   ASSERT_TRUE(tmux.waitForText("READY", 10000)) << tmux.capture();
@@ -139,7 +150,7 @@ TEST_F(ZqTerminalTest, PaperTapeBasicPrintsFour) {
   tmux.sendKeys({"Enter"});
   ASSERT_TRUE(tmux.waitForText("PRINT 2+2\n 4", 10000)) << tmux.capture();
   tmux.sendKeys({"C-x"});
-  EXPECT_EQ(tmux.waitForExit(), 0);
+  EXPECT_EQ(waitForExit(), 0);
 }
 
 }  // namespace
