@@ -6,6 +6,7 @@
 
 #include "command_keys.h"
 #include "directory.h"
+#include "memory_service.h"
 #include "diskette.h"
 #include "panels.h"
 #include "screen_layout.h"
@@ -227,6 +228,71 @@ TEST_F(KeyFlows, EnterChangesDirectoryOnlyWithoutShiftAndOnlyOnDos) {
   con().type(kEnter);
   runKeys();
   EXPECT_EQ(std::filesystem::current_path(), host_ / "SUB");
+}
+
+TEST_F(KeyFlows, F7EntersAFileOnRt11AndMakesADirectoryOnDos) {
+  makeImage(imageA_, 1, {{"A.TXT", "a", 1990, 1, 1}});  // the empty area starts at block 15
+  start();
+  con().type({kTab, fKey(7)});
+  con().typeText("NEW.DAT");
+  con().type(kEnter);
+  con().typeText("15");
+  con().type(kEnter);
+  con().typeText("3");
+  con().type({kEnter, keyOf('y')});
+  runKeys();
+  EXPECT_EQ(panelState().activePanel, kRtPanel);
+  EXPECT_EQ(textAt(scr(), 5, 4, 15), "NEW   .DAT    3");  // dated today
+  EXPECT_EQ(textAt(scr(), 30, 4, 6), "    15");
+  EXPECT_EQ(textAt(scr(), 2, 23, 30), " 2 files 4 blocks; 1582 free  ");
+
+  con().type({kTab, fKey(7)});
+  con().typeText("SUB");
+  con().type({kEnter, keyOf(' ')});
+  runKeys();
+  EXPECT_TRUE(std::filesystem::is_directory(host_ / "SUB"));
+  EXPECT_EQ(textAt(scr(), 45, 5, 18), "SUB          <dir>");
+  EXPECT_EQ(panelState().activePanel, kDosPanel);
+}
+
+TEST_F(KeyFlows, FailedReadAgainMakesTheDosPanelActive) {
+  twoFiles(imageA_);
+  start();
+  con().type(kTab);
+  runKeys();
+  std::filesystem::remove(imageA_);
+  con().type({keyOf('r'), keyOf(' ')});
+  EXPECT_TRUE(runAndSee("Error reading directory"));
+  EXPECT_EQ(panelState().activePanel, kDosPanel);
+  EXPECT_TRUE(panelState().rtNeedsRead);
+  EXPECT_EQ(panel(kRtPanel).count, 0);
+  EXPECT_EQ(scr().cell(43, 1).attr, shell::colours().activePanelTitle);
+  EXPECT_EQ(scr().cell(10, 1).attr, shell::colours().panelTitle);
+}
+
+TEST_F(KeyFlows, DosDriveDialogReadsTheDosPanelAgain) {
+  start();
+  hostFile("LATE.TXT", "l");
+  con().type({fKey(4), kDown, kEnter, keyOf('z'), keyOf(' ')});
+  EXPECT_TRUE(runAndSee("ФИГВАМ"));
+  EXPECT_EQ(textAt(scr(), 45, 5, 12), "LATE    .TXT");
+  hostFile("LATER.TXT", "l");
+  con().type({fKey(4), kDown, kEnter, kEsc});  // cancelled: not read again
+  runKeys();
+  EXPECT_NE(textAt(scr(), 45, 6, 12), "LATER   .TXT");
+}
+
+TEST_F(KeyFlows, MemoryRefusedWhileListingTheHostEndsTheProgram) {
+  start();
+  host::memoryService().refuseRequests(true);
+  con().type({keyOf('r'), keyOf(' ')});
+  try {
+    runKeys();
+    FAIL() << "R went on without memory";
+  } catch (const ShellExited& e) {
+    EXPECT_EQ(e.code, 15);
+  }
+  EXPECT_TRUE(con().sawText("мало памяти!"));
 }
 
 TEST_F(KeyFlows, QuitWithAnyShiftEndsWithZero) {
