@@ -118,14 +118,15 @@ class KovaInTmux : public ::testing::Test {
   }
 
   // Starts kova in host/ with the given drive images and closes the splash window.
-  void startKova(const std::vector<std::string>& args) {
+  void startKova(const std::vector<std::string>& args, int rows = 25,
+                 const std::string& term = "tmux-256color") {
 #ifdef KOVA_PROGRAM
     // Through a shell that reports kova's exit status on the pane: tmux does not always
     // know the status of a pane whose program has just ended.
     std::vector<std::string> argv{"sh", "-c", "\"$0\" \"$@\"; echo \"[kova exit $?]\"",
                                   KOVA_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
-    ASSERT_TRUE(tmux_.start(argv, 80, 25, {"LANG=C.UTF-8"}, "tmux-256color", host_.string()))
+    ASSERT_TRUE(tmux_.start(argv, 80, rows, {"LANG=C.UTF-8"}, term, host_.string()))
         << tmux_.lastError();
     ASSERT_TRUE(tmux_.waitForText("press any key")) << tmux_.capture();
     press("Space");
@@ -375,6 +376,25 @@ TEST_F(KovaInTmux, NoRoomAndOverwrite) {
   int copies = 0;
   for (const RtFile& f : files) copies += f.name == "README.TXT";
   EXPECT_EQ(copies, 1);
+}
+
+TEST_F(KovaInTmux, MonochromeTerminalOfTwentyFourRows) {
+  if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
+  copyImage(sample(), "a.dsk");
+  startKova({"../a.dsk"}, 24, "vt100");
+  press("Tab");
+  ASSERT_TRUE(tmux_.waitForText("4 files 5 blocks; 1581 free")) << tmux_.capture();
+  std::vector<std::string> rows;
+  const std::string screen = tmux_.capture();
+  for (size_t at = 0, next; (next = screen.find('\n', at)) != std::string::npos; at = next + 1)
+    rows.push_back(screen.substr(at, next - at));
+  ASSERT_GE(rows.size(), 24u);
+  EXPECT_NE(rows[21].find("4 files"), std::string::npos);  // the status line on row R-2
+  EXPECT_NE(rows[23].find(" 1Help 2Menu"), std::string::npos);
+  // Without colours the cursor bar is reverse video.
+  EXPECT_NE(tmux_.captureWithAttributes().find("\x1b[7mREADME.TXT    1 12-Apr-89    14"),
+            std::string::npos);
+  quit();
 }
 
 TEST_F(KovaInTmux, QuitRestoresTheTerminalAndPrintsTheBanner) {
