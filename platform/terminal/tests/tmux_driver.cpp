@@ -1,5 +1,6 @@
 #include "tmux_driver.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -187,11 +188,20 @@ std::optional<int> TmuxSession::exitStatus() {
              "#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}"},
             &out))
     return std::nullopt;
-  int dead = 0, status = -1, signal = -1;
-  if (sscanf(out.c_str(), "%d:%d:%d", &dead, &status, &signal) < 1 || !dead) return std::nullopt;
-  if (sscanf(out.c_str(), "%d:%d", &dead, &status) == 2) return status;
-  if (sscanf(out.c_str(), "%d::%d", &dead, &signal) == 2) return 128 + signal;
-  return -1;
+  // "dead:status:signal"; tmux may mark a pane dead a moment before it has the status.
+  const size_t first = out.find(':'), second = out.find(':', first + 1);
+  if (first == std::string::npos || second == std::string::npos) return std::nullopt;
+  if (out.substr(0, first) != "1") return std::nullopt;
+  const std::string status = out.substr(first + 1, second - first - 1);
+  const std::string signal = out.substr(second + 1, out.find_first_of("\r\n", second) - second - 1);
+  if (!status.empty()) return atoi(status.c_str());
+  if (!signal.empty()) return 128 + atoi(signal.c_str());
+  // Dead without a status: tmux 3.3 can miss the SIGCHLD of a pane's program when the
+  // machine is busy, leaving it a zombie. A SIGCHLD sent to our own server makes it reap.
+  std::string server;
+  if (tmux({"display-message", "-p", "#{pid}"}, &server) && atoi(server.c_str()) > 0)
+    kill(pid_t(atoi(server.c_str())), SIGCHLD);
+  return std::nullopt;
 }
 
 std::optional<int> TmuxSession::waitForExit(int timeoutMs) {
