@@ -68,6 +68,16 @@ TEST_F(ZqTerminalTest, NoArgumentGivesTheUsageOnly) {
   EXPECT_EQ(screen.find("DEC PDP11"), std::string::npos) << screen;
 }
 
+TEST_F(ZqTerminalTest, TerminalOf24RowsIsRefusedBeforeAnythingIsDrawn) {
+  ASSERT_TRUE(tmux.start({"sh", "-c", "\"$0\" A:; echo \"zq exit status $?\"", kZq.string()}, 80,
+                         24, {"LANG=C.UTF-8"}, "tmux-256color", directory_.string()))
+      << tmux.lastError();
+  EXPECT_EQ(waitForExit(), 1);
+  const std::string screen = tmux.capture(true);
+  EXPECT_NE(screen.find("zq: "), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("DEC PDP11"), std::string::npos) << screen;
+}
+
 // A zq without its bootstrap runs the built-in test program to its HALT.
 TEST_F(ZqTerminalTest, WithoutBootstrapTheTestProgramHalts) {
   fs::create_directories(directory_ / "bin");
