@@ -106,8 +106,6 @@ struct Operand {
   bool hasWord = false;
   uint16_t word = 0;
   std::string text;
-  std::optional<uint16_t> address;   // the effective address, when it is in memory
-  int reg = -1;                      // mode 0: the register
 };
 
 // Which instruction forms a data instruction may use.
@@ -213,7 +211,6 @@ class Builder {
   // A target address in D for a byte or word.
   uint16_t dataTarget() { return uint16_t(kDataStart + rng_.below(kDataEnd - kDataStart)); }
   uint16_t tableTarget() { return uint16_t(kTableStart + 2 * rng_.below((kTableEnd - kTableStart) / 2)); }
-  uint16_t tableEntry(uint16_t address) const { return tc_.words.at(uint16_t(address & ~1)); }
 
   bool dataPointerFits(int r, int delta) const {
     int v = int(value_[r]) + delta;
@@ -232,7 +229,6 @@ class Builder {
         int r = pick(candidates);
         if (!writes && rng_.percent(4)) r = rng_.percent(50) ? 6 : 7;
         op.field = uint8_t(r);
-        op.reg = r;
         op.text = kRegisterNames[r];
         return op;
       }
@@ -241,13 +237,11 @@ class Builder {
         if (!pointers.empty() && rng_.percent(80)) {
           int r = pick(pointers);
           op.field = uint8_t(010 | r);
-          op.address = value_[r];
           op.text = std::string("(") + kRegisterNames[r] + ")";
           return op;
         }
         if (writes && !atTopLevel()) return std::nullopt;
         op.field = 016;
-        op.address = sp_;
         op.text = "(SP)";
         return op;
       }
@@ -256,7 +250,6 @@ class Builder {
           op.field = 027;
           op.hasWord = true;
           op.word = rng_.interestingWord();
-          op.address = wordAt;
           op.text = "#" + shortOctal(byte ? op.word & 0377 : op.word);
           return op;
         }
@@ -267,14 +260,12 @@ class Builder {
           int step = byte ? 1 : 2;
           if (!dataPointerFits(r, step)) return std::nullopt;
           op.field = uint8_t(020 | r);
-          op.address = value_[r];
           value_[r] = uint16_t(value_[r] + step);
           op.text = std::string("(") + kRegisterNames[r] + ")+";
           return op;
         }
         if (!atTopLevel() || sp_ + 2 >= kStackEnd - 2) return std::nullopt;
         op.field = 026;
-        op.address = sp_;
         sp_ = uint16_t(sp_ + 2);
         op.text = "(SP)+";
         return op;
@@ -285,7 +276,6 @@ class Builder {
           int r = pick(pointers);
           if (value_[r] + 2 >= kTableEnd) return std::nullopt;
           op.field = uint8_t(030 | r);
-          op.address = tableEntry(value_[r]);
           value_[r] = uint16_t(value_[r] + 2);
           op.text = std::string("@(") + kRegisterNames[r] + ")+";
           return op;
@@ -293,7 +283,6 @@ class Builder {
         op.field = 037;
         op.hasWord = true;
         op.word = dataTarget();
-        op.address = op.word;
         op.text = "@#" + shortOctal(op.word);
         return op;
       }
@@ -306,14 +295,12 @@ class Builder {
           if (!dataPointerFits(r, -step)) return std::nullopt;
           value_[r] = uint16_t(value_[r] - step);
           op.field = uint8_t(040 | r);
-          op.address = value_[r];
           op.text = std::string("-(") + kRegisterNames[r] + ")";
           return op;
         }
         if (!atTopLevel() || sp_ - 2 < kStackStart + 16) return std::nullopt;
         sp_ = uint16_t(sp_ - 2);
         op.field = 046;
-        op.address = sp_;
         op.text = "-(SP)";
         return op;
       }
@@ -325,7 +312,6 @@ class Builder {
         if (value_[r] - 2 < kTableStart) return std::nullopt;
         value_[r] = uint16_t(value_[r] - 2);
         op.field = uint8_t(050 | r);
-        op.address = tableEntry(value_[r]);
         op.text = std::string("@-(") + kRegisterNames[r] + ")";
         return op;
       }
@@ -350,13 +336,10 @@ class Builder {
         uint16_t target;
         if (deferred) {
           target = tableTarget();
-          op.address = tableEntry(target);
         } else if (base == 6) {
           target = uint16_t(sp_ + 2 * rng_.below((kStackEnd - sp_) / 2));
-          op.address = target;
         } else {
           target = dataTarget();
-          op.address = target;
         }
         op.field = uint8_t((mode << 3) | base);
         op.hasWord = true;
@@ -391,7 +374,6 @@ class Builder {
     op.field = 037;
     op.hasWord = true;
     op.word = dataTarget();
-    op.address = op.word;
     op.text = "@#" + shortOctal(op.word);
     return op;
   }
@@ -443,11 +425,46 @@ class Builder {
         {0150000, "BISB", true, Access::read, Access::modify, true},
     };
     const DataForm& f = kForms[rng_.below(sizeof kForms / sizeof kForms[0])];
+    if (rng_.percent(10) && sameRegisterBothOperands(f)) return;
     uint16_t at = uint16_t(pc() + 2);
     Operand src = operand(Access::read, f.byte, at);
     if (src.hasWord) at = uint16_t(at + 2);
     Operand dst = operand(f.destination, f.byte, at);
     emitInstruction(uint16_t(f.opcode | src.field << 6 | dst.field), f.name, &src, &dst);
+  }
+
+  // OP R,(R)+ and OP R,-(R), and the same with SP and PC (MOV SP,-(SP), MOV PC,(SP)): the
+  // source register is read before the destination's register changes.
+  bool sameRegisterBothOperands(const DataForm& f) {
+    if (limits_.simple) return false;
+    auto pointers = registersWith(Role::dataPointer);
+    bool increment = rng_.percent(50);
+    if (!pointers.empty() && rng_.percent(75)) {
+      int p = pick(pointers);
+      int step = f.byte ? 1 : 2;
+      if (!dataPointerFits(p, increment ? step : -step)) return false;
+      Operand src = registerOperand(p);
+      Operand dst;
+      if (!increment) value_[p] = uint16_t(value_[p] - step);
+      dst.field = uint8_t((increment ? 020 : 040) | p);
+      dst.text = increment ? std::string("(") + kRegisterNames[p] + ")+" : std::string("-(") + kRegisterNames[p] + ")";
+      if (increment) value_[p] = uint16_t(value_[p] + step);
+      emitInstruction(uint16_t(f.opcode | src.field << 6 | dst.field), f.name, &src, &dst);
+      return true;
+    }
+    if (!atTopLevel() || sp_ - 2 < kStackStart + 16) return false;
+    Operand src = registerOperand(rng_.percent(50) ? 6 : 7);
+    Operand dst;
+    if (rng_.percent(50)) {
+      sp_ = uint16_t(sp_ - 2);
+      dst.field = 046;
+      dst.text = "-(SP)";
+    } else {
+      dst.field = 016;
+      dst.text = "(SP)";
+    }
+    emitInstruction(uint16_t(f.opcode | src.field << 6 | dst.field), f.name, &src, &dst);
+    return true;
   }
 
   void singleOperand() {
@@ -543,7 +560,6 @@ class Builder {
   static Operand registerOperand(int r) {
     Operand op;
     op.field = uint8_t(r);
-    op.reg = r;
     op.text = kRegisterNames[r];
     return op;
   }
@@ -563,11 +579,22 @@ class Builder {
     auto data = registersWith(Role::data);
     Operand imm = immediate(value);
     imm.text = "#" + shortOctal(value & 0377);
-    if (!data.empty() && rng_.percent(40) && !limits_.simple) {
+    if (!data.empty() && rng_.percent(30) && !limits_.simple) {
       int r = pick(data);
       Operand reg = registerOperand(r);
       emitInstruction(uint16_t(0112700 | r), "MOVB", &imm, &reg);
       emitInstruction(uint16_t(0106400 | r), "MTPS", &reg, nullptr);
+      return;
+    }
+    if (rng_.percent(30)) {
+      // From memory, through the path that reads without device side effects.
+      Operand cell;
+      cell.field = 037;
+      cell.hasWord = true;
+      cell.word = dataTarget();
+      cell.text = "@#" + shortOctal(cell.word);
+      emitInstruction(0112737, "MOVB", &imm, &cell);
+      emitInstruction(0106437, "MTPS", &cell, nullptr);
       return;
     }
     emitInstruction(0106427, "MTPS", &imm, nullptr);

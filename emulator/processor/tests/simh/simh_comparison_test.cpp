@@ -13,8 +13,12 @@
 //   - DIV and ASHC with an odd register: the 11/03 does not trap DIV, and shifts one register
 //     as 32 bits in ASHC;
 //   - SPL: not an 11/03 instruction (it traps through 010 there);
-//   - MTPS, floating instructions and traps while T is set: the 11/03 keeps T through MTPS
-//     and the floating instructions, and orders traps under T its own way;
+//   - MTPS, floating instructions and traps while T is set, and vector PSWs with T: the
+//     11/03 keeps T through MTPS and the floating instructions, and tests T at the end of
+//     an instruction with the PSW it began with, where this processor tests it at the top of
+//     the next cycle (the same for ordinary instructions, RTI and RTT, not for traps);
+//   - MARK outside its calling sequence: this processor takes the new SP from SP, the 11/03
+//     from PC (the two agree when MARK runs from the stack where the sequence put it);
 //   - DIV by zero: the 11/03 also sets Z (N and Z are not compared);
 //   - ASH and ASHC left by more than one place: the 11/03 sets V when the sign changed at
 //     any step (V is not compared);
