@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   drawFrame(s, historyTop);
   drawSamples(s);
   write(s, 3, 10, "Нажмите клавишу; последняя:", kText);
-  const std::string status = " Esc или F10 - выход   pid " + std::to_string(getpid()) +
+  const std::string status = " Esc, F10 - выход, F9 - exit(3)   pid " + std::to_string(getpid()) +
                              "   цвета: " +
                              (console->colourDepth() == term::ColourDepth::k16  ? "16"
                               : console->colourDepth() == term::ColourDepth::k8 ? "8"
@@ -145,6 +145,7 @@ int main(int argc, char** argv) {
     historyX = s.whereX();
     historyY = s.whereY();
     if (k.scan() == term::scan::kEsc || k.scan() == term::scan::kF10) break;
+    if (k.scan() == term::scan::kF9) exit(3);
   }
   console->close();
   printf("termdemo: %d keys, the terminal is back\n", keys);

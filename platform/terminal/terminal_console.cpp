@@ -53,9 +53,11 @@ volatile sig_atomic_t gContinued = 0;
 // earlier course (the default action, or the handler that was there before).
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGABRT,
                                   SIGSEGV, SIGBUS, SIGFPE,  SIGILL};
+// Signals whose handling changes while the terminal is open (ncurses takes SIGTSTP and
+// SIGWINCH for itself; ours replace its SIGWINCH); all are as before again after close().
+constexpr int kRestoredSignals[] = {SIGWINCH, SIGCONT, SIGTSTP};
 struct sigaction gPrevious[NSIG];
 bool gInstalled[NSIG];
-struct sigaction gPreviousWinch, gPreviousCont;
 
 void restoreFromSignal() {
   if (!gRestore.armed) return;
@@ -200,6 +202,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const TerminalOptions& op
   // program's own (if it had one before) are kept.
   struct sigaction before[NSIG];
   for (int sig : kEndingSignals) sigaction(sig, nullptr, &before[sig]);
+  for (int sig : kRestoredSignals) sigaction(sig, nullptr, &gPrevious[sig]);
 
   t->screen = newterm(type, t->out, t->in);
   if (!t->screen) return fail(std::string("unknown terminal type ") + type);
@@ -275,9 +278,9 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const TerminalOptions& op
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sa.sa_handler = resizeSignal;
-  sigaction(SIGWINCH, &sa, &gPreviousWinch);
+  sigaction(SIGWINCH, &sa, nullptr);
   sa.sa_handler = continueSignal;
-  sigaction(SIGCONT, &sa, &gPreviousCont);
+  sigaction(SIGCONT, &sa, nullptr);
 
   static bool atexitRegistered = false;
   if (!atexitRegistered) {
@@ -311,13 +314,16 @@ void TerminalConsole::close() {
   if (!open_) return;
   open_ = false;
   gRestore.armed = 0;
-  for (int sig : kEndingSignals)
-    if (gInstalled[sig]) {
+  for (int sig : kEndingSignals) {
+    if (!gInstalled[sig]) continue;
+    gInstalled[sig] = false;
+    // A handler the program set after opening (its break key, say) stays.
+    struct sigaction current{};
+    sigaction(sig, nullptr, &current);
+    if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == endingSignal)
       sigaction(sig, &gPrevious[sig], nullptr);
-      gInstalled[sig] = false;
-    }
-  sigaction(SIGWINCH, &gPreviousWinch, nullptr);
-  sigaction(SIGCONT, &gPreviousCont, nullptr);
+  }
+  for (int sig : kRestoredSignals) sigaction(sig, &gPrevious[sig], nullptr);
   endwin();
   delscreen(terminal_->screen);
   terminal_->screen = nullptr;

@@ -9,7 +9,8 @@
 //
 // Only one TerminalConsole is open at a time. The terminal is restored by close(), by the
 // destructor, at exit(), and when the program is ended by SIGTERM, SIGHUP, SIGQUIT, SIGINT
-// (unless the program handles it) or a crash.
+// (unless the program handles it) or a crash. Opening sets the LC_CTYPE locale (the
+// environment's if it is UTF-8, else C.UTF-8); nothing else of the locale changes.
 #pragma once
 
 #include <cstdint>

@@ -106,18 +106,41 @@ TEST(TermdemoInTmux, TooFewRowsIsRefused) {
   EXPECT_NE(tmux.capture(true).find("it needs at least 80 columns and 24 rows"), std::string::npos);
 }
 
-TEST(TermdemoInTmux, SigtermRestoresTheTerminal) {
+// However the program ends, the terminal comes back: a signal that ends it, or exit()
+// called with the console still open (a fatal error).
+struct Ending {
+  const char* name;
+  int signal;         // sent to termdemo, or 0
+  const char* key;    // typed, when no signal is sent
+  const char* status;
+};
+
+class TermdemoEnding : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(TermdemoEnding, RestoresTheTerminal) {
   SKIP_WITHOUT_TMUX();
+  const Ending& e = GetParam();
   tmuxtest::TmuxSession tmux;
   ASSERT_TRUE(tmux.start(demoThenStty(), 80, 25)) << tmux.lastError();
   ASSERT_TRUE(tmux.waitForText("Нажмите клавишу")) << tmux.capture();
-  std::smatch m;
-  const std::string screen = tmux.capture();
-  ASSERT_TRUE(std::regex_search(screen, m, std::regex("pid ([0-9]+)"))) << screen;
-  ASSERT_EQ(kill(std::stoi(m[1]), SIGTERM), 0);
-  ASSERT_TRUE(tmux.waitForText("status=143")) << tmux.capture(true);
+  if (e.signal) {
+    std::smatch m;
+    const std::string screen = tmux.capture();
+    ASSERT_TRUE(std::regex_search(screen, m, std::regex("pid ([0-9]+)"))) << screen;
+    ASSERT_EQ(kill(std::stoi(m[1]), e.signal), 0);
+  } else {
+    ASSERT_TRUE(tmux.sendKeys({e.key}));
+  }
+  ASSERT_TRUE(tmux.waitForText(e.status)) << tmux.capture(true);
   expectTerminalRestored(tmux);
 }
+
+INSTANTIATE_TEST_SUITE_P(Endings, TermdemoEnding,
+                         ::testing::Values(Ending{"sigterm", SIGTERM, nullptr, "status=143"},
+                                           Ending{"sighup", SIGHUP, nullptr, "status=129"},
+                                           Ending{"sigabrt", SIGABRT, nullptr, "status=134"},
+                                           Ending{"exit", 0, "F9", "status=3"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TermdemoInTmux, BreakModeTurnsCtrlCIntoSigintAndKeepsCtrlZAsAKey) {
   SKIP_WITHOUT_TMUX();
