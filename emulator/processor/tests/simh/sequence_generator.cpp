@@ -1108,7 +1108,7 @@ void floatingOperand(Rng& rng, uint16_t& high, uint16_t& lowWord, bool allowZero
   unsigned band = rng.below(10);
   if (band < 7) {
     exponent = 0150 + rng.below(060);     // 2^-24 .. 2^24 or so
-  } else if (band < 9) {
+  } else if (band < 8) {
     exponent = 0100 + rng.below(0200);
   } else {
     exponent = rng.percent(50) ? 0340 + rng.below(037) : 1 + rng.below(030);
@@ -1135,7 +1135,7 @@ void floatingCase(Rng& rng, TestCase& tc) {
   uint16_t bh, bl, ah, al;
   floatingOperand(rng, bh, bl, true);
   floatingOperand(rng, ah, al, true);
-  if (kind <= 1 && rng.percent(30)) {
+  if (kind <= 1 && rng.percent(30) && (bh & 077600) != 0) {
     // Operands of like size, so that sums cancel and carry.
     ah = uint16_t((ah & 0100177) | (bh & 077600));
   }
