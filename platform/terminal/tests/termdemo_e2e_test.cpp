@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cctype>
 #include <regex>
 #include <string>
 
@@ -46,9 +47,6 @@ TEST(TermdemoInTmux, DrawsTheScreenShowsKeysAndRestoresTheTerminal) {
   EXPECT_NE(screen.find("═╝"), std::string::npos) << screen;
   EXPECT_NE(screen.find("║ Рамки"), std::string::npos) << screen;
   EXPECT_NE(screen.find("☺☻♥♦"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("цвета: 16"), std::string::npos) << screen;
-  // PC light blue (9) on black is the terminal's bright blue (SGR 94).
-  EXPECT_NE(tmux.captureWithAttributes().find("\x1b[94m\x1b[40m 9 "), std::string::npos);
 
   ASSERT_TRUE(tmux.sendText("й"));
   EXPECT_TRUE(tmux.waitForText("код 10A9  скан 10  символ A9  сдвиги 00")) << tmux.capture();
@@ -73,15 +71,55 @@ TEST(TermdemoInTmux, EscAloneQuits) {
   EXPECT_EQ(tmux.waitForExit(), 0) << tmux.capture(true);
 }
 
-TEST(TermdemoInTmux, EightColourTerminalShowsBrightColoursInBold) {
+// The same screen on terminals of 16, 8 and no colours.
+struct Depth {
+  const char* term;
+  const char* label;    // what termdemo reports
+  const char* shown;    // an SGR sequence that must be in the pane
+  const char* absent;   // one that must not
+};
+
+class TermdemoColours : public ::testing::TestWithParam<Depth> {};
+
+TEST_P(TermdemoColours, MapsPcColoursToTheTerminals) {
+  SKIP_WITHOUT_TMUX();
+  const Depth& d = GetParam();
+  tmuxtest::TmuxSession tmux;
+  ASSERT_TRUE(tmux.start({TERMDEMO_PATH}, 80, 25, {"LANG=C.UTF-8"}, d.term)) << tmux.lastError();
+  ASSERT_TRUE(tmux.waitForText(d.label)) << tmux.capture();
+  EXPECT_NE(tmux.capture().find("Кириллица: АБВГД"), std::string::npos) << tmux.capture();
+  const std::string colours = tmux.captureWithAttributes();
+  EXPECT_NE(colours.find(d.shown), std::string::npos) << colours;
+  EXPECT_EQ(colours.find(d.absent), std::string::npos) << colours;
+  ASSERT_TRUE(tmux.sendKeys({"F10"}));
+  EXPECT_EQ(tmux.waitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TermdemoColours,
+    ::testing::Values(
+        // 16 colours: PC light blue (9) is bright blue, white on blue the panels' colours.
+        Depth{"tmux-256color", "цвета: 16", "\x1b[94m\x1b[40m 9 ", "\x1b[1m"},
+        // 8 colours: bright foregrounds in bold, no bright colour codes.
+        Depth{"screen", "цвета: 8", "\x1b[1m", "\x1b[94m"},
+        // none: light backgrounds in reverse video, no colours at all.
+        Depth{"vt100", "цвета: нет", "\x1b[7m", "\x1b[44m"}),
+    [](const auto& info) {
+      std::string n = info.param.term;
+      for (char& ch : n)
+        if (!std::isalnum(uint8_t(ch))) ch = '_';
+      return n;
+    });
+
+// A locale that names no UTF-8 character set: the output is UTF-8 all the same.
+TEST(TermdemoInTmux, NonUtf8LocaleStillGetsUtf8) {
   SKIP_WITHOUT_TMUX();
   tmuxtest::TmuxSession tmux;
-  ASSERT_TRUE(tmux.start({TERMDEMO_PATH}, 80, 25, {"LANG=C.UTF-8"}, "screen")) << tmux.lastError();
-  ASSERT_TRUE(tmux.waitForText("цвета: 8")) << tmux.capture();
-  const std::string colours = tmux.captureWithAttributes();
-  EXPECT_NE(colours.find("\x1b[1m"), std::string::npos) << colours;
-  EXPECT_EQ(colours.find("\x1b[94m"), std::string::npos) << colours;
-  ASSERT_TRUE(tmux.sendKeys({"F10"}));
+  ASSERT_TRUE(tmux.start({TERMDEMO_PATH}, 80, 25, {"LANG=C", "LC_ALL=C"})) << tmux.lastError();
+  ASSERT_TRUE(tmux.waitForText("Кириллица: АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ")) << tmux.capture();
+  ASSERT_TRUE(tmux.sendText("Ж"));
+  EXPECT_TRUE(tmux.waitForText("код 2786")) << tmux.capture();
+  ASSERT_TRUE(tmux.sendKeys({"Escape"}));
   EXPECT_EQ(tmux.waitForExit(), 0);
 }
 
