@@ -477,7 +477,7 @@ bool TerminalConsole::waitForKey(int ms) {
     if (decoder_.holding())
       timeout = int(std::clamp<int64_t>(decoder_.deadlineMs() - coarseMs() + 1, 0, timeout));
     if (!pollInput(timeout)) {
-      handleSignals();
+      refresh();  // a resize, perhaps, to show at once
       return decoder_.hasKey();
     }
   }

@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <sys/wait.h>
+
 #include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -29,6 +34,21 @@ void expectTerminalRestored(tmuxtest::TmuxSession& tmux) {
   EXPECT_EQ(after.find("-icanon"), std::string::npos) << after;
   EXPECT_EQ(after.find("-echo "), std::string::npos) << after;
   EXPECT_EQ(after.find("-isig"), std::string::npos) << after;
+}
+
+// With no terminal at all (a new session, so no /dev/tty either) the program is refused with
+// one line on the standard error.
+TEST(Termdemo, WithoutATerminalSaysSoAndEnds) {
+  if (std::system("command -v setsid > /dev/null") != 0) GTEST_SKIP() << "setsid is not installed";
+  const std::string err = ::testing::TempDir() + "termdemo_no_terminal.txt";
+  const std::string command = std::string("setsid -w '") + TERMDEMO_PATH +
+                              "' < /dev/null > /dev/null 2> '" + err + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(err);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "termdemo: needs a terminal\n");
 }
 
 #define SKIP_WITHOUT_TMUX() \
