@@ -1206,7 +1206,7 @@ void floatingCase(Rng& rng, TestCase& tc) {
 void mixedCase(Rng& rng, TestCase& tc) {
   Builder b(rng, tc);
   b.setUp(int(rng.below(4)));
-  unsigned items = 1 + rng.below(4);
+  unsigned items = 1 + rng.below(6);
   tc.group = "mixed";
   bool traced = false;
   for (unsigned i = 0; i < items; ++i) {

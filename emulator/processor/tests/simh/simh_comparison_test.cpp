@@ -90,11 +90,16 @@ Observed runOnProcessor(const TestCase& tc, const std::map<uint16_t, uint16_t>& 
   o.psw = zq::psw();
   for (const WordRange& r : tc.compared)
     for (uint32_t a = r.from; a < r.to; a += 2) o.words[uint16_t(a)] = zq::readWordRaw(uint16_t(a));
-  for (uint32_t a = 0; a < zq::kIoPageBase; a += 2) {
-    uint16_t was = uint16_t(before[a] | before[a + 1] << 8);
-    uint16_t now = zq::readWordRaw(uint16_t(a));
-    if (was != now && !inCompared(tc, uint16_t(a)))
-      o.problems.push_back("wrote " + octal(now) + " at " + octal(a) + " (was " + octal(was) + ")");
+  // Nothing outside the windows may change (below the I/O page, where the PSW and the
+  // device registers live). The windows are put back first so that one memcmp tells.
+  for (const WordRange& r : tc.compared) std::memcpy(zq::memory + r.from, before + r.from, r.to - r.from);
+  if (std::memcmp(zq::memory, before, zq::kIoPageBase) != 0) {
+    for (uint32_t a = 0; a < zq::kIoPageBase; a += 2) {
+      uint16_t was = uint16_t(before[a] | before[a + 1] << 8);
+      uint16_t now = zq::readWordRaw(uint16_t(a));
+      if (was != now && !inCompared(tc, uint16_t(a)))
+        o.problems.push_back("wrote " + octal(now) + " at " + octal(a) + " (was " + octal(was) + ")");
+    }
   }
   return o;
 }
