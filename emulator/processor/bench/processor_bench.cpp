@@ -5,8 +5,8 @@
 //   processor_bench [--scale N] [--no-simh]
 //
 // This processor runs each loop in-process three times and keeps the fastest run. SIMH
-// (`pdp11` on PATH) runs the same program twice per model, once with one outer iteration
-// and once with many; the difference of the two times is the time of the extra
+// (`pdp11` on PATH) runs the same program per model with one outer iteration and with many
+// (the fastest of two runs each); the difference of the two times is the time of the extra
 // instructions, without the simulator's start-up. It is measured as the 11/03 with EIS and
 // FIS (the nearest model) and as the 11/40 (its fastest simple model); the ratio is taken
 // against the faster of the two.
@@ -121,10 +121,22 @@ std::optional<double> simhRun(const std::string& simulator, const SimhModel& mod
   return run.cpuSeconds;
 }
 
+// The fastest of `repeats` runs, or nothing when one of them failed.
+std::optional<double> fastestSimhRun(const std::string& simulator, const SimhModel& model,
+                                     const GuestLoop& loop, uint64_t outer, int repeats) {
+  std::optional<double> best;
+  for (int i = 0; i < repeats; ++i) {
+    auto seconds = simhRun(simulator, model, loop, outer);
+    if (!seconds) return std::nullopt;
+    if (!best || *seconds < *best) best = seconds;
+  }
+  return best;
+}
+
 std::optional<double> timeSimh(const std::string& simulator, const SimhModel& model,
                                const GuestLoop& loop, uint64_t outer) {
-  auto small = simhRun(simulator, model, loop, 1);
-  auto large = simhRun(simulator, model, loop, outer);
+  auto small = fastestSimhRun(simulator, model, loop, 1, 2);
+  auto large = fastestSimhRun(simulator, model, loop, outer, 2);
   if (!small || !large || *large <= *small) return std::nullopt;
   double instructions = double(loop.instructions(outer) - loop.instructions(1));
   return instructions / (*large - *small) / 1e6;
