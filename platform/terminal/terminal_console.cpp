@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "cp866.h"
+#include "terminal_type.h"
 
 namespace term {
 namespace {
@@ -162,10 +163,13 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const TerminalOptions& op
     if (t->inFd < 0) t->inFd = t->ttyFd;
     if (t->outFd < 0) t->outFd = t->ttyFd;
   }
+  struct sigaction before[NSIG];  // the signal handling found, before ncurses changes it
   auto fail = [&](const std::string& message) -> std::unique_ptr<TerminalConsole> {
     if (t->screen) {
       endwin();
       delscreen(t->screen);
+      for (int sig : kEndingSignals) sigaction(sig, &before[sig], nullptr);
+      for (int sig : kRestoredSignals) sigaction(sig, &gPrevious[sig], nullptr);
     }
     if (t->in) fclose(t->in);
     if (t->out) fclose(t->out);
@@ -186,6 +190,8 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const TerminalOptions& op
 
   const char* type = getenv("TERM");
   if (!type || !*type) return fail("TERM is not set");
+  if (const std::string problem = terminalTypeProblem(type, t->outFd); !problem.empty())
+    return fail(problem);
   if (!chooseUtf8Locale()) return fail("no UTF-8 locale (not even C.UTF-8) is installed");
   if (tcgetattr(t->inFd, &t->saved) != 0) return fail("cannot read the terminal's settings");
 
@@ -200,7 +206,6 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const TerminalOptions& op
   }
   // ncurses sets up handlers of its own for some signals; ours replace them below, and the
   // program's own (if it had one before) are kept.
-  struct sigaction before[NSIG];
   for (int sig : kEndingSignals) sigaction(sig, nullptr, &before[sig]);
   for (int sig : kRestoredSignals) sigaction(sig, nullptr, &gPrevious[sig]);
 

@@ -143,26 +143,45 @@ TEST(TermdemoInTmux, NonUtf8LocaleStillGetsUtf8) {
   EXPECT_EQ(tmux.waitForExit(), 0);
 }
 
-TEST(TermdemoInTmux, TooNarrowTerminalIsRefusedBeforeAnythingIsDrawn) {
+// Terminals the programs cannot use: one line on the standard error, exit status 1, and
+// the terminal as it was.
+struct Refusal {
+  const char* name;
+  int cols, rows;
+  std::vector<std::string> args;
+  const char* term;
+  const char* message;  // its start (a narrow pane wraps it)
+};
+
+class TermdemoRefused : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(TermdemoRefused, BeforeAnythingIsDrawn) {
   SKIP_WITHOUT_TMUX();
+  const Refusal& r = GetParam();
   tmuxtest::TmuxSession tmux;
-  ASSERT_TRUE(tmux.start(demoThenStty(), 79, 25)) << tmux.lastError();
+  ASSERT_TRUE(tmux.start(demoThenStty(r.args), r.cols, r.rows, {"LANG=C.UTF-8"}, r.term))
+      << tmux.lastError();
   ASSERT_TRUE(tmux.waitForText("status=1")) << tmux.capture(true);
   const std::string text = tmux.capture(true);
-  // The message is one line; the 79-column pane wraps it.
-  EXPECT_NE(text.find("termdemo: the terminal has 79 columns and 25 rows; it needs at least 80"),
-            std::string::npos)
-      << text;
+  EXPECT_EQ(text.find("termdemo: "), 0u) << text;  // nothing was drawn before it
+  EXPECT_NE(text.find(r.message), std::string::npos) << text;
   expectTerminalRestored(tmux);
 }
 
-TEST(TermdemoInTmux, TooFewRowsIsRefused) {
-  SKIP_WITHOUT_TMUX();
-  tmuxtest::TmuxSession tmux;
-  ASSERT_TRUE(tmux.start({TERMDEMO_PATH, "--rows", "0"}, 100, 23)) << tmux.lastError();
-  EXPECT_EQ(tmux.waitForExit(), 1);
-  EXPECT_NE(tmux.capture(true).find("it needs at least 80 columns and 24 rows"), std::string::npos);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TermdemoRefused,
+    ::testing::Values(
+        Refusal{"narrow", 79, 25, {}, "tmux-256color",
+                "termdemo: the terminal has 79 columns and 25 rows; it needs at least 80"},
+        Refusal{"too_few_rows_for_25", 80, 24, {}, "tmux-256color",
+                "termdemo: the terminal has 80 columns and 24 rows; it needs at least 80 "
+                "columns\nand 25 rows"},
+        Refusal{"too_few_rows_for_its_height", 100, 23, {"--rows", "0"}, "tmux-256color",
+                "it needs at least 80 columns and 24 rows"},
+        Refusal{"unknown_type", 80, 25, {}, "nosuchterm", "termdemo: unknown terminal type nosuchterm"},
+        Refusal{"no_cursor_addressing", 80, 25, {}, "dumb",
+                "termdemo: the terminal dumb cannot place its cursor"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // However the program ends, the terminal comes back: a signal that ends it, or exit()
 // called with the console still open (a fatal error).
