@@ -11,7 +11,18 @@
 //   tmux.sendText("Привет");            // Up Down Left Right Home End PPage NPage IC DC
 //   auto status = tmux.waitForExit();   // C-x (Ctrl-X), M-q (Alt-Q), S-F1 ...
 //
-// Link the CMake library `tmux_driver` (include "tmux_driver.h").
+// In CMake, link the library `tmux_driver` (it is defined in platform/terminal/tests, which
+// is added before the other folders):
+//   if(TARGET tmux_driver)
+//     kit_add_tests(my_e2e_tests SOURCES my_e2e_test.cpp LIBS tmux_driver)
+//     target_compile_definitions(my_e2e_tests PRIVATE MY_PROGRAM="$<TARGET_FILE:my_program>")
+//     add_dependencies(my_e2e_tests my_program)
+//   endif()
+// and skip (GTEST_SKIP) when available() is false.
+//
+// Timing: a terminal cannot tell Esc followed at once by a key from Alt with that key, and
+// the programs read ESC + q within 75 ms as Alt-Q. Send Escape on its own and wait for its
+// effect (waitForText) before the next key.
 #pragma once
 
 #include <optional>
