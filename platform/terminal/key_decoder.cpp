@@ -179,6 +179,17 @@ const Extended* tildeKey(int n) {
   }
 }
 
+// F13-F20 (ESC [ 25 ~ ... ESC [ 34 ~) are what the Linux console sends for Shift-F3 to
+// Shift-F10 (its Shift-F1 and Shift-F2 are F11 and F12).
+const Extended* shiftedFunctionKey(int n) {
+  switch (n) {
+    case 25: case 26: return &kF[n - 23];
+    case 28: case 29: return &kF[n - 24];
+    case 31: case 32: case 33: case 34: return &kF[n - 25];
+    default: return nullptr;
+  }
+}
+
 // Keypad keys in application mode (ESC O p ... ESC O y and the operators).
 std::optional<Key> keypadKey(char f) {
   static constexpr uint8_t kDigitScan[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B,
@@ -201,15 +212,16 @@ DecodeStep keyStep(Key k, size_t length) { return DecodeStep{DecodeStep::kKey, l
 DecodeStep skipStep(size_t length) { return DecodeStep{DecodeStep::kSkip, length, {}}; }
 constexpr DecodeStep kNeedMore{};
 
-// ESC [ ... or ESC O ...: `in` starts with ESC and the introducer.
-DecodeStep decodeSequence(std::string_view in, bool complete) {
+// ESC [ ... or ESC O ...: `in` starts with ESC and the introducer. `extra` holds shift bits
+// the sequence does not carry (Alt, when an ESC came before it).
+DecodeStep decodeSequence(std::string_view in, bool complete, uint8_t extra = 0) {
   const bool ss3 = in[1] == 'O';
   size_t i = 2;
   // The Linux console's F1-F5: ESC [ [ A ... ESC [ [ E.
   if (!ss3 && i < in.size() && in[i] == '[') {
     if (i + 1 >= in.size()) return complete ? skipStep(in.size()) : kNeedMore;
     const char f = in[i + 1];
-    if (f >= 'A' && f <= 'E') return keyStep(extendedKey(kF[f - 'A'], 0), i + 2);
+    if (f >= 'A' && f <= 'E') return keyStep(extendedKey(kF[f - 'A'], extra), i + 2);
     return skipStep(i + 2);
   }
   const size_t paramsStart = i;
@@ -243,17 +255,20 @@ DecodeStep decodeSequence(std::string_view in, bool complete) {
   }
   const char fc = char(f);
   if (fc == '~' && !ss3) {
-    if (const Extended* e = tildeKey(p[0])) return keyStep(extendedKey(*e, modifierBits(p[1])), length);
+    const uint8_t shifts = uint8_t(modifierBits(p[1]) | extra);
+    if (const Extended* e = tildeKey(p[0])) return keyStep(extendedKey(*e, shifts), length);
+    if (const Extended* e = shiftedFunctionKey(p[0]))
+      return keyStep(extendedKey(*e, uint8_t(shifts | kLeftShift)), length);
     return skipStep(length);
   }
   if (fc == 'Z' && !ss3) {
-    const uint8_t shifts = uint8_t(modifierBits(p[1]) | kLeftShift);
+    const uint8_t shifts = uint8_t(modifierBits(p[1]) | kLeftShift | extra);
     return keyStep(Key{keyCode(scan::kTab, 0), shifts}, length);
   }
   if (const Extended* e = finalKey(fc)) {
     // ESC [ 1 ; m A (xterm) carries the modifier second; some old forms give it alone.
     const int modifier = count >= 1 ? p[1] : p[0];
-    return keyStep(extendedKey(*e, modifierBits(modifier)), length);
+    return keyStep(extendedKey(*e, uint8_t(modifierBits(modifier) | extra)), length);
   }
   if (ss3 && params.empty()) {
     if (auto k = keypadKey(fc)) return keyStep(*k, length);
@@ -272,8 +287,18 @@ DecodeStep decodeKey(std::string_view in, bool complete) {
     if (in.size() == 1) return complete ? keyStep(Key{keyCode(scan::kEsc, 0x1B), 0}, 1) : kNeedMore;
     const auto next = uint8_t(in[1]);
     if (next == '[' || next == 'O') return decodeSequence(in, complete);
-    if (next == uint8_t(kEscByte))  // two Escs (ESC ESC is also TECO's command end)
+    if (next == uint8_t(kEscByte)) {
+      // ESC before a whole cursor or function key sequence is Alt with that key (the Linux
+      // console and rxvt send Alt so); otherwise two Escs (TECO ends a command with them).
+      if (in.size() >= 3 && (in[2] == '[' || in[2] == 'O')) {
+        const DecodeStep inner = decodeSequence(in.substr(1), complete, kAlt);
+        if (inner.kind == DecodeStep::kNeedMore) return inner;
+        if (inner.kind == DecodeStep::kKey && inner.key.character() == 0 &&
+            (inner.key.shifts & kAlt))
+          return keyStep(inner.key, inner.length + 1);
+      }
       return keyStep(Key{keyCode(scan::kEsc, 0x1B), 0}, 1);
+    }
     if (next < 0x80) return keyStep(withAlt(*byteKey(next)), 2);
     char32_t cp = 0;
     const int len = decodeUtf8(in.substr(1), cp);

@@ -8,6 +8,8 @@
 //   ESC a, ESC [ 1;3 C            Alt-A, Alt-Right        1E00, 9D00           Alt
 //   ESC [ A, ESC O A              Up                      4800                 -
 //   ESC [ 1;5 A                   Ctrl-Up                 8D00                 Ctrl
+//   ESC ESC [ A (Linux console)   Alt-Up                  9800                 Alt
+//   ESC [ 1;2 P, ESC [ 25 ~       Shift-F1, Shift-F3      5400, 5600           LShift
 //   ESC O P, ESC [ 11 ~, ESC [[A  F1                      3B00                 -
 //   ESC (nothing within kEscapeTimeoutMs)                 011B                 -
 //

@@ -50,6 +50,7 @@ const Case kCases[] = {
     {"backspace 8", "\x08", {{0x0E08, 0}}},
     {"lone esc", esc(""), {{0x011B, 0}}},
     {"esc esc", esc(esc("")), {{0x011B, 0}, {0x011B, 0}}},
+    {"esc esc then a letter", esc(esc("x")), {{0x011B, 0}, {0x2D00, A}}},
     // Ctrl forms: the control code, the letter's scan code, the Ctrl bit.
     {"ctrl-a", "\x01", {{0x1E01, C}}},
     {"ctrl-r ctrl-x ctrl-c ctrl-z", "\x12\x18\x03\x1a",
@@ -79,6 +80,9 @@ const Case kCases[] = {
     {"alt-right", esc("[1;3C"), {{0x9D00, A}}},
     {"ctrl-up", esc("[1;5A"), {{0x8D00, C}}},
     {"ctrl-alt-left", esc("[1;7D"), {{0x9B00, A | C}}},
+    {"alt-up as ESC prefix", esc(esc("[A")) + esc(esc("OB")), {{0x9800, A}, {0xA000, A}}},
+    {"alt-f5 as ESC prefix", esc(esc("[[E")) + esc(esc("[15~")), {{0x6C00, A}, {0x6C00, A}}},
+    {"esc then an unknown sequence", esc(esc("[99~")) + "a", {{0x011B, 0}, {0x1E61, 0}}},
     {"ctrl-home ctrl-end", esc("[1;5H") + esc("[1;5F"), {{0x7700, C}, {0x7500, C}}},
     {"shift-tab", esc("[Z"), {{0x0F00, S}}},
     // Editing keys: VT220 ESC [ n ~, with the Linux console's and rxvt's Home and End.
@@ -99,6 +103,7 @@ const Case kCases[] = {
      {{0x3B00, 0}, {0x3C00, 0}, {0x3D00, 0}, {0x3E00, 0}, {0x3F00, 0}}},
     {"shifted f keys", esc("[1;2P") + esc("[15;5~") + esc("[21;3~") + esc("[24;2~"),
      {{0x5400, S}, {0x6200, C}, {0x7100, A}, {0x8800, S}}},
+    {"linux console shift-f3 shift-f10", esc("[25~") + esc("[34~"), {{0x5600, S}, {0x5D00, S}}},
     {"keypad application mode", esc("OM") + esc("Op") + esc("Ox") + esc("Ok"),
      {{0x1C0D, 0}, {0x5230, 0}, {0x4838, 0}, {0x4E2B, 0}}},
     // What is no key is dropped without disturbing what follows it.
