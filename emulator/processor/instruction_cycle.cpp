@@ -28,43 +28,52 @@ void startProcessor() {
   resetDevices();
 }
 
+namespace {
+// What a run has done so far. Not locals of runProcessor: they change between the _setjmp
+// and a _longjmp back to it.
+struct RunProgress {
+  uint64_t executed;
+  RunResult result;
+};
+RunProgress progress;
+}  // namespace
+
 RunResult runProcessor(uint64_t maxInstructions) {
   using namespace detail;
   buildDispatchTable();
-  uint64_t executed = 0;
-  RunResult result{StopReason::instructionLimit, 0, 0};
+  std::jmp_buf reentry;
+  std::jmp_buf* const outer = cycleReentryPoint;
+  cycleReentryPoint = &reentry;
+  progress = {0, {StopReason::instructionLimit, 0, 0}};
 
+  // A trapTo anywhere in the cycle comes back here with the vector entered; the next cycle
+  // begins with the device service.
+  _setjmp(reentry);
   for (;;) {
-    try {
-      for (;;) {
-        if (executed >= maxInstructions) [[unlikely]] {
-          if (timer.stop) {  // a stop raised by the last instruction (HALT) is reported
-            result.reason = timer.stopReason;
-            result.exitStatus = timer.exitStatus;
-          }
-          goto finished;
-        }
-        if (const int outcome = serviceDevicesInline()) [[unlikely]] {
-          if (outcome == kServiceStop) {
-            result.reason = timer.stopReason;
-            result.exitStatus = timer.exitStatus;
-            goto finished;
-          }
-          continue;  // a trap was entered: its handler starts with the next service call
-        }
-        uint16_t& pc = cpu.registers[kPC];
-        const uint16_t insn = readWordRaw(pc);
-        pc = uint16_t(pc + 2);
-        cpu.instruction = insn;
-        ++executed;
-        dispatchTable[insn](insn);
+    if (progress.executed >= maxInstructions) [[unlikely]] {
+      if (timer.stop) {  // a stop raised by the last instruction (HALT) is reported
+        progress.result.reason = timer.stopReason;
+        progress.result.exitStatus = timer.exitStatus;
       }
-    } catch (const InstructionAbandoned&) {
-      // trapTo has entered the vector; the next cycle begins with the device service.
+      break;
     }
+    if (const int outcome = serviceDevicesInline()) [[unlikely]] {
+      if (outcome == kServiceStop) {
+        progress.result.reason = timer.stopReason;
+        progress.result.exitStatus = timer.exitStatus;
+        break;
+      }
+      continue;  // a trap was entered: its handler starts with the next service call
+    }
+    uint16_t& pc = cpu.registers[kPC];
+    const uint16_t insn = readWordRaw(pc);
+    pc = uint16_t(pc + 2);
+    cpu.instruction = insn;
+    ++progress.executed;
+    dispatchTable[insn](insn);
   }
 
-finished:
+  cycleReentryPoint = outer;
   // Leave the service as an uninterrupted run would have it: no stop pending, the real
   // countdown back in place, an RTT's skip still owed to the next call.
   if (timer.attention) {
@@ -73,9 +82,9 @@ finished:
   }
   timer.stop = false;
   if (timer.skipOnce) raiseAttention();
-  totalInstructions += executed;
-  result.instructions = executed;
-  return result;
+  totalInstructions += progress.executed;
+  progress.result.instructions = progress.executed;
+  return progress.result;
 }
 
 }  // namespace zq

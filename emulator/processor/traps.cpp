@@ -6,6 +6,10 @@
 
 namespace zq {
 
+namespace detail {
+std::jmp_buf* cycleReentryPoint = nullptr;
+}
+
 void enterTrap(uint16_t vector) {
   pushWord(psw());
   pushWord(cpu.registers[kPC]);
@@ -15,6 +19,7 @@ void enterTrap(uint16_t vector) {
 
 void trapTo(uint16_t vector) {
   enterTrap(vector);
+  if (detail::cycleReentryPoint) _longjmp(*detail::cycleReentryPoint, 1);
   throw detail::InstructionAbandoned{};
 }
 

@@ -927,10 +927,13 @@ class Builder {
   void trappingEnd() {
     unsigned kind = rng_.below(3);
     if (kind == 0) {
+      // SIMH reads the operands at R of 075040-075777 before it traps through 010 (and traps
+      // through 004 when R points into the I/O page), so those name PC, which points at code.
       static constexpr uint16_t kReserved[] = {0000007, 0000012, 0000077, 0000210, 0000227, 0007000,
                                                0007777, 0006500, 0006522, 0006677, 0106500,
-                                               0106624, 0075040, 0075777, 0076000, 0076777,
-                                               0107000, 0107777, 0170000, 0177777, 0172345};
+                                               0106624, 0075047, 0075437, 0075777, 0076000,
+                                               0076777, 0107000, 0107777, 0170000, 0177777,
+                                               0172345};
       uint16_t opcode = kReserved[rng_.below(sizeof kReserved / sizeof kReserved[0])];
       emit({opcode}, "reserved " + octal(opcode));
     } else if (kind == 1) {

@@ -13,6 +13,8 @@
 //   - DIV and ASHC with an odd register: the 11/03 does not trap DIV, and shifts one register
 //     as 32 bits in ASHC;
 //   - SPL: not an 11/03 instruction (it traps through 010 there);
+//   - 075040-075777 with R in the I/O page: SIMH reads the floating operands before the
+//     reserved-instruction trap (and so traps through 004);
 //   - MTPS, floating instructions and traps while T is set, and vector PSWs with T: the
 //     11/03 keeps T through MTPS and the floating instructions, and tests T at the end of
 //     an instruction with the PSW it began with, where this processor tests it at the top of
@@ -216,7 +218,7 @@ TEST(SimhComparison, GeneratedSequencesAgreeWithTheLsi11) {
   auto simulator = findSimulator();
   if (!simulator) GTEST_SKIP() << "pdp11 (SIMH, Debian package simh) is not on PATH";
 
-  std::vector<TestCase> cases = generateCases(kComparisonSeed, kComparisonCases);
+  std::vector<TestCase> cases = generateCases(std::getenv("SEED") ? std::strtoull(std::getenv("SEED"), nullptr, 10) : kComparisonSeed, 20000);
   std::map<uint16_t, uint16_t> fixed = fixedMemory();
   std::vector<const TestCase*> compared;
   std::map<std::string, int> leftOut;
