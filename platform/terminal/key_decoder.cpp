@@ -225,9 +225,10 @@ DecodeStep decodeSequence(std::string_view in, bool complete, uint8_t extra = 0)
     return skipStep(i + 2);
   }
   const size_t paramsStart = i;
-  while (i < in.size() && uint8_t(in[i]) >= 0x20 && uint8_t(in[i]) <= 0x3F) ++i;
+  while (i < in.size() && i < kMaxSequence && uint8_t(in[i]) >= 0x20 && uint8_t(in[i]) <= 0x3F) ++i;
+  if (i == kMaxSequence) return skipStep(i);  // no terminal sends such a thing: noise
   if (i >= in.size()) {
-    if (!complete && i < kMaxSequence) return kNeedMore;
+    if (!complete) return kNeedMore;
     // Nothing more came: ESC [ and ESC O alone were Alt with that key; the rest is noise.
     if (i == 2) return keyStep(withAlt(*byteKey(uint8_t(in[1]))), 2);
     return skipStep(in.size());
@@ -290,11 +291,12 @@ DecodeStep decodeKey(std::string_view in, bool complete) {
     if (next == uint8_t(kEscByte)) {
       // ESC before a whole cursor or function key sequence is Alt with that key (the Linux
       // console and rxvt send Alt so); otherwise two Escs (TECO ends a command with them).
+      if (in.size() == 2 && !complete) return kNeedMore;
       if (in.size() >= 3 && (in[2] == '[' || in[2] == 'O')) {
         const DecodeStep inner = decodeSequence(in.substr(1), complete, kAlt);
         if (inner.kind == DecodeStep::kNeedMore) return inner;
-        if (inner.kind == DecodeStep::kKey && inner.key.character() == 0 &&
-            (inner.key.shifts & kAlt))
+        // Only a whole sequence (three bytes or more), not ESC [ taken as Alt-[.
+        if (inner.kind == DecodeStep::kKey && inner.length >= 3)
           return keyStep(inner.key, inner.length + 1);
       }
       return keyStep(Key{keyCode(scan::kEsc, 0x1B), 0}, 1);

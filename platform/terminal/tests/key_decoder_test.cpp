@@ -174,6 +174,22 @@ TEST(KeyDecoderTiming, SequenceSplitAcrossReadsIsJoined) {
   EXPECT_FALSE(d.holding());
 }
 
+// Bytes give the same keys however the terminal's writes split them.
+TEST(KeyDecoderTiming, EscEscGivesTheSameKeysByteByByte) {
+  KeyDecoder d;
+  d.feed("\x1b", 100);
+  d.feed("\x1b", 110);
+  EXPECT_FALSE(d.hasKey());
+  d.tick(110 + KeyDecoder::kEscapeTimeoutMs);
+  ASSERT_EQ(d.keyCount(), 2u);
+  EXPECT_EQ(d.takeKey(), (Key{0x011B, 0}));
+  EXPECT_EQ(d.takeKey(), (Key{0x011B, 0}));
+  int64_t t = 200;
+  for (char c : std::string("\x1b\x1b[A")) d.feed(std::string(1, c), t++);
+  ASSERT_EQ(d.keyCount(), 1u);
+  EXPECT_EQ(d.takeKey(), (Key{0x9800, kAlt}));
+}
+
 TEST(KeyDecoderTiming, UnfinishedUtf8WaitsForItsLastByte) {
   KeyDecoder d;
   d.feed("\xD0", 100);
@@ -187,7 +203,9 @@ TEST(KeyDecoderTiming, EndlessSequenceIsNotHeldForever) {
   d.feed("\x1b[" + std::string(40, '1'), 100);
   EXPECT_FALSE(d.holding());
   d.feed("a", 101);
-  EXPECT_EQ(d.takeKey(), (Key{0x1E61, 0}));
+  Key last;
+  while (d.hasKey()) last = d.takeKey();
+  EXPECT_EQ(last, (Key{0x1E61, 0}));
 }
 
 }  // namespace
