@@ -218,7 +218,7 @@ TEST(SimhComparison, GeneratedSequencesAgreeWithTheLsi11) {
   auto simulator = findSimulator();
   if (!simulator) GTEST_SKIP() << "pdp11 (SIMH, Debian package simh) is not on PATH";
 
-  std::vector<TestCase> cases = generateCases(std::getenv("SEED") ? std::strtoull(std::getenv("SEED"), nullptr, 10) : kComparisonSeed, 20000);
+  std::vector<TestCase> cases = generateCases(kComparisonSeed, kComparisonCases);
   std::map<uint16_t, uint16_t> fixed = fixedMemory();
   std::vector<const TestCase*> compared;
   std::map<std::string, int> leftOut;
