@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "cp866.h"
@@ -82,7 +83,13 @@ int DirectorySearch::findFirst(const std::string& directory, SearchResult* resul
   names_.clear();
   next_ = 0;
   DIR* dir = opendir(directory_.c_str());
-  if (!dir) return kDosPathNotFound;
+  if (!dir) {
+    // A directory that may be entered but not read (search permission without read
+    // permission) still has "." and "..": they are listed, so that the way back stays open.
+    if (errno != EACCES) return kDosPathNotFound;
+    names_ = {".", ".."};
+    return fill(result);
+  }
   std::vector<std::string> found;
   while (const dirent* e = readdir(dir)) {
     if (e->d_name[0] == '.') continue;  // ".", ".." and hidden files

@@ -43,7 +43,8 @@ void displayName(const std::string& hostName, char (&name)[13], bool* dosName);
 class DirectorySearch {
  public:
   // Starts a search of `directory` ("." for the current one): 0 and the first result, 18
-  // when it holds nothing to list, 3 when it cannot be read.
+  // when it holds nothing to list, 3 when it is missing or not a directory. A directory
+  // without read permission lists only "." and "..".
   int findFirst(const std::string& directory, SearchResult* result);
   // The next result: 0, or 18 when there are no more.
   int findNext(SearchResult* result);

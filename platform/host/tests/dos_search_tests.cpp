@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -71,6 +73,39 @@ TEST(DirectorySearch, SizesAndDates) {
   SearchResult r;
   EXPECT_EQ(search.findFirst("missing", &r), kDosPathNotFound);
   EXPECT_EQ(search.findFirst("f513", &r), kDosPathNotFound);
+}
+
+// A directory that may be entered but not read (a home directory of mode 0711, say) still
+// lists "." and "..", so that the DOS panel never traps the user in it.
+TEST(DirectorySearch, UnreadableDirectoryStillListsTheWayBack) {
+  TempDirectory dir;
+  fs::create_directory("locked");
+  TempDirectory::write("locked/inside", "x");
+  ASSERT_EQ(chmod(dir.path().c_str(), 0711), 0);
+  ASSERT_EQ(chmod("locked", 0311), 0);
+  const std::string locked = (dir.path() / "locked").string();
+  // 0 when the search gives exactly "." and "..", 1 otherwise.
+  auto wayBackOnly = [&locked] {
+    std::vector<std::string> names;
+    for (const auto& r : searchAll(locked)) names.emplace_back(r.hostName);
+    return names == std::vector<std::string>{".", ".."} ? 0 : 1;
+  };
+  if (geteuid() != 0) {
+    EXPECT_EQ(wayBackOnly(), 0);
+    return;
+  }
+  // Root reads every directory: look as an ordinary user, in a child process.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(wayBackOnly());
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no other user to look as";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(DisplayName, EightThreeNamesLongNamesAndCodePage) {
