@@ -6,6 +6,9 @@ namespace shell {
 
 namespace {
 
+// The longest number line, leading zeros included.
+constexpr int kMaxNumberChars = 12;
+
 bool isEnter(const term::Key& k) { return k.scan() == term::scan::kEnter || k.character() == 0x0D; }
 bool isBackspace(const term::Key& k) {
   return k.scan() == term::scan::kBackspace || k.character() == 0x08;
@@ -79,7 +82,11 @@ uint16_t readNumber(int maxDigits) {
     uint8_t ch = k.character();
     if (ch < '0' || ch > '9') continue;
     std::string next = digits + char(ch);
-    if (int(next.size()) > maxDigits || std::stoul(next) > 65535) {
+    // Leading zeros do not count as digits ("0014" is 14), but the line stays short.
+    const size_t first = next.find_first_not_of('0');
+    const int significant = first == std::string::npos ? 0 : int(next.size() - first);
+    if (significant > maxDigits || int(next.size()) > kMaxNumberChars ||
+        std::stoul(next) > 65535) {
       screen().bell();
       continue;
     }

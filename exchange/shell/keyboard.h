@@ -22,8 +22,9 @@ term::Key takeKey();
 // Backspace removes the last one, Enter ends. Returns the text without the Enter.
 std::string readLine(int maxChars);
 
-// Reads an unsigned decimal number at the cursor with echo: digits (at most `maxDigits`,
-// and never a value above 65535), Backspace, Enter ends. A line without digits gives 0.
+// Reads an unsigned decimal number at the cursor with echo: digits (at most `maxDigits`
+// of them after any leading zeros, at most 12 in all, and never a value above 65535),
+// Backspace, Enter ends. A line without digits gives 0.
 uint16_t readNumber(int maxDigits = 5);
 
 }  // namespace shell

@@ -219,6 +219,9 @@ TEST_F(DialogTest, LineEditorEchoesEditsAndIgnoresBreakKeys) {
   con().typeText("99999");
   con().type(scanKey(term::scan::kEnter, 0x0D));
   EXPECT_EQ(shell::readNumber(), 9999);  // 99999 would not fit 16 bits
+  con().typeText("0000065535");
+  con().type(scanKey(term::scan::kEnter, 0x0D));
+  EXPECT_EQ(shell::readNumber(), 65535);  // leading zeros are not digits of the number
   con().type(scanKey(term::scan::kEnter, 0x0D));
   EXPECT_EQ(shell::readNumber(), 0);
   shell::closeWorkWindow();
