@@ -151,17 +151,33 @@ class Builder {
   // ---- Code emission ----
   uint16_t pc() const { return inSubroutine_ ? subPc_ : mainPc_; }
 
+  // The listing is rendered by finish(), after the words of forward jumps and branches have
+  // been patched.
+  struct ListingLine {
+    uint16_t at;
+    unsigned words;
+    std::string text;
+  };
+
   void emit(const std::vector<uint16_t>& words, const std::string& text) {
     uint16_t& at = inSubroutine_ ? subPc_ : mainPc_;
-    std::string line = octal(at) + " ";
+    lines_.push_back({at, unsigned(words.size()), text});
     for (uint16_t w : words) {
       tc_.words[at] = w;
       at = uint16_t(at + 2);
-      line += ' ';
-      line += octal(w);
     }
-    while (line.size() < 30) line += ' ';
-    tc_.listing.push_back(line + "  " + text);
+  }
+
+  void renderListing() {
+    for (const ListingLine& l : lines_) {
+      std::string line = octal(l.at) + " ";
+      for (unsigned i = 0; i < l.words; ++i) {
+        line += ' ';
+        line += octal(tc_.words.at(uint16_t(l.at + 2 * i)));
+      }
+      while (line.size() < 30) line += ' ';
+      tc_.listing.push_back(line + "  " + l.text);
+    }
   }
 
   // An instruction word followed by the index or immediate words of its operands.
@@ -189,6 +205,7 @@ class Builder {
 
   void finish() {
     emit({0}, "HALT");
+    renderListing();
     tc_.compared.push_back({kCodeStart, mainPc_});
     if (subPc_ != kSubroutineStart) tc_.compared.push_back({kSubroutineStart, subPc_});
     tc_.compared.push_back({kDataStart, kJumpEnd});
@@ -393,7 +410,9 @@ class Builder {
     Limits saved = limits_;
     limits_ = limits;
     unsigned roll = rng_.below(100);
-    if (roll < 40) {
+    if (roll < 3 && atTopLevel() && !limits_.simple) {
+      stackAdjustment();
+    } else if (roll < 40) {
       doubleOperand();
     } else if (roll < 75) {
       singleOperand();
@@ -465,6 +484,17 @@ class Builder {
     }
     emitInstruction(uint16_t(f.opcode | src.field << 6 | dst.field), f.name, &src, &dst);
     return true;
+  }
+
+  // ADD #n,SP or SUB #n,SP: SP as an ordinary destination, moved within the stack window.
+  void stackAdjustment() {
+    int delta = 2 * int(1 + rng_.below(4));
+    bool add = rng_.percent(50);
+    int moved = int(sp_) + (add ? delta : -delta);
+    if (moved < kStackStart + 16 || moved > kStackEnd - 4) add = !add;
+    sp_ = uint16_t(int(sp_) + (add ? delta : -delta));
+    Operand imm = immediate(uint16_t(delta));
+    emitWith(add ? 0062706 : 0162706, std::string(add ? "ADD " : "SUB ") + imm.text + ",SP", {&imm});
   }
 
   void singleOperand() {
@@ -666,12 +696,8 @@ class Builder {
     uint16_t word = uint16_t(opcode | (offset & 0377));
     tc_.words[at] = word;
     uint16_t target = uint16_t(at + 2 + 2 * int8_t(offset & 0377));
-    for (std::string& line : tc_.listing)
-      if (line.starts_with(octal(at))) {
-        line = octal(at) + "  " + octal(word);
-        while (line.size() < 30) line += ' ';
-        line += std::string("  ") + name + " " + shortOctal(target);
-      }
+    for (ListingLine& line : lines_)
+      if (line.at == at) line.text = std::string(name) + " " + shortOctal(target);
   }
 
   // One word, one instruction that changes no pointer: INC, DEC, COM, NEG, ADC, SBC, TST,
@@ -728,19 +754,25 @@ class Builder {
     return at;
   }
 
-  // A destination for JMP or JSR that reaches `target` (already known or patched later via
-  // the returned fixup). Modes: relative, absolute, relative deferred through J, (R) and
-  // X(R) with a pointer register, @#J through a register loaded just before.
+  // A destination for JMP or JSR whose target is set later through the returned patch (the
+  // target is usually ahead). Modes: relative, absolute, relative deferred through J, X(R)
+  // with a pointer register, and (R), (R)+, -(R), @(R)+, @-(R) with a data register that a
+  // MOV emitted here loads first (never `avoid`, the link register of a JSR).
   struct JumpOperand {
     Operand op;
     std::function<void(uint16_t)> patch;   // sets the target once it is known
   };
 
-  JumpOperand jumpOperand(uint16_t wordAt) {
+  JumpOperand jumpOperand(int avoid) {
     JumpOperand j;
-    unsigned choice = rng_.below(5);
+    unsigned choice = rng_.below(10);
     auto pointers = registersWith(Role::dataPointer);
+    auto data = registersWith(Role::data);
+    std::erase(data, avoid);
     if (choice == 4 && pointers.empty()) choice = 0;
+    if (choice >= 5 && data.empty()) choice = 1;
+    if (choice >= 5) return deferredJumpOperand(choice, pick(data));
+    const uint16_t wordAt = uint16_t(pc() + 2);
     switch (choice) {
       case 0:
         j.op.field = 067;
@@ -786,25 +818,60 @@ class Builder {
     return j;
   }
 
+  // MOV #x,Rd and then a jump operand through Rd: x is the target, or a J slot that holds it.
+  JumpOperand deferredJumpOperand(unsigned choice, int d) {
+    JumpOperand j;
+    const uint16_t movAt = pc();
+    const char* const kForms[] = {"(%s)", "(%s)+", "-(%s)", "@(%s)+", "@-(%s)"};
+    static constexpr uint8_t kModes[] = {010, 020, 040, 030, 050};
+    unsigned form = choice - 5;
+    char text[16];
+    std::snprintf(text, sizeof text, kForms[form], kRegisterNames[d]);
+    j.op.field = uint8_t(kModes[form] | d);
+    j.op.text = text;
+    if (form <= 2) {
+      // The register holds the target (plus 2 for -(Rd)).
+      emit({uint16_t(0012700 | d), 0}, std::string("MOV #?,") + kRegisterNames[d]);
+      uint16_t bias = form == 2 ? 2 : 0;
+      j.patch = [this, movAt, bias](uint16_t target) {
+        tc_.words[uint16_t(movAt + 2)] = uint16_t(target + bias);
+        retext(uint16_t(movAt + 2), shortOctal(uint16_t(target + bias)));
+      };
+    } else {
+      uint16_t slot = jumpTableWord(kCodeStart);
+      uint16_t loaded = form == 4 ? uint16_t(slot + 2) : slot;
+      Operand imm = immediate(loaded);
+      emitWith(uint16_t(0012700 | d), "MOV " + imm.text + "," + kRegisterNames[d], {&imm});
+      j.patch = [this, slot](uint16_t target) { tc_.words[slot] = target; };
+    }
+    return j;
+  }
+
   // Replaces the "?" of the listing line holding the word at `wordAt`.
   void retext(uint16_t wordAt, const std::string& text) {
-    for (std::string& line : tc_.listing) {
-      unsigned lineAt = 0;
-      std::sscanf(line.c_str(), "%o", &lineAt);
-      if (lineAt < wordAt && wordAt - lineAt <= 4) {
-        size_t q = line.rfind('?');
-        if (q != std::string::npos) {
-          line.replace(q, 1, text);
-          return;
-        }
+    for (ListingLine& line : lines_) {
+      if (line.at < wordAt && wordAt < line.at + 2 * line.words) {
+        size_t q = line.text.rfind('?');
+        if (q != std::string::npos) line.text.replace(q, 1, text);
+        return;
       }
     }
   }
 
-  // JMP forward over filler.
+  // JMP forward over filler; or MOV #label,PC and ADD #offset,PC.
   void jump() {
-    uint16_t at = pc();
-    JumpOperand j = jumpOperand(uint16_t(at + 2));
+    if (rng_.percent(20)) {
+      bool add = rng_.percent(50);
+      uint16_t at = pc();
+      emit({uint16_t(add ? 0062707 : 0012707), 0}, add ? "ADD #?,PC" : "MOV #?,PC");
+      unsigned filler = rng_.below(3);
+      for (unsigned i = 0; i < filler; ++i) fillerInstruction();
+      uint16_t value = add ? uint16_t(pc() - (at + 4)) : pc();
+      tc_.words[uint16_t(at + 2)] = value;
+      retext(uint16_t(at + 2), shortOctal(value));
+      return;
+    }
+    JumpOperand j = jumpOperand(-1);
     emitInstruction(uint16_t(0000100 | j.op.field), "JMP", nullptr, &j.op);
     unsigned filler = rng_.below(3);
     for (unsigned i = 0; i < filler; ++i) fillerInstruction();
@@ -832,8 +899,7 @@ class Builder {
       emitWith(0012746, "MOV " + imm.text + ",-(SP)", {&imm});
       emit({0004736}, "JSR PC,@(SP)+");
     } else {
-      uint16_t at = pc();
-      JumpOperand j = jumpOperand(uint16_t(at + 2));
+      JumpOperand j = jumpOperand(link);
       emitWith(uint16_t(0004000 | link << 6 | j.op.field),
                std::string("JSR ") + kRegisterNames[link] + "," + j.op.text, {&j.op});
       j.patch(subAt);
@@ -959,6 +1025,7 @@ class Builder {
   uint16_t mainPc_ = kCodeStart, subPc_ = kSubroutineStart;
   int jumpsUsed_ = 0;
   Limits limits_{};
+  std::vector<ListingLine> lines_;
 };
 
 // ---- Cases of one instruction with chosen operands ------------------------------------------
