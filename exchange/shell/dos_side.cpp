@@ -106,7 +106,9 @@ int scanDosDirectory() {
   host::SearchResult result;
   // A directory that cannot be read lists as empty.
   for (int rc = search.findFirst(".", &result); rc == 0; rc = search.findNext(&result)) {
-    if (gListing.count == UINT16_MAX) break;  // the panel counts in 16 bits
+    // The panel's cursor is a signed 16-bit index: entries past 32767 could not be reached
+    // without it wrapping to a negative index, so a larger directory lists its first 32767.
+    if (gListing.count == kMaxDosEntries) break;
     if (appendScanEntry(result) != 0) return 15;
     ++gListing.count;
   }

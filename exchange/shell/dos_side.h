@@ -22,6 +22,7 @@ namespace shell {
 constexpr int kDosLineLength = 28;
 constexpr int kScanChunkSlots = 32;
 constexpr uint64_t kLargestShownSize = 5119488;  // 9999 blocks
+constexpr int kMaxDosEntries = 32767;  // the most a listing holds (the cursor is 16-bit)
 
 struct DosLine {
   char text[kDosLineLength + 1];

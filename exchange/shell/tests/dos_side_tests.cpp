@@ -187,6 +187,26 @@ TEST_F(DosSideTest, ChunksGrowOnceAndListingMemoryIsGivenBack) {
   host::memoryService().reset();
 }
 
+// A host directory may hold more entries than the panel's 16-bit cursor can reach: the
+// listing stops at the last one it can, and every move stays on the list.
+TEST_F(DosSideTest, HugeDirectoryListsWhatTheCursorCanReach) {
+  for (int i = 0; i < shell::kMaxDosEntries; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%05d", i);
+    std::ofstream(host_ / name);
+  }
+  start();
+  EXPECT_EQ(shell::dosEntryCount(), shell::kMaxDosEntries);  // ".", "..", f00000..f32764
+  con().type({scanKey(term::scan::kEnd), scanKey(kDown), scanKey(term::scan::kPageDown),
+              scanKey(term::scan::kRight), scanKey(kDown)});
+  runKeys();
+  const shell::Panel& p = shell::panel(shell::kDosPanel);
+  EXPECT_EQ(p.cursor, shell::kMaxDosEntries - 1);
+  EXPECT_EQ(p.top, shell::kMaxDosEntries - 21);
+  EXPECT_EQ(textAt(scr(), 45, 23, 12), "f32764      ");
+  EXPECT_EQ(scr().cell(45, 23).attr, shell::colours().cursorBar);
+}
+
 TEST_F(DosSideTest, MemoryRefusedAtStartOrOnReadEndsTheProgram) {
   host::memoryService().refuseRequests(true);
   EXPECT_EQ(shell::initDosListing(), 1);
