@@ -90,22 +90,25 @@ TEST(DirectorySearch, UnreadableDirectoryStillListsTheWayBack) {
     for (const auto& r : searchAll(locked)) names.emplace_back(r.hostName);
     return names == std::vector<std::string>{".", ".."} ? 0 : 1;
   };
+  int seen = 0;
   if (geteuid() != 0) {
-    EXPECT_EQ(wayBackOnly(), 0);
-    return;
+    seen = wayBackOnly();
+  } else {
+    // Root reads every directory: look as an ordinary user, in a child process.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+      _exit(wayBackOnly());
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    seen = WEXITSTATUS(status);
   }
-  // Root reads every directory: look as an ordinary user, in a child process.
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-    _exit(wayBackOnly());
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no other user to look as";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  chmod("locked", 0700);  // so that the folder can be removed
+  if (seen == 2) GTEST_SKIP() << "no other user to look as";
+  EXPECT_EQ(seen, 0);
 }
 
 TEST(DisplayName, EightThreeNamesLongNamesAndCodePage) {
