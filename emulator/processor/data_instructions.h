@@ -17,16 +17,26 @@ namespace zq::detail {
 
 enum class DoubleOp { mov, cmp, bit, bic, bis, add, sub };
 
-template <DoubleOp op, int sourceMode, int destinationMode, bool byte>
-void doubleOperand(uint16_t insn) {
-  using Dst = Destination<destinationMode, byte>;
+// Each handler gets PC past the instruction word and returns the PC to go on with (see
+// operand_paths.h for the fast and slow forms).
+template <bool slow>
+[[gnu::always_inline]] inline uint16_t nextPc(uint16_t pc) {
+  if constexpr (slow)
+    return reg(kPC);
+  else
+    return pc;
+}
+
+template <DoubleOp op, int sourceMode, int destinationMode, bool byte, bool slow>
+uint16_t doubleOperand(uint16_t insn, uint16_t pc) {
+  using Dst = Destination<destinationMode, byte, slow>;
   const unsigned sr = (insn >> 6) & 7, dr = insn & 7;
-  const uint16_t src = fetchSource<sourceMode, byte>(sr);
+  const uint16_t src = fetchSource<sourceMode, byte, slow>(sr, pc);
   if constexpr (op == DoubleOp::mov) {
     setConditionCodes(cc::logical<byte>(src, psw()));
-    storeDestination<destinationMode, byte>(dr, src);
+    storeDestination<destinationMode, byte, slow>(dr, pc, src);
   } else {
-    const Dst d = Dst::locate(dr);
+    const Dst d = Dst::locate(dr, pc);
     const uint16_t dst = d.read();
     if constexpr (op == DoubleOp::cmp) {
       setConditionCodes(cc::subtract<byte>(src, dst));
@@ -45,26 +55,27 @@ void doubleOperand(uint16_t insn) {
       setConditionCodes(cc::subtract<byte>(dst, src));
     }
   }
+  return nextPc<slow>(pc);
 }
 
 enum class SingleOp { clr, com, inc, dec, neg, adc, sbc, tst, ror, rol, asr, asl, swab, sxt };
 
-template <SingleOp op, int mode, bool byte>
-void singleOperand(uint16_t insn) {
-  using Dst = Destination<mode, byte>;
+template <SingleOp op, int mode, bool byte, bool slow>
+uint16_t singleOperand(uint16_t insn, uint16_t pc) {
+  using Dst = Destination<mode, byte, slow>;
   constexpr uint16_t kSign = uint16_t(cc::kSign<byte>);
   constexpr uint16_t kMask = uint16_t(cc::kMask<byte>);
   const unsigned dr = insn & 7;
 
   if constexpr (op == SingleOp::clr && !byte) {
-    storeDestination<mode, false>(dr, 0);
+    storeDestination<mode, false, slow>(dr, pc, 0);
     setConditionCodes(kPswZ);
   } else if constexpr (op == SingleOp::sxt) {
     const bool negative = psw() & kPswN;
     setConditionCodes((psw() & (kPswN | kPswC)) | (negative ? 0 : kPswZ));
-    storeDestination<mode, false>(dr, negative ? 0177777 : 0);
+    storeDestination<mode, false, slow>(dr, pc, negative ? 0177777 : 0);
   } else {
-    const Dst d = Dst::locate(dr);
+    const Dst d = Dst::locate(dr, pc);
     const uint16_t v = d.read();  // at the width: the byte forms see 0..377
     const bool carryIn = psw() & kPswC;
     if constexpr (op == SingleOp::tst) {
@@ -118,24 +129,27 @@ void singleOperand(uint16_t insn) {
       setConditionCodes(cc::nz<true>(r));
     }
   }
+  return nextPc<slow>(pc);
 }
 
 // MTPS: the PSW's low byte <- source byte AND 357 (T always cleared); the source is read
 // raw (no device side effect); the high byte of the PSW stays.
-template <int mode>
-void mtps(uint16_t insn) {
-  const auto d = Destination<mode, true>::locate(insn & 7);
+template <int mode, bool slow>
+uint16_t mtps(uint16_t insn, uint16_t pc) {
+  const auto d = Destination<mode, true, slow>::locate(insn & 7, pc);
   const uint16_t v = d.read();
   setPsw(uint16_t((psw() & 0177400) | (v & 0357)));
+  return nextPc<slow>(pc);
 }
 
 // MFPS: condition codes from the PSW's low byte first, then the old PSW is stored as a byte
 // (sign-extended into a register; the whole word to a device register).
-template <int mode>
-void mfps(uint16_t insn) {
+template <int mode, bool slow>
+uint16_t mfps(uint16_t insn, uint16_t pc) {
   const uint16_t old = psw();
   setConditionCodes(cc::nz<true>(old) | (old & kPswC));
-  storeDestination<mode, true>(insn & 7, old);
+  storeDestination<mode, true, slow>(insn & 7, pc, old);
+  return nextPc<slow>(pc);
 }
 
 }  // namespace zq::detail

@@ -12,7 +12,8 @@
 //   extended group 07xxxx by bits 9-11: MUL DIV ASH ASHC XOR FIS reserved SOB
 //
 // Addressing modes are template parameters: each opcode's entry is the handler instantiated
-// for its modes, so no mode table is consulted while running.
+// for its operand forms (the eight modes and the four R7 forms, operand_paths.h), so no mode
+// table is consulted while running.
 #include "dispatch.h"
 
 #include <array>
@@ -33,71 +34,118 @@ InstructionKind kinds[0200000];
 
 using K = InstructionKind;
 
+constexpr size_t kForms = 12;  // eight modes and the four R7 forms
+
+// The handlers of one family for every operand form, fast and slow.
 template <DoubleOp op, bool byte>
-constexpr std::array<Handler, 64> doubleHandlers() {
-  return []<size_t... i>(std::index_sequence<i...>) {
-    return std::array<Handler, 64>{&doubleOperand<op, int(i / 8), int(i % 8), byte>...};
+struct DoubleTables {
+  static constexpr auto fast = []<size_t... i>(std::index_sequence<i...>) {
+    return std::array<Handler, kForms * kForms>{
+        &doubleOperand<op, int(i / kForms), int(i % kForms), byte, false>...};
+  }(std::make_index_sequence<kForms * kForms>{});
+  static constexpr auto slow = []<size_t... i>(std::index_sequence<i...>) {
+    return std::array<Handler, 64>{&doubleOperand<op, int(i / 8), int(i % 8), byte, true>...};
   }(std::make_index_sequence<64>{});
-}
-
-template <SingleOp op, bool byte>
-constexpr std::array<Handler, 8> singleHandlers() {
-  return []<size_t... i>(std::index_sequence<i...>) {
-    return std::array<Handler, 8>{&singleOperand<op, int(i), byte>...};
-  }(std::make_index_sequence<8>{});
-}
-
-struct Entry {
-  InstructionKind kind;
-  Handler handler;
 };
 
-template <void (*... handlers)(uint16_t)>
+template <SingleOp op, bool byte>
+struct SingleTables {
+  static constexpr auto fast = []<size_t... i>(std::index_sequence<i...>) {
+    return std::array<Handler, kForms>{&singleOperand<op, int(i), byte, false>...};
+  }(std::make_index_sequence<kForms>{});
+  static constexpr auto slow = []<size_t... i>(std::index_sequence<i...>) {
+    return std::array<Handler, 8>{&singleOperand<op, int(i), byte, true>...};
+  }(std::make_index_sequence<8>{});
+};
+
+// Families with one operand field, given as a class template H<form, slow>::run.
+template <template <int, bool> class H>
+struct ModeTables {
+  static constexpr auto fast = []<size_t... i>(std::index_sequence<i...>) {
+    return std::array<Handler, kForms>{&H<int(i), false>::run...};
+  }(std::make_index_sequence<kForms>{});
+  static constexpr auto slow = []<size_t... i>(std::index_sequence<i...>) {
+    return std::array<Handler, 8>{&H<int(i), true>::run...};
+  }(std::make_index_sequence<8>{});
+};
+
+template <int m, bool s>
+struct MtpsH {
+  static uint16_t run(uint16_t i, uint16_t pc) { return mtps<m, s>(i, pc); }
+};
+template <int m, bool s>
+struct MfpsH {
+  static uint16_t run(uint16_t i, uint16_t pc) { return mfps<m, s>(i, pc); }
+};
+template <int m, bool s>
+struct XorH {
+  static uint16_t run(uint16_t i, uint16_t pc) { return exclusiveOr<m, s>(i, pc); }
+};
+template <EisOp op>
+struct EisFamily {
+  template <int m, bool s>
+  struct H {
+    static uint16_t run(uint16_t i, uint16_t pc) { return eis<op, m, s>(i, pc); }
+  };
+};
+
+template <Handler... handlers>
 constexpr std::array<Handler, sizeof...(handlers)> table() {
   return {handlers...};
 }
 
 constexpr auto kJmp = table<jmp<0>, jmp<1>, jmp<2>, jmp<3>, jmp<4>, jmp<5>, jmp<6>, jmp<7>>();
 constexpr auto kJsr = table<jsr<0>, jsr<1>, jsr<2>, jsr<3>, jsr<4>, jsr<5>, jsr<6>, jsr<7>>();
-constexpr auto kMul = table<mul<0>, mul<1>, mul<2>, mul<3>, mul<4>, mul<5>, mul<6>, mul<7>>();
-constexpr auto kDiv = table<div<0>, div<1>, div<2>, div<3>, div<4>, div<5>, div<6>, div<7>>();
-constexpr auto kAsh = table<ash<0>, ash<1>, ash<2>, ash<3>, ash<4>, ash<5>, ash<6>, ash<7>>();
-constexpr auto kAshc =
-    table<ashc<0>, ashc<1>, ashc<2>, ashc<3>, ashc<4>, ashc<5>, ashc<6>, ashc<7>>();
-constexpr auto kXor = table<exclusiveOr<0>, exclusiveOr<1>, exclusiveOr<2>, exclusiveOr<3>,
-                            exclusiveOr<4>, exclusiveOr<5>, exclusiveOr<6>, exclusiveOr<7>>();
-constexpr auto kMtps =
-    table<mtps<0>, mtps<1>, mtps<2>, mtps<3>, mtps<4>, mtps<5>, mtps<6>, mtps<7>>();
-constexpr auto kMfps =
-    table<mfps<0>, mfps<1>, mfps<2>, mfps<3>, mfps<4>, mfps<5>, mfps<6>, mfps<7>>();
+
+struct Entry {
+  InstructionKind kind;
+  Handler handler;
+};
+
+// The handler of a one-field family for the field `field`; `slowAnyway` when another part
+// of the instruction (a register field of R7) needs the PC in memory.
+template <class Tables>
+Handler pick(unsigned field, bool slowAnyway = false) {
+  if (slowAnyway || needsMemoryPc(field)) return Tables::slow[(field >> 3) & 7];
+  return Tables::fast[size_t(operandForm(field))];
+}
+
+template <DoubleOp op, bool byte>
+Handler pickDouble(uint16_t opcode) {
+  const unsigned src = (opcode >> 6) & 077, dst = opcode & 077;
+  if (needsMemoryPc(src) || needsMemoryPc(dst))
+    return DoubleTables<op, byte>::slow[((src >> 3) & 7) * 8 + ((dst >> 3) & 7)];
+  return DoubleTables<op, byte>::fast[size_t(operandForm(src)) * kForms +
+                                      size_t(operandForm(dst))];
+}
 
 Entry doubleOperandEntry(uint16_t op) {
-  const unsigned modes = ((op >> 6) & 070) | ((op >> 3) & 7);  // source mode * 8 + dest mode
   switch (op >> 12) {
-    case 001: return {K::mov, doubleHandlers<DoubleOp::mov, false>()[modes]};
-    case 002: return {K::cmp, doubleHandlers<DoubleOp::cmp, false>()[modes]};
-    case 003: return {K::bit, doubleHandlers<DoubleOp::bit, false>()[modes]};
-    case 004: return {K::bic, doubleHandlers<DoubleOp::bic, false>()[modes]};
-    case 005: return {K::bis, doubleHandlers<DoubleOp::bis, false>()[modes]};
-    case 006: return {K::add, doubleHandlers<DoubleOp::add, false>()[modes]};
-    case 011: return {K::movb, doubleHandlers<DoubleOp::mov, true>()[modes]};
-    case 012: return {K::cmpb, doubleHandlers<DoubleOp::cmp, true>()[modes]};
-    case 013: return {K::bitb, doubleHandlers<DoubleOp::bit, true>()[modes]};
-    case 014: return {K::bicb, doubleHandlers<DoubleOp::bic, true>()[modes]};
-    case 015: return {K::bisb, doubleHandlers<DoubleOp::bis, true>()[modes]};
-    case 016: return {K::sub, doubleHandlers<DoubleOp::sub, false>()[modes]};
+    case 001: return {K::mov, pickDouble<DoubleOp::mov, false>(op)};
+    case 002: return {K::cmp, pickDouble<DoubleOp::cmp, false>(op)};
+    case 003: return {K::bit, pickDouble<DoubleOp::bit, false>(op)};
+    case 004: return {K::bic, pickDouble<DoubleOp::bic, false>(op)};
+    case 005: return {K::bis, pickDouble<DoubleOp::bis, false>(op)};
+    case 006: return {K::add, pickDouble<DoubleOp::add, false>(op)};
+    case 011: return {K::movb, pickDouble<DoubleOp::mov, true>(op)};
+    case 012: return {K::cmpb, pickDouble<DoubleOp::cmp, true>(op)};
+    case 013: return {K::bitb, pickDouble<DoubleOp::bit, true>(op)};
+    case 014: return {K::bicb, pickDouble<DoubleOp::bic, true>(op)};
+    case 015: return {K::bisb, pickDouble<DoubleOp::bis, true>(op)};
+    case 016: return {K::sub, pickDouble<DoubleOp::sub, false>(op)};
     default: return {K::reserved, reserved};  // 17xxxx: no floating-point processor
   }
 }
 
 Entry extendedEntry(uint16_t op) {
-  const unsigned mode = (op >> 3) & 7;
+  const unsigned field = op & 077;
+  const bool registerIsPc = ((op >> 6) & 7) == 7;
   switch ((op >> 9) & 7) {
-    case 0: return {K::mul, kMul[mode]};
-    case 1: return {K::div, kDiv[mode]};
-    case 2: return {K::ash, kAsh[mode]};
-    case 3: return {K::ashc, kAshc[mode]};
-    case 4: return {K::xor_, kXor[mode]};
+    case 0: return {K::mul, pick<ModeTables<EisFamily<EisOp::mul>::H>>(field, registerIsPc)};
+    case 1: return {K::div, pick<ModeTables<EisFamily<EisOp::div>::H>>(field, registerIsPc)};
+    case 2: return {K::ash, pick<ModeTables<EisFamily<EisOp::ash>::H>>(field, registerIsPc)};
+    case 3: return {K::ashc, pick<ModeTables<EisFamily<EisOp::ashc>::H>>(field, registerIsPc)};
+    case 4: return {K::xor_, pick<ModeTables<XorH>>(field, registerIsPc)};
     case 5:
       switch ((op >> 3) & 077) {
         case 0: return {K::fadd, fis<FloatOp::add>};
@@ -107,27 +155,27 @@ Entry extendedEntry(uint16_t op) {
         default: return {K::reserved, reserved};
       }
     case 6: return {K::reserved, reserved};
-    default: return {K::sob, sob};
+    default: return {K::sob, registerIsPc ? sob<true> : sob<false>};
   }
 }
 
 // Bits 6-9 of 005000-006777 and 105000-106777.
 Entry singleOperandEntry(uint16_t op, bool byte) {
-  const unsigned mode = (op >> 3) & 7;
+  const unsigned field = op & 077;
   const unsigned index = (op >> 6) & 017;
 #define ZQ_SINGLE(OP, WORDKIND, BYTEKIND)                                           \
-  return byte ? Entry{K::BYTEKIND, singleHandlers<SingleOp::OP, true>()[mode]} \
-              : Entry{K::WORDKIND, singleHandlers<SingleOp::OP, false>()[mode]}
+  return byte ? Entry{K::BYTEKIND, pick<SingleTables<SingleOp::OP, true>>(field)} \
+              : Entry{K::WORDKIND, pick<SingleTables<SingleOp::OP, false>>(field)}
   switch (index) {
     case 0: ZQ_SINGLE(ror, ror, rorb);
     case 1: ZQ_SINGLE(rol, rol, rolb);
     case 2: ZQ_SINGLE(asr, asr, asrb);
     case 3: ZQ_SINGLE(asl, asl, aslb);
-    case 4: return byte ? Entry{K::mtps, kMtps[mode]} : Entry{K::mark, mark};
+    case 4: return byte ? Entry{K::mtps, pick<ModeTables<MtpsH>>(field)} : Entry{K::mark, mark};
     case 5: case 6: return {K::reserved, reserved};  // MFPI, MTPI, MFPD, MTPD
     case 7:
-      return byte ? Entry{K::mfps, kMfps[mode]}
-                  : Entry{K::sxt, singleHandlers<SingleOp::sxt, false>()[mode]};
+      return byte ? Entry{K::mfps, pick<ModeTables<MfpsH>>(field)}
+                  : Entry{K::sxt, pick<SingleTables<SingleOp::sxt, false>>(field)};
     case 8: ZQ_SINGLE(clr, clr, clrb);
     case 9: ZQ_SINGLE(com, com, comb);
     case 10: ZQ_SINGLE(inc, inc, incb);
@@ -192,7 +240,7 @@ Entry decode(uint16_t op) {
         case 2: return {K::reserved, reserved};
         default: return {K::conditionCodes, conditionCodeOperator};
       }
-    case 3: return {K::swab, singleHandlers<SingleOp::swab, false>()[(op >> 3) & 7]};
+    case 3: return {K::swab, pick<SingleTables<SingleOp::swab, false>>(op & 077)};
     default: return {K::br, branch<Condition::always>};
   }
 }

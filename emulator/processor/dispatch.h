@@ -1,5 +1,6 @@
 // The dispatch table: one handler pointer for each of the 65,536 instruction words, filled
-// once from the opcode groups of the decoder. A handler gets the instruction word.
+// once from the opcode groups of the decoder. A handler gets the instruction word and PC
+// past it, and returns the PC to continue with.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 
 namespace zq::detail {
 
-using Handler = void (*)(uint16_t insn);
+using Handler = uint16_t (*)(uint16_t insn, uint16_t pc);
 
 extern Handler dispatchTable[0200000];
 

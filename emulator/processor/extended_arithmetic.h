@@ -17,52 +17,53 @@ void divide(unsigned r, uint16_t divisor);
 void arithmeticShift(unsigned r, uint16_t count);
 void arithmeticShiftCombined(unsigned r, uint16_t count);
 
-template <int mode>
-inline uint16_t eisSource(uint16_t insn) {
-  return Destination<mode, false>::locate(insn & 7).read();
-}
+enum class EisOp { mul, div, ash, ashc };
 
-template <int mode>
-void mul(uint16_t insn) {
-  const uint16_t source = eisSource<mode>(insn);
-  multiply((insn >> 6) & 7, source);
-}
-
-template <int mode>
-void div(uint16_t insn) {
-  const uint16_t divisor = eisSource<mode>(insn);
-  divide((insn >> 6) & 7, divisor);
-}
-
-template <int mode>
-void ash(uint16_t insn) {
-  const uint16_t count = eisSource<mode>(insn);
-  arithmeticShift((insn >> 6) & 7, count);
-}
-
-template <int mode>
-void ashc(uint16_t insn) {
-  const uint16_t count = eisSource<mode>(insn);
-  arithmeticShiftCombined((insn >> 6) & 7, count);
+// The register field names R7 only in slow handlers; DIV publishes PC first, since an odd
+// register traps.
+template <EisOp op, int mode, bool slow>
+uint16_t eis(uint16_t insn, uint16_t pc) {
+  const uint16_t source = Destination<mode, false, slow>::locate(insn & 7, pc).read();
+  const unsigned r = (insn >> 6) & 7;
+  if constexpr (op == EisOp::mul) {
+    multiply(r, source);
+  } else if constexpr (op == EisOp::div) {
+    publishPc<slow>(pc);
+    divide(r, source);
+  } else if constexpr (op == EisOp::ash) {
+    arithmeticShift(r, source);
+  } else {
+    arithmeticShiftCombined(r, source);
+  }
+  if constexpr (slow)
+    return reg(kPC);
+  else
+    return pc;
 }
 
 // XOR R,DD: the register is read first (as a mode-0 source), then the destination.
-template <int mode>
-void exclusiveOr(uint16_t insn) {
+template <int mode, bool slow>
+uint16_t exclusiveOr(uint16_t insn, uint16_t pc) {
   const uint16_t source = reg((insn >> 6) & 7);
-  const auto d = Destination<mode, false>::locate(insn & 7);
+  const auto d = Destination<mode, false, slow>::locate(insn & 7, pc);
   const uint16_t result = uint16_t(d.read() ^ source);
   d.write(result);
   setConditionCodes(cc::logical<false>(result, psw()));
+  if constexpr (slow)
+    return reg(kPC);
+  else
+    return pc;
 }
 
 enum class FloatOp { add, subtract, multiply, divide };
 
 void floatingInstruction(FloatOp op, unsigned r);
 
+// Always slow: an error enters the trap through 244.
 template <FloatOp op>
-void fis(uint16_t insn) {
+uint16_t fis(uint16_t insn, uint16_t) {
   floatingInstruction(op, insn & 7);
+  return reg(kPC);
 }
 
 }  // namespace zq::detail

@@ -47,8 +47,10 @@ RunResult runProcessor(uint64_t maxInstructions) {
   progress = {0, {StopReason::instructionLimit, 0, 0}};
 
   // A trapTo anywhere in the cycle comes back here with the vector entered; the next cycle
-  // begins with the device service.
+  // begins with the device service. PC lives in a local between instructions; the register
+  // in memory is stored before every handler and service call, which may look at it.
   _setjmp(reentry);
+  uint16_t pc = cpu.registers[kPC];
   for (;;) {
     if (progress.executed >= maxInstructions) [[unlikely]] {
       if (timer.stop) {  // a stop raised by the last instruction (HALT) is reported
@@ -57,21 +59,25 @@ RunResult runProcessor(uint64_t maxInstructions) {
       }
       break;
     }
-    if (const int outcome = serviceDevicesInline()) [[unlikely]] {
+    if (--timer.countdown <= 0 || (memory[kPswAddress] & kPswT)) [[unlikely]] {
+      cpu.registers[kPC] = pc;
+      const int outcome = serviceDevicesSlow();
+      pc = cpu.registers[kPC];
       if (outcome == kServiceStop) {
         progress.result.reason = timer.stopReason;
         progress.result.exitStatus = timer.exitStatus;
         break;
       }
-      continue;  // a trap was entered: its handler starts with the next service call
+      if (outcome == kServiceTrap) continue;  // the handler starts with the next service call
     }
-    uint16_t& pc = cpu.registers[kPC];
     const uint16_t insn = readWordRaw(pc);
     pc = uint16_t(pc + 2);
+    cpu.registers[kPC] = pc;
     cpu.instruction = insn;
     ++progress.executed;
-    dispatchTable[insn](insn);
+    pc = dispatchTable[insn](insn, pc);
   }
+  cpu.registers[kPC] = pc;
 
   cycleReentryPoint = outer;
   // Leave the service as an uninterrupted run would have it: no stop pending, the real

@@ -36,45 +36,63 @@ constexpr bool conditionHolds(uint16_t p) {
   return false;
 }
 
+// Every handler gets PC past the instruction word and returns the PC to go on with. The
+// branches and SOB on R0-R6 work on that value alone; the others use the register in
+// memory, which the cycle stored before the call, and return it.
+
 // Target PC + 2 * offset, the offset being the signed low byte.
 template <Condition c>
-void branch(uint16_t insn) {
-  if (conditionHolds<c>(psw()))
-    reg(kPC) = uint16_t(reg(kPC) + 2 * int8_t(uint8_t(insn)));
+uint16_t branch(uint16_t insn, uint16_t pc) {
+  if (conditionHolds<c>(psw())) return uint16_t(pc + 2 * int8_t(uint8_t(insn)));
+  return pc;
 }
 
 template <int mode>
-void jmp(uint16_t insn) {
+uint16_t jmp(uint16_t insn, uint16_t) {
   reg(kPC) = jumpAddress<mode>(insn & 7);
+  return reg(kPC);
 }
 
 // JSR R,DD: the target first (with its register updates), then push R, R <- PC, PC <- target.
 template <int mode>
-void jsr(uint16_t insn) {
+uint16_t jsr(uint16_t insn, uint16_t) {
   const uint16_t target = jumpAddress<mode>(insn & 7);
   const unsigned r = (insn >> 6) & 7;
   pushWord(reg(r));
   reg(r) = reg(kPC);
   reg(kPC) = target;
+  return target;
 }
 
-void rts(uint16_t insn);
-void mark(uint16_t insn);
-void sob(uint16_t insn);
-void spl(uint16_t insn);
-void conditionCodeOperator(uint16_t insn);
+// SOB R,NN: R <- R - 1; if non-zero, PC <- PC - 2 * NN. SOB on R7 itself is the slow form.
+template <bool slow>
+uint16_t sob(uint16_t insn, uint16_t pc) {
+  uint16_t& r = reg((insn >> 6) & 7);
+  r = uint16_t(r - 1);
+  if constexpr (slow) {
+    if (r != 0) reg(kPC) = uint16_t(reg(kPC) - 2 * (insn & 077));
+    return reg(kPC);
+  } else {
+    return r != 0 ? uint16_t(pc - 2 * (insn & 077)) : pc;
+  }
+}
 
-void halt(uint16_t insn);
-void wait(uint16_t insn);
-void rti(uint16_t insn);
-void bpt(uint16_t insn);
-void iot(uint16_t insn);
-void reset(uint16_t insn);
-void rtt(uint16_t insn);
-void diskRead(uint16_t insn);
-void diskWrite(uint16_t insn);
-void emt(uint16_t insn);
-void trap(uint16_t insn);
-void reserved(uint16_t insn);
+uint16_t rts(uint16_t insn, uint16_t pc);
+uint16_t mark(uint16_t insn, uint16_t pc);
+uint16_t spl(uint16_t insn, uint16_t pc);
+uint16_t conditionCodeOperator(uint16_t insn, uint16_t pc);
+
+uint16_t halt(uint16_t insn, uint16_t pc);
+uint16_t wait(uint16_t insn, uint16_t pc);
+uint16_t rti(uint16_t insn, uint16_t pc);
+uint16_t bpt(uint16_t insn, uint16_t pc);
+uint16_t iot(uint16_t insn, uint16_t pc);
+uint16_t reset(uint16_t insn, uint16_t pc);
+uint16_t rtt(uint16_t insn, uint16_t pc);
+uint16_t diskRead(uint16_t insn, uint16_t pc);
+uint16_t diskWrite(uint16_t insn, uint16_t pc);
+uint16_t emt(uint16_t insn, uint16_t pc);
+uint16_t trap(uint16_t insn, uint16_t pc);
+uint16_t reserved(uint16_t insn, uint16_t pc);
 
 }  // namespace zq::detail

@@ -197,3 +197,32 @@ TEST(Addressing, BusErrorsLeaveTheAddressingSideEffects) {
 }
 
 }  // namespace
+
+namespace {
+
+// R7 as an operand: the PC-relative forms keep PC in the handler, the others work on the
+// register itself; both follow the PDP-11's rules.
+TEST(Addressing, ProgramCounterAsAnOperand) {
+  freshMachine();
+  run(R"(
+. = 2000
+        MOV   PC,R0             ; 2000: PC past the instruction, 2002
+        MOV   (PC),R1           ; 2002: the next instruction word
+        ADD   #4,PC             ; 2004: skips the MOV below
+        MOV   #1,R5             ; 2010
+        MOV   #HERE,R2          ; 2014
+        MOV   R2,PC             ; 2020: a jump
+        HALT
+HERE:   MOV   @#177776,R4       ; 2024: absolute into the I/O page, the PSW
+        TST   177570            ; relative, no register there: trap 4
+)");
+  EXPECT_EQ(octal(reg(0)), octal(02002));
+  EXPECT_EQ(octal(reg(1)), octal(062707));
+  EXPECT_EQ(reg(5), 0);
+  EXPECT_EQ(octal(reg(2)), octal(02024));
+  EXPECT_EQ(octal(reg(4)), octal(0340));
+  EXPECT_EQ(reg(7), caughtBy(4));
+  EXPECT_EQ(octal(word(0774)), octal(02034));   // past the index word of the TST
+}
+
+}  // namespace
