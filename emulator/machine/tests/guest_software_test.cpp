@@ -249,5 +249,32 @@ TEST_F(GuestTest, PaperTapeBasicPrintsFour) {
   EXPECT_NE(text.find(" 4", at + 9), std::string::npos) << text;
 }
 
+// A stored program with a FOR loop: the listing, the columns of PRINT's comma and the end
+// message, row by row as SIMH's PDP-11 shows them for the same tape and keys.
+TEST_F(GuestTest, PaperTapeBasicRunsAForLoop) {
+  const fs::path tape = kFixtures / "pdp11" / "basic.ptap";
+  if (!fs::exists(tape)) GTEST_SKIP() << "the shared fixture " << tape << " is absent";
+  zq::prepareEmulator({tape.string()});
+  type("", "*O ");
+  type("\r", "READY");
+  type("10 FOR I=1 TO 5\r20 PRINT I, I*I\r30 NEXT I\r40 END\r", "40 END\n");
+  type("RUN\r", "STOP AT LINE   40\nREADY\n");
+  const char* expected[] = {
+      "RUN",
+      " 1             1",
+      " 2             4",
+      " 3             9",
+      " 4             16",
+      " 5             25",
+      "",
+      "STOP AT LINE   40",
+      "READY",
+  };
+  int at = 1;
+  while (at <= 24 && row(at) != "RUN") ++at;
+  ASSERT_LE(at, 24) << window();
+  for (const char* line : expected) EXPECT_EQ(row(at++), line) << window();
+}
+
 }  // namespace
 }  // namespace zqtest
