@@ -226,14 +226,20 @@ TEST(SimhComparison, GeneratedSequencesAgreeWithTheLsi11) {
     if (tc.group.starts_with("left out")) ++leftOut[tc.group];
     else compared.push_back(&tc);
   }
-  ScriptRun run = runScript(*simulator, batchScript(compared, fixed));
+  // SIMH runs the whole batch in the background while this processor runs the cases.
+  BackgroundScript simh(*simulator, batchScript(compared, fixed));
+  std::vector<Observed> here;
+  here.reserve(compared.size());
+  for (const TestCase* tc : compared) here.push_back(runOnProcessor(*tc, fixed));
+  ScriptRun run = simh.finish();
   ASSERT_TRUE(run.started) << "could not start " << *simulator;
   ASSERT_EQ(run.exitStatus, 0) << run.output.substr(0, 2000);
   std::map<int, CaseOutput> outputs = parseBatchOutput(run.output);
 
   std::map<std::string, std::pair<int, int>> byGroup;   // group -> (cases, differences)
   std::vector<std::string> reports;
-  for (const TestCase* tc : compared) {
+  for (size_t i = 0; i < compared.size(); ++i) {
+    const TestCase* tc = compared[i];
     std::string group = tc->group;
     ++byGroup[group].first;
     auto out = outputs.find(tc->number);
@@ -241,7 +247,7 @@ TEST(SimhComparison, GeneratedSequencesAgreeWithTheLsi11) {
     if (out == outputs.end()) {
       report = "case " + std::to_string(tc->number) + ": no output from the simulator\n";
     } else {
-      report = compare(*tc, runOnProcessor(*tc, fixed), fromSimh(*tc, out->second));
+      report = compare(*tc, here[i], fromSimh(*tc, out->second));
     }
     if (!report.empty()) {
       ++byGroup[group].second;
@@ -250,7 +256,7 @@ TEST(SimhComparison, GeneratedSequencesAgreeWithTheLsi11) {
   }
 
   std::ostringstream summary;
-  summary << compared.size() << " cases compared in one SIMH run of " << run.seconds << " s\n";
+  summary << compared.size() << " cases compared; the SIMH run took " << run.seconds << " s\n";
   for (const auto& [group, counts] : byGroup)
     summary << "  " << group << ": " << counts.first << " cases, " << counts.second << " differ\n";
   for (const auto& [reason, count] : leftOut) summary << "  " << reason << ": " << count << "\n";

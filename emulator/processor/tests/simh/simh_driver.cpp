@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace simhcheck {
 
@@ -31,10 +32,10 @@ std::optional<std::string> findSimulator() {
 
 namespace {
 
-// A script file that removes itself.
-class TemporaryScript {
+// A file in the temporary directory, removed again when the object goes.
+class TemporaryFile {
  public:
-  explicit TemporaryScript(const std::vector<std::string>& commands) {
+  explicit TemporaryFile(const std::string& contents) {
     std::string pattern = (std::filesystem::temp_directory_path() / "simhcheck-XXXXXX").string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -43,75 +44,80 @@ class TemporaryScript {
     ::close(fd);
     path_ = name.data();
     std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : commands) out << line << '\n';
-    out << "quit\n";
+    out << contents;
     if (!out) {
       std::filesystem::remove(path_);
       path_.clear();
     }
   }
-  ~TemporaryScript() {
+  ~TemporaryFile() {
     if (!path_.empty()) {
       std::error_code ignored;
       std::filesystem::remove(path_, ignored);
     }
   }
-  TemporaryScript(const TemporaryScript&) = delete;
-  TemporaryScript& operator=(const TemporaryScript&) = delete;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
   const std::string& path() const { return path_; }
 
  private:
   std::string path_;
 };
 
+std::string scriptText(const std::vector<std::string>& commands) {
+  std::string text;
+  for (const std::string& line : commands) text += line + '\n';
+  return text + "quit\n";
+}
+
 }  // namespace
 
-ScriptRun runScript(const std::string& simulator, const std::vector<std::string>& commands) {
-  ScriptRun run;
-  TemporaryScript script(commands);
-  if (script.path().empty()) return run;
+struct BackgroundScript::Files {
+  explicit Files(const std::vector<std::string>& commands) : script(scriptText(commands)), output("") {}
+  TemporaryFile script;
+  TemporaryFile output;   // the simulator's standard output and error
+};
 
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return run;
-  auto started = std::chrono::steady_clock::now();
-  pid_t child = ::fork();
-  if (child < 0) {
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
-    return run;
-  }
-  if (child == 0) {
-    int devNull = ::open("/dev/null", O_RDONLY);
-    if (devNull >= 0) ::dup2(devNull, 0);
-    ::dup2(pipeFds[1], 1);
-    ::dup2(pipeFds[1], 2);
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
-    ::execl(simulator.c_str(), simulator.c_str(), script.path().c_str(), static_cast<char*>(nullptr));
+BackgroundScript::BackgroundScript(const std::string& simulator, const std::vector<std::string>& commands)
+    : files_(std::make_unique<Files>(commands)), started_(std::chrono::steady_clock::now()) {
+  if (files_->script.path().empty() || files_->output.path().empty()) return;
+  child_ = ::fork();
+  if (child_ == 0) {
+    int in = ::open("/dev/null", O_RDONLY);
+    int out = ::open(files_->output.path().c_str(), O_WRONLY | O_TRUNC);
+    if (in < 0 || out < 0) ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    ::execl(simulator.c_str(), simulator.c_str(), files_->script.path().c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  ::close(pipeFds[1]);
-  run.started = true;
-  char buffer[65536];
-  for (;;) {
-    ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
-    if (got > 0) {
-      run.output.append(buffer, size_t(got));
-    } else if (got == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  ::close(pipeFds[0]);
+}
+
+BackgroundScript::~BackgroundScript() {
+  if (child_ > 0) finish();
+}
+
+ScriptRun BackgroundScript::finish() {
+  ScriptRun run;
+  if (child_ <= 0) return run;
   int status = 0;
   struct rusage usage {};
-  while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+  while (::wait4(child_, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  child_ = -1;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                    double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (run.exitStatus == 127) run.started = false;
+  run.started = run.exitStatus != 127;
+  std::ifstream in(files_->output.path(), std::ios::binary);
+  run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return run;
+}
+
+ScriptRun runScript(const std::string& simulator, const std::vector<std::string>& commands) {
+  return BackgroundScript(simulator, commands).finish();
 }
 
 std::string caseMarker(int number) { return "@@case " + std::to_string(number); }

@@ -10,8 +10,12 @@
 //     2000:	177777                        (examine 2000-2177, one line per word)
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +37,23 @@ struct ScriptRun {
 // Writes `commands` (one a line, "quit" appended) to a temporary file and runs
 // `simulator file` with the standard input from /dev/null.
 ScriptRun runScript(const std::string& simulator, const std::vector<std::string>& commands);
+
+// The same, with the simulator running in the background until finish() (or the
+// destructor) waits for it, so that the caller can work meanwhile.
+class BackgroundScript {
+ public:
+  BackgroundScript(const std::string& simulator, const std::vector<std::string>& commands);
+  ~BackgroundScript();
+  BackgroundScript(const BackgroundScript&) = delete;
+  BackgroundScript& operator=(const BackgroundScript&) = delete;
+  ScriptRun finish();
+
+ private:
+  struct Files;
+  std::unique_ptr<Files> files_;
+  pid_t child_ = -1;
+  std::chrono::steady_clock::time_point started_;
+};
 
 // What the simulator printed for one case of a batch.
 struct CaseOutput {
