@@ -401,9 +401,7 @@ class Builder {
     uint16_t opcode;
     const char* name;
     bool byte;
-    Access source;   // Access::read when the instruction has a source, else ignored
     Access destination;
-    bool hasSource;
   };
 
   void dataInstruction(Limits limits = {}) {
@@ -430,18 +428,18 @@ class Builder {
 
   void doubleOperand() {
     static constexpr DataForm kForms[] = {
-        {0010000, "MOV", false, Access::read, Access::write, true},
-        {0020000, "CMP", false, Access::read, Access::test, true},
-        {0030000, "BIT", false, Access::read, Access::test, true},
-        {0040000, "BIC", false, Access::read, Access::modify, true},
-        {0050000, "BIS", false, Access::read, Access::modify, true},
-        {0060000, "ADD", false, Access::read, Access::modify, true},
-        {0160000, "SUB", false, Access::read, Access::modify, true},
-        {0110000, "MOVB", true, Access::read, Access::write, true},
-        {0120000, "CMPB", true, Access::read, Access::test, true},
-        {0130000, "BITB", true, Access::read, Access::test, true},
-        {0140000, "BICB", true, Access::read, Access::modify, true},
-        {0150000, "BISB", true, Access::read, Access::modify, true},
+        {0010000, "MOV", false, Access::write},
+        {0020000, "CMP", false, Access::test},
+        {0030000, "BIT", false, Access::test},
+        {0040000, "BIC", false, Access::modify},
+        {0050000, "BIS", false, Access::modify},
+        {0060000, "ADD", false, Access::modify},
+        {0160000, "SUB", false, Access::modify},
+        {0110000, "MOVB", true, Access::write},
+        {0120000, "CMPB", true, Access::test},
+        {0130000, "BITB", true, Access::test},
+        {0140000, "BICB", true, Access::modify},
+        {0150000, "BISB", true, Access::modify},
     };
     const DataForm& f = kForms[rng_.below(sizeof kForms / sizeof kForms[0])];
     if (rng_.percent(10) && sameRegisterBothOperands(f)) return;
@@ -499,32 +497,32 @@ class Builder {
 
   void singleOperand() {
     static constexpr DataForm kForms[] = {
-        {0005000, "CLR", false, Access::read, Access::write, false},
-        {0005100, "COM", false, Access::read, Access::modify, false},
-        {0005200, "INC", false, Access::read, Access::modify, false},
-        {0005300, "DEC", false, Access::read, Access::modify, false},
-        {0005400, "NEG", false, Access::read, Access::modify, false},
-        {0005500, "ADC", false, Access::read, Access::modify, false},
-        {0005600, "SBC", false, Access::read, Access::modify, false},
-        {0005700, "TST", false, Access::read, Access::test, false},
-        {0006000, "ROR", false, Access::read, Access::modify, false},
-        {0006100, "ROL", false, Access::read, Access::modify, false},
-        {0006200, "ASR", false, Access::read, Access::modify, false},
-        {0006300, "ASL", false, Access::read, Access::modify, false},
-        {0000300, "SWAB", false, Access::read, Access::modify, false},
-        {0006700, "SXT", false, Access::read, Access::write, false},
-        {0105000, "CLRB", true, Access::read, Access::write, false},
-        {0105100, "COMB", true, Access::read, Access::modify, false},
-        {0105200, "INCB", true, Access::read, Access::modify, false},
-        {0105300, "DECB", true, Access::read, Access::modify, false},
-        {0105400, "NEGB", true, Access::read, Access::modify, false},
-        {0105500, "ADCB", true, Access::read, Access::modify, false},
-        {0105600, "SBCB", true, Access::read, Access::modify, false},
-        {0105700, "TSTB", true, Access::read, Access::test, false},
-        {0106000, "RORB", true, Access::read, Access::modify, false},
-        {0106100, "ROLB", true, Access::read, Access::modify, false},
-        {0106200, "ASRB", true, Access::read, Access::modify, false},
-        {0106300, "ASLB", true, Access::read, Access::modify, false},
+        {0005000, "CLR", false, Access::write},
+        {0005100, "COM", false, Access::modify},
+        {0005200, "INC", false, Access::modify},
+        {0005300, "DEC", false, Access::modify},
+        {0005400, "NEG", false, Access::modify},
+        {0005500, "ADC", false, Access::modify},
+        {0005600, "SBC", false, Access::modify},
+        {0005700, "TST", false, Access::test},
+        {0006000, "ROR", false, Access::modify},
+        {0006100, "ROL", false, Access::modify},
+        {0006200, "ASR", false, Access::modify},
+        {0006300, "ASL", false, Access::modify},
+        {0000300, "SWAB", false, Access::modify},
+        {0006700, "SXT", false, Access::write},
+        {0105000, "CLRB", true, Access::write},
+        {0105100, "COMB", true, Access::modify},
+        {0105200, "INCB", true, Access::modify},
+        {0105300, "DECB", true, Access::modify},
+        {0105400, "NEGB", true, Access::modify},
+        {0105500, "ADCB", true, Access::modify},
+        {0105600, "SBCB", true, Access::modify},
+        {0105700, "TSTB", true, Access::test},
+        {0106000, "RORB", true, Access::modify},
+        {0106100, "ROLB", true, Access::modify},
+        {0106200, "ASRB", true, Access::modify},
+        {0106300, "ASLB", true, Access::modify},
     };
     const DataForm& f = kForms[rng_.below(sizeof kForms / sizeof kForms[0])];
     Operand dst = operand(f.destination, f.byte, uint16_t(pc() + 2));
