@@ -99,8 +99,15 @@ int deleteEntry(int index) {
   const FileRecord& r = d.records[index];
   // An empty area's line names no file (its text holds no Radix-50 name).
   if (std::strcmp(r.name, kUnusedName) == 0) return 0;
+  // The text is decodeFileName's, so its nine name characters encode back to exactly the
+  // entry's words. The rules for typed names would read a full stop inside the name as the
+  // start of the type and look for (and delete) another file.
+  char nine[10];
+  std::memcpy(nine, r.name, 6);
+  std::memcpy(nine + 6, r.name + 7, 3);
+  nine[9] = '\0';
   uint16_t words[3];
-  (void)parseFileName(r.name, words);
+  (void)encodeRadix50(nine, words, 3);
   EntryPlace place;
   if (!findEntry(words, &place)) return 0;
   setStatus(d.segment[place.segment][place.index], kStatusEmpty);

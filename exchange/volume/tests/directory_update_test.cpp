@@ -257,6 +257,24 @@ TEST_F(UpdateTest, LookupsDeletionAndFileInfo) {
   EXPECT_EQ(listing()[1].substr(0, 15), "TWIN  .TXT    4");
 }
 
+TEST_F(UpdateTest, DeletionFindsTheFileOfItsLineWhateverItsNameHolds) {
+  // Radix-50 holds a full stop (code 28) inside a name too: the line "A.B   .SYS" must not
+  // be read as the typed name "A.B", which is another file.
+  DirectoryImage img;
+  img.chain = {{1, {{E_PERM, "A.B", 3}, {E_PERM, "DOT.SYS", 4}, {E_PERM, "X.Y", 2}}}};
+  auto segs = img.segments();
+  segs[1][5 + 7 + 1] = uint16_t(1 * 1600 + 28 * 40 + 2);  // "A.B"
+  segs[1][5 + 7 + 2] = 0;
+  putSegment(1, segs[1]);
+  ASSERT_EQ(readDirectory(), kDirectoryUnderused);
+  ASSERT_EQ(listing()[1].substr(0, 10), "A.B   .SYS");
+  EXPECT_NE(deleteEntry(1), 0);
+  ASSERT_EQ(buildFileList(), 0);
+  EXPECT_EQ(listing()[0].substr(0, 15), "A     .B      3");
+  EXPECT_EQ(listing()[1].substr(0, 15), "<unused>      4");
+  EXPECT_EQ(d().fileCount, 2);
+}
+
 TEST_F(UpdateTest, FailedDirectoryWriteKeepsTheSegmentsMarked) {
   DirectoryImage img;
   img.chain = {crowded(1, 70, 40, 50)};
