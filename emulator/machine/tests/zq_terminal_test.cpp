@@ -114,13 +114,28 @@ TEST_F(ZqTerminalTest, DemoVolumeListsItsDirectoryAndEchoes) {
   ASSERT_TRUE(tmux.waitForText("ПРИВЕТ and Мир")) << tmux.capture();
 }
 
+// The status line in red on blue, and Ctrl-R's nine registers in white on blue at columns
+// 69-79 of screen lines 2-10, as the terminal shows them.
 TEST_F(ZqTerminalTest, CtrlRShowsTheRegisters) {
   startDemo();
   tmux.sendKeys({"C-r"});
   ASSERT_TRUE(tmux.waitForText("PS = 000")) << tmux.capture();
   const std::string screen = tmux.capture();
-  for (const char* name : {"R0 = ", "R5 = ", "SP = ", "PC = "})
-    EXPECT_NE(screen.find(name), std::string::npos) << name << "\n" << screen;
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = screen.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(screen.substr(at, end - at));
+  ASSERT_GE(lines.size(), 10u) << screen;
+  const char* names[9] = {"R0", "R1", "R2", "R3", "R4", "R5", "SP", "PC", "PS"};
+  for (int i = 0; i < 9; ++i) {
+    const std::string& line = lines[size_t(i) + 1];
+    ASSERT_GE(line.size(), 79u) << line;
+    EXPECT_EQ(line.substr(68, 5), std::string(names[i]) + " = ") << line;
+    EXPECT_EQ(line.substr(73, 6).find_first_not_of("01234567"), std::string::npos) << line;
+  }
+  const std::string colours = tmux.captureWithAttributes();
+  EXPECT_EQ(colours.find("\x1b[31m\x1b[44mDEC PDP11 (R) Software emulator v2.1"), 0u) << colours;
+  for (const char* name : {"R0 = ", "PS = "})
+    EXPECT_NE(colours.find(std::string("\x1b[44m") + name), std::string::npos) << colours;
 }
 
 TEST_F(ZqTerminalTest, CtrlCArrivesAs003) {
