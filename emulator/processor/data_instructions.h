@@ -31,6 +31,7 @@ template <DoubleOp op, int sourceMode, int destinationMode, bool byte, bool slow
 uint16_t doubleOperand(uint16_t insn, uint16_t pc) {
   using Dst = Destination<destinationMode, byte, slow>;
   const unsigned sr = (insn >> 6) & 7, dr = insn & 7;
+  if constexpr (slow) reg(kPC) = pc;
   const uint16_t src = fetchSource<sourceMode, byte, slow>(sr, pc);
   if constexpr (op == DoubleOp::mov) {
     setConditionCodes(cc::logical<byte>(src, psw()));
@@ -66,6 +67,7 @@ uint16_t singleOperand(uint16_t insn, uint16_t pc) {
   constexpr uint16_t kSign = uint16_t(cc::kSign<byte>);
   constexpr uint16_t kMask = uint16_t(cc::kMask<byte>);
   const unsigned dr = insn & 7;
+  if constexpr (slow) reg(kPC) = pc;
 
   if constexpr (op == SingleOp::clr && !byte) {
     storeDestination<mode, false, slow>(dr, pc, 0);
@@ -136,6 +138,7 @@ uint16_t singleOperand(uint16_t insn, uint16_t pc) {
 // raw (no device side effect); the high byte of the PSW stays.
 template <int mode, bool slow>
 uint16_t mtps(uint16_t insn, uint16_t pc) {
+  if constexpr (slow) reg(kPC) = pc;
   const auto d = Destination<mode, true, slow>::locate(insn & 7, pc);
   const uint16_t v = d.read();
   setPsw(uint16_t((psw() & 0177400) | (v & 0357)));
@@ -146,6 +149,7 @@ uint16_t mtps(uint16_t insn, uint16_t pc) {
 // (sign-extended into a register; the whole word to a device register).
 template <int mode, bool slow>
 uint16_t mfps(uint16_t insn, uint16_t pc) {
+  if constexpr (slow) reg(kPC) = pc;
   const uint16_t old = psw();
   setConditionCodes(cc::nz<true>(old) | (old & kPswC));
   storeDestination<mode, true, slow>(insn & 7, pc, old);

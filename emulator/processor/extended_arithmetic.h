@@ -23,6 +23,7 @@ enum class EisOp { mul, div, ash, ashc };
 // register traps.
 template <EisOp op, int mode, bool slow>
 uint16_t eis(uint16_t insn, uint16_t pc) {
+  if constexpr (slow) reg(kPC) = pc;
   const uint16_t source = Destination<mode, false, slow>::locate(insn & 7, pc).read();
   const unsigned r = (insn >> 6) & 7;
   if constexpr (op == EisOp::mul) {
@@ -44,6 +45,7 @@ uint16_t eis(uint16_t insn, uint16_t pc) {
 // XOR R,DD: the register is read first (as a mode-0 source), then the destination.
 template <int mode, bool slow>
 uint16_t exclusiveOr(uint16_t insn, uint16_t pc) {
+  if constexpr (slow) reg(kPC) = pc;
   const uint16_t source = reg((insn >> 6) & 7);
   const auto d = Destination<mode, false, slow>::locate(insn & 7, pc);
   const uint16_t result = uint16_t(d.read() ^ source);
@@ -61,7 +63,8 @@ void floatingInstruction(FloatOp op, unsigned r);
 
 // Always slow: an error enters the trap through 244.
 template <FloatOp op>
-uint16_t fis(uint16_t insn, uint16_t) {
+uint16_t fis(uint16_t insn, uint16_t pc) {
+  reg(kPC) = pc;
   floatingInstruction(op, insn & 7);
   return reg(kPC);
 }

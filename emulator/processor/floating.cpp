@@ -60,7 +60,10 @@ void floatingInstruction(FloatOp op, unsigned r) {
   const float a = floatAt(pointer);
 
   int errors = 0;
-  const float result = compute(op, a, b, errors);
+  float result = compute(op, a, b, errors);
+  // The PDP-11 format has no negative zero (sign bit alone is not a number): an IEEE -0
+  // from 0 * -x or 0 / -x is stored as 0.
+  if (result == 0) result = 0.0f;
   if (errors) {
     cpu.fisError = true;
     if (errors & FE_DIVBYZERO)

@@ -32,7 +32,7 @@ namespace {
 // What a run has done so far. Not locals of runProcessor: they change between the _setjmp
 // and a _longjmp back to it.
 struct RunProgress {
-  uint64_t executed;
+  uint64_t remaining;   // instructions this call may still execute
   RunResult result;
 };
 RunProgress progress;
@@ -44,15 +44,16 @@ RunResult runProcessor(uint64_t maxInstructions) {
   std::jmp_buf reentry;
   std::jmp_buf* const outer = cycleReentryPoint;
   cycleReentryPoint = &reentry;
-  progress = {0, {StopReason::instructionLimit, 0, 0}};
+  progress = {maxInstructions, {StopReason::instructionLimit, 0, 0}};
 
   // A trapTo anywhere in the cycle comes back here with the vector entered; the next cycle
-  // begins with the device service. PC lives in a local between instructions; the register
-  // in memory is stored before every handler and service call, which may look at it.
+  // begins with the device service. PC lives in a local between instructions; it is stored
+  // into the register before a service call, and a handler stores it itself when it needs
+  // the register (operand_paths.h).
   _setjmp(reentry);
   uint16_t pc = cpu.registers[kPC];
   for (;;) {
-    if (progress.executed >= maxInstructions) [[unlikely]] {
+    if (progress.remaining == 0) [[unlikely]] {
       if (timer.stop) {  // a stop raised by the last instruction (HALT) is reported
         progress.result.reason = timer.stopReason;
         progress.result.exitStatus = timer.exitStatus;
@@ -72,9 +73,8 @@ RunResult runProcessor(uint64_t maxInstructions) {
     }
     const uint16_t insn = readWordRaw(pc);
     pc = uint16_t(pc + 2);
-    cpu.registers[kPC] = pc;
     cpu.instruction = insn;
-    ++progress.executed;
+    --progress.remaining;
     pc = dispatchTable[insn](insn, pc);
   }
   cpu.registers[kPC] = pc;
@@ -88,8 +88,9 @@ RunResult runProcessor(uint64_t maxInstructions) {
   }
   timer.stop = false;
   if (timer.skipOnce) raiseAttention();
-  totalInstructions += progress.executed;
-  progress.result.instructions = progress.executed;
+  const uint64_t executed = maxInstructions - progress.remaining;
+  totalInstructions += executed;
+  progress.result.instructions = executed;
   return progress.result;
 }
 

@@ -7,10 +7,12 @@
 
 namespace zq::detail {
 
-// These handlers work on the PC in memory, which the cycle stored before the call.
+// Handlers that need the PC in memory (to push it, to give it to a hook, or to work on it
+// as a register) store their PC argument there first, and return the register.
 
 // RTS R: PC <- R; R <- pop.
-uint16_t rts(uint16_t insn, uint16_t) {
+uint16_t rts(uint16_t insn, uint16_t pc) {
+  reg(kPC) = pc;
   const unsigned r = insn & 7;
   reg(kPC) = reg(r);
   reg(r) = popWord();
@@ -19,7 +21,8 @@ uint16_t rts(uint16_t insn, uint16_t) {
 
 // MARK NN: SP <- SP + 2 * (NN + 1); PC <- R5; R5 <- pop. The new SP is taken from SP, which
 // in the usual calling sequence points at the MARK word itself.
-uint16_t mark(uint16_t insn, uint16_t) {
+uint16_t mark(uint16_t insn, uint16_t pc) {
+  reg(kPC) = pc;
   reg(kSP) = uint16_t(reg(kSP) + 2 * ((insn & 077) + 1));
   reg(kPC) = reg(5);
   reg(5) = popWord();
@@ -39,6 +42,7 @@ uint16_t conditionCodeOperator(uint16_t insn, uint16_t pc) {
 }
 
 uint16_t halt(uint16_t, uint16_t pc) {
+  reg(kPC) = pc;
   MachineHooks& hooks = machineHooks();
   if (!hooks.halt)
     stopAtNextService(StopReason::halted, 0);
@@ -51,7 +55,8 @@ uint16_t halt(uint16_t, uint16_t pc) {
 // While only a new key can end it, the calls that cannot change anything are skipped
 // (the countdowns move as if they had been made) and the machine's idleWait blocks.
 // A stop leaves PC at the WAIT, so that it waits again when the processor is resumed.
-uint16_t wait(uint16_t, uint16_t) {
+uint16_t wait(uint16_t, uint16_t pc) {
+  reg(kPC) = pc;
   MachineHooks& hooks = machineHooks();
   for (;;) {
     const uint64_t pollsBefore = timer.polls;
@@ -73,7 +78,8 @@ uint16_t wait(uint16_t, uint16_t) {
   }
 }
 
-uint16_t rti(uint16_t, uint16_t) {
+uint16_t rti(uint16_t, uint16_t pc) {
+  reg(kPC) = pc;
   reg(kPC) = popWord();
   setPsw(popWord());
   return reg(kPC);
@@ -81,7 +87,8 @@ uint16_t rti(uint16_t, uint16_t) {
 
 // RTT: as RTI, but the next service call is not made, so an instruction at the restored PC
 // runs before a trace trap can be taken.
-uint16_t rtt(uint16_t, uint16_t) {
+uint16_t rtt(uint16_t, uint16_t pc) {
+  reg(kPC) = pc;
   reg(kPC) = popWord();
   setPsw(popWord());
   timer.skipOnce = true;
@@ -89,23 +96,28 @@ uint16_t rtt(uint16_t, uint16_t) {
   return reg(kPC);
 }
 
-uint16_t bpt(uint16_t, uint16_t) {
+uint16_t bpt(uint16_t, uint16_t pc) {
+  reg(kPC) = pc;
   enterTrap(kVectorBreakpoint);
   return reg(kPC);
 }
-uint16_t iot(uint16_t, uint16_t) {
+uint16_t iot(uint16_t, uint16_t pc) {
+  reg(kPC) = pc;
   enterTrap(kVectorIot);
   return reg(kPC);
 }
-uint16_t emt(uint16_t, uint16_t) {
+uint16_t emt(uint16_t, uint16_t pc) {
+  reg(kPC) = pc;
   enterTrap(kVectorEmt);
   return reg(kPC);
 }
-uint16_t trap(uint16_t, uint16_t) {
+uint16_t trap(uint16_t, uint16_t pc) {
+  reg(kPC) = pc;
   enterTrap(kVectorTrap);
   return reg(kPC);
 }
-uint16_t reserved(uint16_t, uint16_t) {
+uint16_t reserved(uint16_t, uint16_t pc) {
+  reg(kPC) = pc;
   reservedInstruction();
   return reg(kPC);
 }
@@ -115,7 +127,8 @@ uint16_t reset(uint16_t, uint16_t pc) {
 }
 
 // The host disk instructions: the machine's hook moves the data and sets C.
-uint16_t diskRead(uint16_t, uint16_t) {
+uint16_t diskRead(uint16_t, uint16_t pc) {
+  reg(kPC) = pc;
   if (machineHooks().hostDiskRead)
     machineHooks().hostDiskRead();
   else
@@ -123,7 +136,8 @@ uint16_t diskRead(uint16_t, uint16_t) {
   return reg(kPC);
 }
 
-uint16_t diskWrite(uint16_t, uint16_t) {
+uint16_t diskWrite(uint16_t, uint16_t pc) {
+  reg(kPC) = pc;
   if (machineHooks().hostDiskWrite)
     machineHooks().hostDiskWrite();
   else

@@ -37,8 +37,8 @@ constexpr bool conditionHolds(uint16_t p) {
 }
 
 // Every handler gets PC past the instruction word and returns the PC to go on with. The
-// branches and SOB on R0-R6 work on that value alone; the others use the register in
-// memory, which the cycle stored before the call, and return it.
+// branches and SOB on R0-R6 work on that value alone; the others store it into the
+// register in memory first, work there, and return the register.
 
 // Target PC + 2 * offset, the offset being the signed low byte.
 template <Condition c>
@@ -48,14 +48,16 @@ uint16_t branch(uint16_t insn, uint16_t pc) {
 }
 
 template <int mode>
-uint16_t jmp(uint16_t insn, uint16_t) {
+uint16_t jmp(uint16_t insn, uint16_t pc) {
+  reg(kPC) = pc;
   reg(kPC) = jumpAddress<mode>(insn & 7);
   return reg(kPC);
 }
 
 // JSR R,DD: the target first (with its register updates), then push R, R <- PC, PC <- target.
 template <int mode>
-uint16_t jsr(uint16_t insn, uint16_t) {
+uint16_t jsr(uint16_t insn, uint16_t pc) {
+  reg(kPC) = pc;
   const uint16_t target = jumpAddress<mode>(insn & 7);
   const unsigned r = (insn >> 6) & 7;
   pushWord(reg(r));
@@ -67,12 +69,13 @@ uint16_t jsr(uint16_t insn, uint16_t) {
 // SOB R,NN: R <- R - 1; if non-zero, PC <- PC - 2 * NN. SOB on R7 itself is the slow form.
 template <bool slow>
 uint16_t sob(uint16_t insn, uint16_t pc) {
-  uint16_t& r = reg((insn >> 6) & 7);
-  r = uint16_t(r - 1);
   if constexpr (slow) {
-    if (r != 0) reg(kPC) = uint16_t(reg(kPC) - 2 * (insn & 077));
+    reg(kPC) = uint16_t(pc - 1);  // SOB PC: the register counted down is PC itself
+    if (reg(kPC) != 0) reg(kPC) = uint16_t(reg(kPC) - 2 * (insn & 077));
     return reg(kPC);
   } else {
+    uint16_t& r = reg((insn >> 6) & 7);
+    r = uint16_t(r - 1);
     return r != 0 ? uint16_t(pc - 2 * (insn & 077)) : pc;
   }
 }
