@@ -83,6 +83,10 @@ int formatDiskette(int formatCode, int drive, term::Console& console) {
 }
 
 uint8_t* initDirectory(uint8_t** place) {
+  // The shell writes the block straight after this, often after a change of format with
+  // no read in between: the drive must take the selected medium first, or an image would
+  // place block 6 by the sides of the format read last.
+  (void)prepareDrive();
   uint8_t* block = blockBuffer();
   const uint16_t capacity = uint16_t(volumeCapacity());
   putWord(block, 0, 4);        // segments provided

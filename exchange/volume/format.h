@@ -23,7 +23,9 @@ int formatDiskette(int formatCode, int drive, term::Console& console);
 // Builds block 6 of an empty directory for the selected format's capacity in blockBuffer()
 // (4 segments, no extra bytes, one empty area from block 14 to the end); words the
 // layout does not set keep what the buffer held. Stores the buffer's location in *place
-// (if given) and returns it. The shell writes it with writeBlocks(buffer, 1, 6).
+// (if given) and returns it. The shell writes it with writeBlocks(buffer, 1, 6); so that
+// this write reaches the selected format's block 6, the drive is prepared for that format
+// here (prepareDrive).
 uint8_t* initDirectory(uint8_t** place);
 
 }  // namespace volume

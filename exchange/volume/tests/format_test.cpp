@@ -230,5 +230,26 @@ TEST_F(FormattedImageTest, MyDirectoryOnAnMzDiskette) {
   EXPECT_EQ(readDirectory(), kDirectoryBadSegmentCount);
 }
 
+TEST_F(FormattedImageTest, InitialisingAfterAReadInAnotherFormat) {
+  // The image finds a sector by the sides of the media last set. Read as MY, then
+  // initialised as DZ: block 6 must land where a DZ read looks for it, and nothing else
+  // of the diskette may change.
+  ASSERT_EQ(formatDiskette(3, 1, console_), 0);
+  selectFormat(1, 1);
+  ASSERT_EQ(readDirectory(), kDirectoryBadSegmentCount);
+  selectFormat(3, 1);
+  ASSERT_EQ(writeBlocks(initDirectory(nullptr), 1, 6), 0);
+  auto bytes = fileBytes();
+  ASSERT_EQ(bytes.size(), 409600u);
+  // DZ block 6: cylinder 1, sector 4.
+  const size_t at = (10 + 4 - 1) * 512;
+  EXPECT_TRUE(std::all_of(bytes.begin(), bytes.begin() + long(at),
+                          [](uint8_t b) { return b == 0x20; }));
+  EXPECT_TRUE(std::all_of(bytes.begin() + long(at + 512), bytes.end(),
+                          [](uint8_t b) { return b == 0x20; }));
+  EXPECT_EQ(readDirectory(), kDirectoryExact);
+  EXPECT_EQ(directoryState().freeBlocks, 786);
+}
+
 }  // namespace
 }  // namespace volume
