@@ -15,6 +15,7 @@
 // for its operand forms (the eight modes and the four R7 forms, operand_paths.h), so no mode
 // table is consulted while running.
 #include "dispatch.h"
+#include "double_operand_tables.h"
 
 #include <array>
 #include <mutex>
@@ -34,20 +35,8 @@ InstructionKind kinds[0200000];
 
 using K = InstructionKind;
 
-constexpr size_t kForms = 12;  // eight modes and the four R7 forms
 
 // The handlers of one family for every operand form, fast and slow.
-template <DoubleOp op, bool byte>
-struct DoubleTables {
-  static constexpr auto fast = []<size_t... i>(std::index_sequence<i...>) {
-    return std::array<Handler, kForms * kForms>{
-        &doubleOperand<op, int(i / kForms), int(i % kForms), byte, false>...};
-  }(std::make_index_sequence<kForms * kForms>{});
-  static constexpr auto slow = []<size_t... i>(std::index_sequence<i...>) {
-    return std::array<Handler, 64>{&doubleOperand<op, int(i / 8), int(i % 8), byte, true>...};
-  }(std::make_index_sequence<64>{});
-};
-
 template <SingleOp op, bool byte>
 struct SingleTables {
   static constexpr auto fast = []<size_t... i>(std::index_sequence<i...>) {
@@ -108,15 +97,6 @@ template <class Tables>
 Handler pick(unsigned field, bool slowAnyway = false) {
   if (slowAnyway || needsMemoryPc(field)) return Tables::slow[(field >> 3) & 7];
   return Tables::fast[size_t(operandForm(field))];
-}
-
-template <DoubleOp op, bool byte>
-Handler pickDouble(uint16_t opcode) {
-  const unsigned src = (opcode >> 6) & 077, dst = opcode & 077;
-  if (needsMemoryPc(src) || needsMemoryPc(dst))
-    return DoubleTables<op, byte>::slow[((src >> 3) & 7) * 8 + ((dst >> 3) & 7)];
-  return DoubleTables<op, byte>::fast[size_t(operandForm(src)) * kForms +
-                                      size_t(operandForm(dst))];
 }
 
 Entry doubleOperandEntry(uint16_t op) {

@@ -1,0 +1,52 @@
+// The double-operand handlers for every pair of operand forms. The 13 instructions times
+// 208 form pairs are instantiated in three files of their own, so that they compile in
+// parallel; the decoder picks from them through pickDouble.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "data_instructions.h"
+#include "dispatch.h"
+
+namespace zq::detail {
+
+constexpr size_t kForms = 12;  // eight modes and the four R7 forms
+
+template <DoubleOp op, bool byte>
+struct DoubleTables {
+  static constexpr auto fast = []<size_t... i>(std::index_sequence<i...>) {
+    return std::array<Handler, kForms * kForms>{
+        &doubleOperand<op, int(i / kForms), int(i % kForms), byte, false>...};
+  }(std::make_index_sequence<kForms * kForms>{});
+  static constexpr auto slow = []<size_t... i>(std::index_sequence<i...>) {
+    return std::array<Handler, 64>{&doubleOperand<op, int(i / 8), int(i % 8), byte, true>...};
+  }(std::make_index_sequence<64>{});
+};
+
+// The handler for a whole opcode of the family.
+template <DoubleOp op, bool byte>
+Handler pickDouble(uint16_t opcode) {
+  const unsigned src = (opcode >> 6) & 077, dst = opcode & 077;
+  if (needsMemoryPc(src) || needsMemoryPc(dst))
+    return DoubleTables<op, byte>::slow[((src >> 3) & 7) * 8 + ((dst >> 3) & 7)];
+  return DoubleTables<op, byte>::fast[size_t(operandForm(src)) * kForms +
+                                      size_t(operandForm(dst))];
+}
+
+// Instantiated in double_operand_*.cpp.
+extern template Handler pickDouble<DoubleOp::mov, false>(uint16_t);
+extern template Handler pickDouble<DoubleOp::cmp, false>(uint16_t);
+extern template Handler pickDouble<DoubleOp::bit, false>(uint16_t);
+extern template Handler pickDouble<DoubleOp::bic, false>(uint16_t);
+extern template Handler pickDouble<DoubleOp::bis, false>(uint16_t);
+extern template Handler pickDouble<DoubleOp::add, false>(uint16_t);
+extern template Handler pickDouble<DoubleOp::sub, false>(uint16_t);
+extern template Handler pickDouble<DoubleOp::mov, true>(uint16_t);
+extern template Handler pickDouble<DoubleOp::cmp, true>(uint16_t);
+extern template Handler pickDouble<DoubleOp::bit, true>(uint16_t);
+extern template Handler pickDouble<DoubleOp::bic, true>(uint16_t);
+extern template Handler pickDouble<DoubleOp::bis, true>(uint16_t);
+
+}  // namespace zq::detail
