@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "chained_dispatch.h"
 #include "condition_codes.h"
 #include "operand_paths.h"
 #include "processor_state.h"
@@ -56,7 +57,7 @@ uint16_t doubleOperand(uint16_t insn, uint16_t pc) {
       setConditionCodes(cc::subtract<byte>(dst, src));
     }
   }
-  return nextPc<slow>(pc);
+  return continueWith(nextPc<slow>(pc));
 }
 
 enum class SingleOp { clr, com, inc, dec, neg, adc, sbc, tst, ror, rol, asr, asl, swab, sxt };
@@ -131,7 +132,7 @@ uint16_t singleOperand(uint16_t insn, uint16_t pc) {
       setConditionCodes(cc::nz<true>(r));
     }
   }
-  return nextPc<slow>(pc);
+  return continueWith(nextPc<slow>(pc));
 }
 
 // MTPS: the PSW's low byte <- source byte AND 357 (T always cleared); the source is read
@@ -142,7 +143,7 @@ uint16_t mtps(uint16_t insn, uint16_t pc) {
   const auto d = Destination<mode, true, slow>::locate(insn & 7, pc);
   const uint16_t v = d.read();
   setPsw(uint16_t((psw() & 0177400) | (v & 0357)));
-  return nextPc<slow>(pc);
+  return continueWith(nextPc<slow>(pc));
 }
 
 // MFPS: condition codes from the PSW's low byte first, then the old PSW is stored as a byte
@@ -153,7 +154,7 @@ uint16_t mfps(uint16_t insn, uint16_t pc) {
   const uint16_t old = psw();
   setConditionCodes(cc::nz<true>(old) | (old & kPswC));
   storeDestination<mode, true, slow>(insn & 7, pc, old);
-  return nextPc<slow>(pc);
+  return continueWith(nextPc<slow>(pc));
 }
 
 }  // namespace zq::detail

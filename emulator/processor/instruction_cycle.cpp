@@ -1,4 +1,5 @@
 // The instruction cycle: device service, fetch, decode through the table, execute.
+#include "chained_dispatch.h"
 #include "device_registers.h"
 #include "dispatch.h"
 #include "machine_hooks.h"
@@ -14,6 +15,7 @@ MachineHooks hooksInForce;
 }  // namespace
 
 namespace detail {
+uint64_t runRemaining = 0;
 void resetInstructionCount() { totalInstructions = 0; }
 }  // namespace detail
 
@@ -32,7 +34,6 @@ namespace {
 // What a run has done so far. Not locals of runProcessor: they change between the _setjmp
 // and a _longjmp back to it.
 struct RunProgress {
-  uint64_t remaining;   // instructions this call may still execute
   RunResult result;
 };
 RunProgress progress;
@@ -44,7 +45,9 @@ RunResult runProcessor(uint64_t maxInstructions) {
   std::jmp_buf reentry;
   std::jmp_buf* const outer = cycleReentryPoint;
   cycleReentryPoint = &reentry;
-  progress = {maxInstructions, {StopReason::instructionLimit, 0, 0}};
+  progress = {{StopReason::instructionLimit, 0, 0}};
+  const uint64_t outerRemaining = runRemaining;
+  runRemaining = maxInstructions;
 
   // A trapTo anywhere in the cycle comes back here with the vector entered; the next cycle
   // begins with the device service. PC lives in a local between instructions; it is stored
@@ -53,7 +56,7 @@ RunResult runProcessor(uint64_t maxInstructions) {
   _setjmp(reentry);
   uint16_t pc = cpu.registers[kPC];
   for (;;) {
-    if (progress.remaining == 0) [[unlikely]] {
+    if (runRemaining == 0) [[unlikely]] {
       if (timer.stop) {  // a stop raised by the last instruction (HALT) is reported
         progress.result.reason = timer.stopReason;
         progress.result.exitStatus = timer.exitStatus;
@@ -74,7 +77,7 @@ RunResult runProcessor(uint64_t maxInstructions) {
     const uint16_t insn = readWordRaw(pc);
     pc = uint16_t(pc + 2);
     cpu.instruction = insn;
-    --progress.remaining;
+    --runRemaining;
     pc = dispatchTable[insn](insn, pc);
   }
   cpu.registers[kPC] = pc;
@@ -88,7 +91,8 @@ RunResult runProcessor(uint64_t maxInstructions) {
   }
   timer.stop = false;
   if (timer.skipOnce) raiseAttention();
-  const uint64_t executed = maxInstructions - progress.remaining;
+  const uint64_t executed = maxInstructions - runRemaining;
+  runRemaining = outerRemaining;
   totalInstructions += executed;
   progress.result.instructions = executed;
   return progress.result;

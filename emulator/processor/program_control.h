@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "chained_dispatch.h"
 #include "operand_paths.h"
 #include "processor_state.h"
 
@@ -43,8 +44,8 @@ constexpr bool conditionHolds(uint16_t p) {
 // Target PC + 2 * offset, the offset being the signed low byte.
 template <Condition c>
 uint16_t branch(uint16_t insn, uint16_t pc) {
-  if (conditionHolds<c>(psw())) return uint16_t(pc + 2 * int8_t(uint8_t(insn)));
-  return pc;
+  if (conditionHolds<c>(psw())) return continueWith(uint16_t(pc + 2 * int8_t(uint8_t(insn))));
+  return continueWith(pc);
 }
 
 template <int mode>
@@ -76,7 +77,7 @@ uint16_t sob(uint16_t insn, uint16_t pc) {
   } else {
     uint16_t& r = reg((insn >> 6) & 7);
     r = uint16_t(r - 1);
-    return r != 0 ? uint16_t(pc - 2 * (insn & 077)) : pc;
+    return continueWith(r != 0 ? uint16_t(pc - 2 * (insn & 077)) : pc);
   }
 }
 
