@@ -24,12 +24,13 @@ constexpr uint16_t kPswPriority = 0340;
 alignas(64) extern uint8_t memory[kMemorySize];
 
 struct ProcessorState {
-  uint16_t registers[8];    // R0..R5, R6 = SP, R7 = PC
+  uint16_t registers[8];    // R0..R5, R6 = SP, R7 = PC (current whenever runProcessor is
+                            // not running, and whenever a hook or a trap looks at it)
   uint16_t instruction;     // the word most recently fetched from PC
-  uint16_t sourceValue;     // latches of the operand paths (see operand_paths.h)
-  uint16_t storeValue;
-  uint16_t jumpTarget;
-  bool byteMode;
+  uint16_t sourceValue;     // the last value read from a device register by an instruction
+  uint16_t storeValue;      // the last value handed to a device register by an instruction
+  uint16_t jumpTarget;      // the last target of JMP or JSR
+  bool byteMode;            // not used: the handlers take the width as a template parameter
   bool fisError;            // set when the host arithmetic of a floating instruction failed
 };
 

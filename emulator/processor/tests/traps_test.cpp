@@ -81,6 +81,20 @@ TEST(Traps, StackAtZeroPushesOntoThePsw) {
   EXPECT_EQ(reg(7), caughtBy(014));
 }
 
+TEST(Traps, OddStackIsUsedAsItIs) {
+  freshMachine();
+  load(". = 2000\nMOV #1001,SP\nBPT\n");
+  zq::setPsw(0340);
+  zq::runProcessor(10);
+  // PSW 340 at 777/1000, PC 2006 at 775/776: no rounding, no trap.
+  EXPECT_EQ(zq::memory[0777], 0340);
+  EXPECT_EQ(zq::memory[01000], 0);
+  EXPECT_EQ(zq::memory[0775], 06);
+  EXPECT_EQ(zq::memory[0776], 04);
+  EXPECT_EQ(octal(reg(6)), octal(0775));
+  EXPECT_EQ(reg(7), caughtBy(014));
+}
+
 TEST(Traps, RtiRestoresPcAndPsw) {
   freshMachine();
   run(R"(
