@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "processor_state.h"
 
@@ -23,25 +24,32 @@ template <bool byte>
   return bitN(value & kSign<byte>) | bitZ(value == 0);
 }
 
-// dst + src: carry out of the top bit, signed overflow.
+template <bool byte>
+using Unsigned = std::conditional_t<byte, uint8_t, uint16_t>;
+template <bool byte>
+using Signed = std::conditional_t<byte, int8_t, int16_t>;
+
+// dst + src: carry out of the top bit, signed overflow. The checked-arithmetic builtins let
+// the compiler take C and V from the host's own flags.
 template <bool byte>
 [[gnu::always_inline]] constexpr unsigned add(uint32_t dst, uint32_t src) {
-  dst &= kMask<byte>;
-  src &= kMask<byte>;
-  uint32_t sum = dst + src;
-  uint32_t result = sum & kMask<byte>;
-  bool overflow = (~(dst ^ src) & (dst ^ result) & kSign<byte>) != 0;
-  return nz<byte>(result) | bitV(overflow) | bitC(sum > kMask<byte>);
+  Unsigned<byte> result;
+  Signed<byte> signedResult;
+  const bool carry = __builtin_add_overflow(Unsigned<byte>(dst), Unsigned<byte>(src), &result);
+  const bool overflow = __builtin_add_overflow(Signed<byte>(Unsigned<byte>(dst)),
+                                               Signed<byte>(Unsigned<byte>(src)), &signedResult);
+  return bitN(signedResult < 0) | bitZ(result == 0) | bitV(overflow) | bitC(carry);
 }
 
 // a - b: borrow when b > a unsigned, signed overflow.
 template <bool byte>
 [[gnu::always_inline]] constexpr unsigned subtract(uint32_t a, uint32_t b) {
-  a &= kMask<byte>;
-  b &= kMask<byte>;
-  uint32_t result = (a - b) & kMask<byte>;
-  bool overflow = ((a ^ b) & (a ^ result) & kSign<byte>) != 0;
-  return nz<byte>(result) | bitV(overflow) | bitC(b > a);
+  Unsigned<byte> result;
+  Signed<byte> signedResult;
+  const bool borrow = __builtin_sub_overflow(Unsigned<byte>(a), Unsigned<byte>(b), &result);
+  const bool overflow = __builtin_sub_overflow(Signed<byte>(Unsigned<byte>(a)),
+                                               Signed<byte>(Unsigned<byte>(b)), &signedResult);
+  return bitN(signedResult < 0) | bitZ(result == 0) | bitV(overflow) | bitC(borrow);
 }
 
 // Logical results (MOV, BIT, BIC, BIS, XOR): N, Z of the result, V 0, C kept from `psw`.
