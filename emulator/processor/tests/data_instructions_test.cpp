@@ -2,6 +2,7 @@
 // R0 holds the source, R1 the destination.
 #include <gtest/gtest.h>
 
+#include "condition_codes.h"
 #include "guest.h"
 
 using namespace zqtest;
@@ -172,6 +173,46 @@ TEST(DataInstructions, ProcessorStatusInstructions) {
     zq::runProcessor(1);
     EXPECT_EQ(octal(zq::psw()), octal(c.pswAfter)) << octal(c.source);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The condition-code functions against the PDP-11's definitions computed the long way:
+// every byte pair, and a spread of word pairs.
+unsigned referenceCodes(int64_t unsignedResult, int64_t signedResult, int bits) {
+  const int64_t modulus = int64_t(1) << bits;
+  const int64_t wrapped = ((unsignedResult % modulus) + modulus) % modulus;
+  const bool n = wrapped >= modulus / 2;
+  const bool z = wrapped == 0;
+  const bool v = signedResult < -modulus / 2 || signedResult >= modulus / 2;
+  const bool c = unsignedResult < 0 || unsignedResult >= modulus;
+  return (n ? 010 : 0) | (z ? 04 : 0) | (v ? 02 : 0) | (c ? 01 : 0);
+}
+
+int64_t asSigned(uint32_t value, int bits) {
+  const int64_t modulus = int64_t(1) << bits;
+  return value >= uint32_t(modulus / 2) ? int64_t(value) - modulus : int64_t(value);
+}
+
+TEST(ConditionCodes, AddAndSubtractAgreeWithTheDefinitions) {
+  for (uint32_t a = 0; a < 0400; ++a)
+    for (uint32_t b = 0; b < 0400; ++b) {
+      ASSERT_EQ(zq::cc::add<true>(a, b),
+                referenceCodes(int64_t(a) + b, asSigned(a, 8) + asSigned(b, 8), 8)) << a << " " << b;
+      ASSERT_EQ(zq::cc::subtract<true>(a, b),
+                referenceCodes(int64_t(a) - b, asSigned(a, 8) - asSigned(b, 8), 8)) << a << " " << b;
+    }
+  const uint32_t words[] = {0, 1, 2, 077776, 077777, 0100000, 0100001, 0177776, 0177777, 052525,
+                            0125252, 040000, 0140000, 0377, 0400};
+  for (uint32_t a : words)
+    for (uint32_t b : words) {
+      EXPECT_EQ(zq::cc::add<false>(a, b),
+                referenceCodes(int64_t(a) + b, asSigned(a, 16) + asSigned(b, 16), 16)) << a << " " << b;
+      EXPECT_EQ(zq::cc::subtract<false>(a, b),
+                referenceCodes(int64_t(a) - b, asSigned(a, 16) - asSigned(b, 16), 16)) << a << " " << b;
+    }
 }
 
 }  // namespace
