@@ -17,10 +17,27 @@ namespace zq::detail {
 // Instructions the running runProcessor may still execute.
 extern uint64_t runRemaining;
 
+// The chain counts one credit down per chained instruction instead of the service countdown
+// and the budget; runProcessor grants min(countdown - 1, budget) credits before each handler
+// it calls and settles the account afterwards (settleChain). Anything that looks at the
+// countdown in between settles first: raiseAttention, WAIT and the countdown queries.
+struct ChainAccount {
+  int32_t credit;    // chained instructions still allowed
+  int32_t granted;   // credit at the last settlement
+};
+extern ChainAccount chain;
+
+// Subtracts the chained instructions from the countdown and the budget.
+[[gnu::always_inline]] inline void settleChain() {
+  const int32_t used = chain.granted - chain.credit;
+  timer.countdown -= used;
+  runRemaining -= uint64_t(used);
+  chain.granted = chain.credit;
+}
+
 [[gnu::always_inline]] inline uint16_t continueWith(uint16_t pc) {
-  if (runRemaining == 0 || timer.countdown <= 1 || (memory[kPswAddress] & kPswT)) return pc;
-  --timer.countdown;
-  --runRemaining;
+  if (chain.credit == 0 || (memory[kPswAddress] & kPswT)) return pc;
+  --chain.credit;
   const uint16_t insn = readWordRaw(pc);
   pc = uint16_t(pc + 2);
   cpu.instruction = insn;

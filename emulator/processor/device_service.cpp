@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "device_registers.h"
+#include "chained_dispatch.h"
 #include "device_service.h"
 #include "machine_hooks.h"
 #include "service_timer.h"
@@ -107,6 +108,8 @@ int serviceDevicesSlow() {
 }
 
 void raiseAttention() {
+  settleChain();
+  chain = {0, 0};  // and no more chaining: the next cycle must see the attention
   if (timer.attention) return;
   timer.attention = true;
   timer.deferred = timer.countdown;
@@ -155,12 +158,14 @@ bool serviceDevices() {
 }
 
 int keyboardCountdown() {
+  detail::settleChain();
   return detail::timer.keyboard - (detail::timer.base -
                                    (detail::timer.attention ? detail::timer.deferred
                                                             : detail::timer.countdown));
 }
 
 int interruptCountdown() {
+  detail::settleChain();
   return detail::timer.interrupt - (detail::timer.base -
                                     (detail::timer.attention ? detail::timer.deferred
                                                              : detail::timer.countdown));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "chained_dispatch.h"
 #include "condition_codes.h"
 #include "operand_paths.h"
 #include "processor_state.h"
@@ -37,9 +38,9 @@ uint16_t eis(uint16_t insn, uint16_t pc) {
     arithmeticShiftCombined(r, source);
   }
   if constexpr (slow)
-    return reg(kPC);
+    return continueWith(reg(kPC));
   else
-    return pc;
+    return continueWith(pc);
 }
 
 // XOR R,DD: the register is read first (as a mode-0 source), then the destination.
@@ -52,9 +53,9 @@ uint16_t exclusiveOr(uint16_t insn, uint16_t pc) {
   d.write(result);
   setConditionCodes(cc::logical<false>(result, psw()));
   if constexpr (slow)
-    return reg(kPC);
+    return continueWith(reg(kPC));
   else
-    return pc;
+    return continueWith(pc);
 }
 
 enum class FloatOp { add, subtract, multiply, divide };
@@ -66,7 +67,7 @@ template <FloatOp op>
 uint16_t fis(uint16_t insn, uint16_t pc) {
   reg(kPC) = pc;
   floatingInstruction(op, insn & 7);
-  return reg(kPC);
+  return continueWith(reg(kPC));
 }
 
 }  // namespace zq::detail

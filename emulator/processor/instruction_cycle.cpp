@@ -1,4 +1,6 @@
 // The instruction cycle: device service, fetch, decode through the table, execute.
+#include <algorithm>
+
 #include "chained_dispatch.h"
 #include "device_registers.h"
 #include "dispatch.h"
@@ -16,6 +18,7 @@ MachineHooks hooksInForce;
 
 namespace detail {
 uint64_t runRemaining = 0;
+ChainAccount chain = {0, 0};
 void resetInstructionCount() { totalInstructions = 0; }
 }  // namespace detail
 
@@ -54,6 +57,8 @@ RunResult runProcessor(uint64_t maxInstructions) {
   // into the register before a service call, and a handler stores it itself when it needs
   // the register (operand_paths.h).
   _setjmp(reentry);
+  settleChain();  // after a trap out of a chain of handlers
+  chain = {0, 0};
   uint16_t pc = cpu.registers[kPC];
   for (;;) {
     if (runRemaining == 0) [[unlikely]] {
@@ -78,7 +83,11 @@ RunResult runProcessor(uint64_t maxInstructions) {
     pc = uint16_t(pc + 2);
     cpu.instruction = insn;
     --runRemaining;
+    const int32_t credit = int32_t(std::min<uint64_t>(uint64_t(timer.countdown - 1), runRemaining));
+    chain = {credit, credit};
     pc = dispatchTable[insn](insn, pc);
+    settleChain();
+    chain = {0, 0};
   }
   cpu.registers[kPC] = pc;
 

@@ -1,5 +1,7 @@
 #include "program_control.h"
 
+#include "chained_dispatch.h"
+
 #include "device_registers.h"
 #include "machine_hooks.h"
 #include "service_timer.h"
@@ -16,7 +18,7 @@ uint16_t rts(uint16_t insn, uint16_t pc) {
   const unsigned r = insn & 7;
   reg(kPC) = reg(r);
   reg(r) = popWord();
-  return reg(kPC);
+  return continueWith(reg(kPC));
 }
 
 // MARK NN: SP <- SP + 2 * (NN + 1); PC <- R5; R5 <- pop. The new SP is taken from SP, which
@@ -26,19 +28,19 @@ uint16_t mark(uint16_t insn, uint16_t pc) {
   reg(kSP) = uint16_t(reg(kSP) + 2 * ((insn & 077) + 1));
   reg(kPC) = reg(5);
   reg(5) = popWord();
-  return reg(kPC);
+  return continueWith(reg(kPC));
 }
 
 uint16_t spl(uint16_t insn, uint16_t pc) {
   setPsw(uint16_t((psw() & ~kPswPriority) | (insn & 7) << 5));
-  return pc;
+  return continueWith(pc);
 }
 
 // 000240-000277: bit 4 set sets the masked condition codes, clear clears them.
 uint16_t conditionCodeOperator(uint16_t insn, uint16_t pc) {
   const uint16_t mask = insn & kPswConditionCodes;
   setPsw(uint16_t(insn & 020 ? psw() | mask : psw() & ~mask));
-  return pc;
+  return continueWith(pc);
 }
 
 uint16_t halt(uint16_t, uint16_t pc) {
@@ -57,6 +59,8 @@ uint16_t halt(uint16_t, uint16_t pc) {
 // A stop leaves PC at the WAIT, so that it waits again when the processor is resumed.
 uint16_t wait(uint16_t, uint16_t pc) {
   reg(kPC) = pc;
+  settleChain();  // WAIT makes service calls of its own
+  chain = {0, 0};
   MachineHooks& hooks = machineHooks();
   for (;;) {
     const uint64_t pollsBefore = timer.polls;
@@ -82,7 +86,7 @@ uint16_t rti(uint16_t, uint16_t pc) {
   reg(kPC) = pc;
   reg(kPC) = popWord();
   setPsw(popWord());
-  return reg(kPC);
+  return continueWith(reg(kPC));
 }
 
 // RTT: as RTI, but the next service call is not made, so an instruction at the restored PC
@@ -99,27 +103,27 @@ uint16_t rtt(uint16_t, uint16_t pc) {
 uint16_t bpt(uint16_t, uint16_t pc) {
   reg(kPC) = pc;
   enterTrap(kVectorBreakpoint);
-  return reg(kPC);
+  return continueWith(reg(kPC));
 }
 uint16_t iot(uint16_t, uint16_t pc) {
   reg(kPC) = pc;
   enterTrap(kVectorIot);
-  return reg(kPC);
+  return continueWith(reg(kPC));
 }
 uint16_t emt(uint16_t, uint16_t pc) {
   reg(kPC) = pc;
   enterTrap(kVectorEmt);
-  return reg(kPC);
+  return continueWith(reg(kPC));
 }
 uint16_t trap(uint16_t, uint16_t pc) {
   reg(kPC) = pc;
   enterTrap(kVectorTrap);
-  return reg(kPC);
+  return continueWith(reg(kPC));
 }
 uint16_t reserved(uint16_t, uint16_t pc) {
   reg(kPC) = pc;
   reservedInstruction();
-  return reg(kPC);
+  return continueWith(reg(kPC));
 }
 uint16_t reset(uint16_t, uint16_t pc) {
   resetDevices();

@@ -52,7 +52,7 @@ template <int mode>
 uint16_t jmp(uint16_t insn, uint16_t pc) {
   reg(kPC) = pc;
   reg(kPC) = jumpAddress<mode>(insn & 7);
-  return reg(kPC);
+  return continueWith(reg(kPC));
 }
 
 // JSR R,DD: the target first (with its register updates), then push R, R <- PC, PC <- target.
@@ -64,7 +64,7 @@ uint16_t jsr(uint16_t insn, uint16_t pc) {
   pushWord(reg(r));
   reg(r) = reg(kPC);
   reg(kPC) = target;
-  return target;
+  return continueWith(target);
 }
 
 // SOB R,NN: R <- R - 1; if non-zero, PC <- PC - 2 * NN. SOB on R7 itself is the slow form.
@@ -73,7 +73,7 @@ uint16_t sob(uint16_t insn, uint16_t pc) {
   if constexpr (slow) {
     reg(kPC) = uint16_t(pc - 1);  // SOB PC: the register counted down is PC itself
     if (reg(kPC) != 0) reg(kPC) = uint16_t(reg(kPC) - 2 * (insn & 077));
-    return reg(kPC);
+    return continueWith(reg(kPC));
   } else {
     uint16_t& r = reg((insn >> 6) & 7);
     r = uint16_t(r - 1);
