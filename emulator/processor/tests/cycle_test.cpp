@@ -286,3 +286,68 @@ TEST(ProgramControl, RequestStopFromAKeyHook) {
 }
 
 }  // namespace
+
+namespace {
+
+// Instruction counts and budgets stay exact across traps, interrupts and long runs of
+// instructions: a loop of 1000 iterations with an EMT, a bus error and a branch in each.
+TEST(Cycle, InstructionCountsAreExact) {
+  const char* program = R"(
+. = 30
+        .WORD EMTH, 340
+. = 4
+        .WORD BUSH, 340
+. = 2000
+        MOV   #1000.,R0         ; 1
+LOOP:   EMT   0                 ; 1 + RTI
+        TST   @#177570          ; 1 + RTI
+        INC   R1
+        SOB   R0,LOOP
+        HALT                    ; 1
+EMTH:   RTI
+BUSH:   RTI
+        .END  2000
+)";
+  freshMachine();
+  load(program);
+  zq::RunResult r = zq::runProcessor();
+  EXPECT_EQ(r.reason, StopReason::halted);
+  EXPECT_EQ(r.instructions, 2u + 1000u * 6u);
+  EXPECT_EQ(reg(1), 1000);
+  // The same program stopped by budgets of every size from 1 to 1000 in turn.
+  freshMachine();
+  load(program);
+  uint64_t total = 0;
+  for (uint64_t budget = 1; budget <= 1000; ++budget) {
+    zq::RunResult step = zq::runProcessor(budget);
+    total += step.instructions;
+    if (step.reason == StopReason::halted) break;
+    ASSERT_EQ(step.instructions, budget);
+  }
+  EXPECT_EQ(total, 2u + 1000u * 6u);
+  EXPECT_EQ(reg(1), 1000);
+}
+
+// A stop requested by the console output hook in the middle of a run of instructions ends
+// the run at the next cycle, with the count exact.
+TEST(Cycle, StopFromTheConsoleOutputHook) {
+  freshMachine();
+  int written = 0;
+  zq::machineHooks().putChar = [&](uint8_t) {
+    if (++written == 3) zq::requestStop(7);
+  };
+  load(R"(
+. = 2000
+LOOP:   MOV   #101,@#177566
+        INC   R1
+        BR    LOOP
+)");
+  zq::RunResult r = zq::runProcessor();
+  EXPECT_EQ(r.reason, StopReason::stopRequested);
+  EXPECT_EQ(r.exitStatus, 7);
+  EXPECT_EQ(r.instructions, 7u);   // the third MOV ends the run
+  EXPECT_EQ(reg(1), 2);
+  EXPECT_EQ(reg(7), 02006);
+}
+
+}  // namespace
