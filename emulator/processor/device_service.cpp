@@ -87,6 +87,10 @@ int serviceDevicesSlow() {
   if (timer.keyboard <= 0) {
     timer.keyboard = kKeyboardPollInterval;
     pollKeyboard();
+    if (timer.stop) {  // a quit key: the program ends before another instruction runs
+      armCountdown();
+      return kServiceStop;
+    }
   }
   if (psw() & kPswT) {
     timer.interrupt += 1;  // a trace-trap call does not reach the interrupt countdown

@@ -281,7 +281,9 @@ TEST(ProgramControl, RequestStopFromAKeyHook) {
   zq::RunResult r = zq::runProcessor();
   EXPECT_EQ(r.reason, StopReason::stopRequested);
   EXPECT_EQ(r.exitStatus, 0);
-  EXPECT_EQ(r.instructions, 800u);   // the first poll comes with the 800th service call
+  // The first poll comes with the 800th service call, before the 800th instruction, and the
+  // quit key ends the run there: no further instruction runs.
+  EXPECT_EQ(r.instructions, 799u);
   EXPECT_EQ(word(0177562), 0);       // the quit key is not delivered
 }
 
