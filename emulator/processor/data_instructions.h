@@ -29,9 +29,8 @@ template <bool slow>
 }
 
 template <DoubleOp op, int sourceMode, int destinationMode, bool byte, bool slow>
-uint16_t doubleOperand(uint16_t insn, uint16_t pc) {
+[[gnu::always_inline]] inline uint16_t doubleOperandOn(unsigned sr, unsigned dr, uint16_t pc) {
   using Dst = Destination<destinationMode, byte, slow>;
-  const unsigned sr = (insn >> 6) & 7, dr = insn & 7;
   if constexpr (slow) reg(kPC) = pc;
   const uint16_t src = fetchSource<sourceMode, byte, slow>(sr, pc);
   if constexpr (op == DoubleOp::mov) {
@@ -58,6 +57,19 @@ uint16_t doubleOperand(uint16_t insn, uint16_t pc) {
     }
   }
   return continueWith(nextPc<slow>(pc));
+}
+
+template <DoubleOp op, int sourceMode, int destinationMode, bool byte, bool slow>
+uint16_t doubleOperand(uint16_t insn, uint16_t pc) {
+  return doubleOperandOn<op, sourceMode, destinationMode, byte, slow>((insn >> 6) & 7, insn & 7,
+                                                                       pc);
+}
+
+// Register to register on R0-R6: one handler per register pair, so that the registers are
+// fixed addresses and the fields need not be taken out of the instruction word.
+template <DoubleOp op, bool byte, unsigned sr, unsigned dr>
+uint16_t doubleOperandRegisters(uint16_t, uint16_t pc) {
+  return doubleOperandOn<op, 0, 0, byte, false>(sr, dr, pc);
 }
 
 enum class SingleOp { clr, com, inc, dec, neg, adc, sbc, tst, ror, rol, asr, asl, swab, sxt };

@@ -135,7 +135,11 @@ Entry extendedEntry(uint16_t op) {
         default: return {K::reserved, reserved};
       }
     case 6: return {K::reserved, reserved};
-    default: return {K::sob, registerIsPc ? sob<true> : sob<false>};
+    default: {
+      static constexpr Handler kSob[8] = {sob<0>, sob<1>, sob<2>, sob<3>,
+                                          sob<4>, sob<5>, sob<6>, sob<7>};
+      return {K::sob, kSob[(op >> 6) & 7]};
+    }
   }
 }
 

@@ -1,5 +1,6 @@
-// The double-operand handlers for every pair of operand forms. The 13 instructions times
-// 208 form pairs are instantiated in three files of their own, so that they compile in
+// The double-operand handlers for every pair of operand forms, and for every pair of
+// registers R0-R6 in mode 0. The 13 instructions times 208 form pairs and 49 register pairs
+// are instantiated in three files of their own, so that they compile in
 // parallel; the decoder picks from them through pickDouble.
 #pragma once
 
@@ -23,12 +24,19 @@ struct DoubleTables {
   static constexpr auto slow = []<size_t... i>(std::index_sequence<i...>) {
     return std::array<Handler, 64>{&doubleOperand<op, int(i / 8), int(i % 8), byte, true>...};
   }(std::make_index_sequence<64>{});
+  // Register to register on R0-R6, one handler per pair: a pair like ADD R1,R2 then has its
+  // own tail jump, which the host predicts far better than one jump shared by all pairs.
+  static constexpr auto registers = []<size_t... i>(std::index_sequence<i...>) {
+    return std::array<Handler, 49>{
+        &doubleOperandRegisters<op, byte, unsigned(i / 7), unsigned(i % 7)>...};
+  }(std::make_index_sequence<49>{});
 };
 
 // The handler for a whole opcode of the family.
 template <DoubleOp op, bool byte>
 Handler pickDouble(uint16_t opcode) {
   const unsigned src = (opcode >> 6) & 077, dst = opcode & 077;
+  if (src < 7 && dst < 7) return DoubleTables<op, byte>::registers[src * 7 + dst];
   if (needsMemoryPc(src) || needsMemoryPc(dst))
     return DoubleTables<op, byte>::slow[((src >> 3) & 7) * 8 + ((dst >> 3) & 7)];
   return DoubleTables<op, byte>::fast[size_t(operandForm(src)) * kForms +

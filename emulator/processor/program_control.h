@@ -67,15 +67,16 @@ uint16_t jsr(uint16_t insn, uint16_t pc) {
   return continueWith(target);
 }
 
-// SOB R,NN: R <- R - 1; if non-zero, PC <- PC - 2 * NN. SOB on R7 itself is the slow form.
-template <bool slow>
+// SOB R,NN: R <- R - 1; if non-zero, PC <- PC - 2 * NN. One handler per register, so that
+// the register is a fixed address; SOB on R7 itself is the slow form.
+template <unsigned n>
 uint16_t sob(uint16_t insn, uint16_t pc) {
-  if constexpr (slow) {
+  if constexpr (n == kPC) {
     reg(kPC) = uint16_t(pc - 1);  // SOB PC: the register counted down is PC itself
     if (reg(kPC) != 0) reg(kPC) = uint16_t(reg(kPC) - 2 * (insn & 077));
     return continueWith(reg(kPC));
   } else {
-    uint16_t& r = reg((insn >> 6) & 7);
+    uint16_t& r = reg(n);
     r = uint16_t(r - 1);
     return continueWith(r != 0 ? uint16_t(pc - 2 * (insn & 077)) : pc);
   }

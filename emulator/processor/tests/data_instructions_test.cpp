@@ -2,6 +2,8 @@
 // R0 holds the source, R1 the destination.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "condition_codes.h"
 #include "guest.h"
 
@@ -96,6 +98,39 @@ TEST(DataInstructions, ResultAndConditionCodes) {
     EXPECT_EQ(octal(reg(1)), octal(c.r1Out));
     EXPECT_EQ(octal(zq::psw()), octal(0340 | c.ccOut));
     EXPECT_EQ(reg(7), 02004);
+  }
+}
+
+// Register-to-register instructions and SOB have a handler of their own for each register
+// (pair): each one must work on the registers its instruction names and on no other.
+TEST(DataInstructions, EveryRegisterPair) {
+  const auto start = [](uint16_t r) { return uint16_t(01000 * (r + 1) + r); };
+  for (unsigned s = 0; s < 7; ++s) {
+    for (unsigned d = 0; d < 7; ++d) {
+      for (const char* op : {"SUB", "MOVB"}) {
+        freshMachine();
+        load(". = 2000\n" + std::string(op) + " R" + std::to_string(s) + ",R" +
+             std::to_string(d) + "\nHALT\n");
+        for (unsigned r = 0; r < 7; ++r) zq::cpu.registers[r] = start(uint16_t(r));
+        zq::runProcessor(10);
+        SCOPED_TRACE(std::string(op) + " R" + std::to_string(s) + ",R" + std::to_string(d));
+        const uint16_t expected = op[0] == 'S' ? uint16_t(start(d) - start(s))
+                                               : uint16_t(int8_t(uint8_t(start(s))));
+        for (unsigned r = 0; r < 7; ++r)
+          EXPECT_EQ(octal(reg(int(r))), octal(r == d ? expected : start(uint16_t(r)))) << "R" << r;
+      }
+    }
+  }
+  for (unsigned n = 0; n < 7; ++n) {
+    freshMachine();
+    load(". = 2000\nL: SOB R" + std::to_string(n) + ",L\nHALT\n");
+    for (unsigned r = 0; r < 7; ++r) zq::cpu.registers[r] = start(uint16_t(r));
+    zq::cpu.registers[n] = 3;
+    zq::runProcessor(10);
+    SCOPED_TRACE("SOB R" + std::to_string(n));
+    for (unsigned r = 0; r < 7; ++r)
+      EXPECT_EQ(octal(reg(int(r))), octal(r == n ? 0 : start(uint16_t(r)))) << "R" << r;
+    EXPECT_EQ(octal(reg(7)), octal(02004));
   }
 }
 
