@@ -6,7 +6,7 @@
 #      key in WAIT.
 # Usage: measure_zq.sh BUILD_DIRECTORY   (a release build gives the figures worth quoting)
 set -eu
-build=${1:?usage: measure_zq.sh BUILD_DIRECTORY}
+build=$(cd "${1:?usage: measure_zq.sh BUILD_DIRECTORY}" && pwd)  # the panes run in a scratch folder
 zq=$build/emulator/machine/zq
 media=$build/emulator/boot
 socket=zq-measure-$$
