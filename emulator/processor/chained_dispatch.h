@@ -40,7 +40,6 @@ extern ChainAccount chain;
   --chain.credit;
   const uint16_t insn = readWordRaw(pc);
   pc = uint16_t(pc + 2);
-  cpu.instruction = insn;
   return dispatchTable[insn](insn, pc);
 }
 

@@ -43,12 +43,10 @@ bool isDeviceRegister(uint16_t address) {
 uint16_t ioPageRead(uint16_t address) {
   if (!isDeviceRegister(address)) trapTo(kVectorBusError);
   if (address == kKeyboardData) memory[kKeyboardStatus] &= uint8_t(~kDeviceDone);
-  cpu.sourceValue = readWordRaw(address);
-  return cpu.sourceValue;
+  return readWordRaw(address);
 }
 
 void ioPageWrite(uint16_t address, uint16_t value) {
-  cpu.storeValue = value;
   switch (address) {
     case kUnitRegister:
     case kKeyboardStatus:
