@@ -5,8 +5,8 @@
 
 #include "console_terminal.h"
 #include "host_console.h"
-#include "host_disk.h"
 #include "register_display.h"
+#include "standard_devices.h"
 #include "start_up.h"
 
 namespace zq {
@@ -22,8 +22,8 @@ HaltAnswer haltDialogue(uint16_t pc) {
   return hostReadKeyCode() == 0 ? HaltAnswer::endProgram : HaltAnswer::resume;
 }
 
-void idleWait(bool keyboardFull) {
-  if (keyboardFull) {
+void idleWait() {
+  if (memory[kKeyboardStatus] & kDeviceDone) {  // a waiting key cannot be delivered now
     hostConsole().refresh();
     timespec slice{0, kIdleSliceMs * 1'000'000L};
     nanosleep(&slice, nullptr);  // SIGINT ends it early
@@ -33,11 +33,15 @@ void idleWait(bool keyboardFull) {
 }
 
 void installMachineHooks() {
+  ConsoleHooks& console = consoleHooks();
+  console.keyWaiting = hostKeyWaiting;
+  console.getKey = consoleGetKey;
+  console.putChar = consolePutChar;
   MachineHooks hooks;
-  hooks.keyWaiting = hostKeyWaiting;
-  hooks.getKey = consoleGetKey;
-  hooks.putChar = consolePutChar;
-  hooks.breakKey = breakHandler;
+  hooks.breakKey = [] {
+    breakHandler();
+    deliverBreakCharacter();
+  };
   hooks.halt = haltDialogue;
   hooks.idleWait = idleWait;
   hooks.hostDiskRead = hostDiskRead;

@@ -14,6 +14,7 @@
 #include "machine_services.h"
 #include "processor.h"
 #include "register_display.h"
+#include "standard_devices.h"
 
 namespace zq {
 
@@ -112,6 +113,7 @@ void prepareEmulator(const std::vector<std::string>& arguments) {
   s.window(kOutputWindow);
   s.clearWindow();
   initialiseProcessor();
+  attachStandardDevices();
   resetConsoleState();
   loadBootImage();
   buildUnitTable(arguments);

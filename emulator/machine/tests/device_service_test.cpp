@@ -132,8 +132,8 @@ KBD:    MOVB @#177562,R3
   )");
   int idleCalls = 0;
   zq::machineHooks().halt = {};
-  zq::machineHooks().idleWait = [&](bool keyboardFull) {
-    EXPECT_FALSE(keyboardFull);
+  zq::machineHooks().idleWait = [&] {
+    EXPECT_FALSE(zq::memory[zq::kKeyboardStatus] & zq::kDeviceDone);
     if (++idleCalls == 3) console.push(plain(0x1F, 's'));
   };
   EXPECT_EQ(zq::runProcessor(1000).reason, zq::StopReason::halted);
