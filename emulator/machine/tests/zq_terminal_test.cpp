@@ -65,7 +65,7 @@ TEST_F(ZqTerminalTest, NoArgumentGivesTheUsageOnly) {
   ASSERT_TRUE(startZq({})) << tmux.lastError();
   EXPECT_EQ(waitForExit(), 1);
   const std::string screen = tmux.capture(true);
-  EXPECT_NE(screen.find("ZQ: Usage: ZQ RT11DEV [...]"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("ZQ: Usage: ZQ [--clock 50|60] RT11DEV [...]"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("DEC PDP11"), std::string::npos) << screen;
 }
 
