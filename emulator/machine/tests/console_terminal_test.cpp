@@ -154,6 +154,32 @@ TEST_F(ConsoleTest, DeleteAndCharactersAfterEscape) {
   EXPECT_EQ(screen().cell(1, 2).attr, zq::kOutputAttribute);
 }
 
+// NUL is a fill character: nothing is shown and nothing in progress is disturbed.
+TEST_F(ConsoleTest, NulIsIgnoredEverywhere) {
+  put(std::string_view("A\0\0B\r\n\0\0\0\0C", 12));
+  put(std::string_view("\033\0A", 3));         // ESC NUL A: still the command A
+  put(std::string_view("\033Y\0\067\0\041", 6));  // NULs inside cursor addressing
+  put("D");
+  EXPECT_EQ(row(1), "AB");
+  EXPECT_EQ(row(2), "C");
+  EXPECT_EQ(row(24), " D");
+}
+
+// ESC F and ESC G: the VT52's graphics characters for 0137-0176, the rest as usual.
+TEST_F(ConsoleTest, GraphicsModeShowsTheVt52Glyphs) {
+  put("\033F");
+  EXPECT_TRUE(zq::consoleState.graphicsMode);
+  for (uint8_t ch = 0137; ch <= 0176; ++ch) zq::consolePutChar(ch);
+  put("A^\033G_a");
+  for (int i = 0; i < 040; ++i)
+    EXPECT_EQ(screen().cell(1 + i, 2).ch, zq::graphicsTable[size_t(i)]) << i;
+  EXPECT_EQ(row(1), "  █1357°+→·:↓▀▀────__0123456789¶A^_a");
+  EXPECT_FALSE(zq::consoleState.graphicsMode);
+  // Graphics before the Cyrillic shift for the codes both translate.
+  put("\r\n\016\033Fa\033Ga\017");
+  EXPECT_EQ(row(2), "█А");
+}
+
 TEST_F(ConsoleTest, BellRingsTheTerminal) {
   put("\007");
   put("\033\007");
@@ -261,6 +287,46 @@ TEST_F(ConsoleTest, CtrlXAndF10EndTheProgram) {
     EXPECT_EQ(result.exitStatus, 0);
     zq::resetConsoleState();
   }
+}
+
+// Ctrl-X and F10 end zq even when the guest never reads the keyboard, so that DONE stays set
+// and the keys before them wait for ever; the other keys keep their order.
+TEST_F(ConsoleTest, QuitKeysGetPastKeysTheGuestNeverReads) {
+  for (term::Key quit : {plain(0x2D, 030), extended(0x44)}) {
+    for (term::Key first : {plain(0x1E, 'a'), extended(0x48)}) {
+      load(R"(
+            . = 1000
+        1$: BR 1$
+      )");
+      zq::memory[0177560] = 0200;  // a character the guest has not read
+      zq::memory[0177562] = 'q';
+      console.push(first);
+      console.push(plain(0x30, 'b'));
+      console.push(quit);
+      const zq::RunResult result = zq::runProcessor(1'000'000);
+      EXPECT_EQ(result.reason, zq::StopReason::stopRequested);
+      EXPECT_EQ(result.exitStatus, 0);
+      EXPECT_LE(result.instructions, 2000u) << "ended at the next poll";
+      EXPECT_EQ(zq::memory[0177562], 'q');
+      zq::resetConsoleState();
+      zq::attachConsole(&console);  // what the keyboard had queued is gone with the run
+      while (console.pending()) console.readKey();
+    }
+  }
+}
+
+TEST_F(ConsoleTest, KeysBeforeAQuitKeyAreDeliveredInOrder) {
+  load(R"(
+        . = 1000
+        MOV #2000,R1
+    1$: TSTB @#177560
+        BPL 1$
+        MOVB @#177562,(R1)+
+        BR 1$
+  )");
+  for (uint8_t ch : {'x', 'y', 'z'}) console.push(plain(0x2D, ch));
+  EXPECT_EQ(zq::runProcessor(20000).reason, zq::StopReason::instructionLimit);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(zq::memory + 02000), 3), "xyz");
 }
 
 }  // namespace
