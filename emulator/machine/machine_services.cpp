@@ -1,5 +1,6 @@
 #include "machine_services.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -22,14 +23,20 @@ HaltAnswer haltDialogue(uint16_t pc) {
   return hostReadKeyCode() == 0 ? HaltAnswer::endProgram : HaltAnswer::resume;
 }
 
+int idleTimeoutMs() {
+  const int64_t tick = nextClockTick();
+  if (tick < 0) return kIdleSliceMs;
+  const int64_t left = tick - hostMonotonicNs();
+  if (left <= 0) return 0;
+  return int(std::min<int64_t>(kIdleSliceMs, (left + 999'999) / 1'000'000));
+}
+
 void idleWait() {
-  if (memory[kKeyboardStatus] & kDeviceDone) {  // a waiting key cannot be delivered now
-    hostConsole().refresh();
-    timespec slice{0, kIdleSliceMs * 1'000'000L};
-    nanosleep(&slice, nullptr);  // SIGINT ends it early
-    return;
-  }
-  if (hostConsole().waitForKey(kIdleSliceMs)) forceKeyboardCheck();
+  const int timeout = idleTimeoutMs();
+  if (timeout == 0) return;
+  // The keys already taken from the terminal wait in the host keyboard's queue, so the
+  // terminal only has new input: a quit key among it is found at the next poll.
+  if (hostConsole().waitForKey(timeout)) forceKeyboardCheck();
 }
 
 void installMachineHooks() {

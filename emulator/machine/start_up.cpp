@@ -105,7 +105,7 @@ void buildUnitTable(const std::vector<std::string>& arguments) {
   }
 }
 
-void prepareEmulator(const std::vector<std::string>& arguments) {
+void prepareEmulator(const std::vector<std::string>& arguments, int clockHz) {
   term::Screen& s = hostScreen();
   s.window(kWholeScreen);
   drawStatusLine();
@@ -113,7 +113,7 @@ void prepareEmulator(const std::vector<std::string>& arguments) {
   s.window(kOutputWindow);
   s.clearWindow();
   initialiseProcessor();
-  attachStandardDevices();
+  attachStandardDevices(clockHz);
   resetConsoleState();
   loadBootImage();
   buildUnitTable(arguments);
@@ -122,8 +122,8 @@ void prepareEmulator(const std::vector<std::string>& arguments) {
   installBreakHandler();
 }
 
-int startEmulator(const std::vector<std::string>& arguments) {
-  prepareEmulator(arguments);
+int startEmulator(const std::vector<std::string>& arguments, int clockHz) {
+  prepareEmulator(arguments, clockHz);
   const RunResult result = runProcessor();
   hostConsole().refresh();
   closeUnits();

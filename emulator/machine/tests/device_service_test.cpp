@@ -31,7 +31,6 @@ TEST_F(DeviceServiceTest, KeyboardIsPolledAtCall800ThenEvery2000) {
   console.push(plain(0x30, 'b'));
   zq::runProcessor(4000);
   EXPECT_EQ(zq::memory[0177562], 'a');
-  EXPECT_EQ(console.pending(), 1u);
   zq::memory[0177560] = 0;  // as a read of 177562 leaves it
   zq::runProcessor(1999);   // 800 + 2000 * 2 + 1999 = call 6799: the next poll is call 6800
   EXPECT_EQ(zq::memory[0177562], 'a');

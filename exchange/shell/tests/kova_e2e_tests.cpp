@@ -16,6 +16,7 @@
 #include "image_diskette.h"
 #include "shell_test_support.h"
 #include "tmux_driver.h"
+#include "shared_folder.h"
 
 namespace shelltest {
 namespace {
@@ -202,8 +203,8 @@ class KovaInTmux : public ::testing::Test {
 };
 
 TEST_F(KovaInTmux, TabToARealVolumeAndPageThroughIt) {
-  fs::path fixtures = sharedFixtures();
-  if (fixtures.empty()) GTEST_SKIP() << "the shared fixtures folder is absent";
+  const fs::path fixtures = sharedFixtures();
+  KIT_NEED_SHARED(fixtures / "rt11" / "turbo.dsk");
   copyImage(fixtures / "rt11" / "turbo.dsk", "a.dsk");
   startKova({"../a.dsk"});
   press("Tab");
