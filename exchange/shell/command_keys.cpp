@@ -14,7 +14,9 @@
 #include "help_window.h"
 #include "image_diskette.h"
 #include "keyboard.h"
+#include "marks.h"
 #include "panels.h"
+#include "rename.h"
 #include "shell_program.h"
 #include "transfer.h"
 #include "viewer.h"
@@ -177,8 +179,8 @@ void dispatchKey() {
       if (p == kDosPanel && (key.shifts & 0x0F) == 0) enterDirectory();
       break;
     case sc::kF1: helpWindow(); break;
-    case sc::kF2:
-    case sc::kF6: messageBox(messages::notImplemented()); break;
+    case sc::kF2: messageBox(messages::notImplemented()); break;
+    case sc::kF6: renameCommand(); break;
     case sc::kF3: viewFile(); break;
     case sc::kF4: diskMenu(); break;
     case sc::kF5: copyFile(); break;
@@ -200,6 +202,11 @@ void dispatchKey() {
     case sc::kEnd: moveEnd(p); break;
     case sc::kDown: cursorDown(p); break;
     case sc::kPageDown: pageDown(p); break;
+    case sc::kInsert: toggleMark(p); break;
+    case 0x0D:  // the + key (= unshifted) and the keypad's +
+    case 0x4E: markByPatternDialog(p, true); break;
+    case 0x0C:  // the - key and the keypad's -
+    case 0x4A: markByPatternDialog(p, false); break;
     default: break;  // the break keys and every other key: nothing
   }
 }

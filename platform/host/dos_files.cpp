@@ -249,6 +249,28 @@ int renameFile(const std::string& from, const std::string& to) {
   return 0;
 }
 
+int renameWithoutReplacing(const std::string& from, const std::string& to) {
+  // The kernel refuses an existing target itself, so no other program can slip a file
+  // in between a test and the rename.
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return failure(from, kDosAccessDenied);
+  // A file system without that flag: a hard link cannot replace anything either.
+  struct stat st {};
+  if (lstat(from.c_str(), &st) != 0) return failure(from, kDosFileNotFound);
+  if (S_ISDIR(st.st_mode)) {
+    if (entryExists(to)) return kDosAccessDenied;
+    return rename(from.c_str(), to.c_str()) == 0 ? 0 : failure(from, kDosAccessDenied);
+  }
+  if (link(from.c_str(), to.c_str()) != 0) return failure(to, kDosAccessDenied);
+  if (unlink(from.c_str()) != 0) {
+    const int e = errno;
+    unlink(to.c_str());
+    errno = e;
+    return failure(from, kDosAccessDenied);
+  }
+  return 0;
+}
+
 void abandonReplacement(const std::string& tempName) {
   forgetUnfinished(tempName);
   unlink(tempName.c_str());

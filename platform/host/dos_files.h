@@ -86,6 +86,9 @@ int createReplacement(const std::string& target, int* handle, std::string* tempN
                       std::string* replaceName);
 // Renames `from` to `to`, replacing `to` if it exists.
 int renameFile(const std::string& from, const std::string& to);
+// Renames `from` (a file or a directory) to `to` only when no entry `to` exists: 5 when
+// one does (or the rename is refused), 2 when `from` is gone.
+int renameWithoutReplacing(const std::string& from, const std::string& to);
 // Removes a replacement file that is not to replace its target after all.
 void abandonReplacement(const std::string& tempName);
 // Removes every replacement file not yet renamed or abandoned. Async-signal-safe: it runs
