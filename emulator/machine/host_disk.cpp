@@ -4,11 +4,13 @@
 
 #include <cerrno>
 
+#include "host_activity.h"
 #include "processor.h"
 
 namespace zq {
 
 std::array<UnitEntry, kUnitCount> unitTable{};
+std::array<bool, kUnitCount> unitReadOnly{};
 
 namespace {
 
@@ -33,6 +35,7 @@ bool serve(Direction direction) {
   if (unit < 0) return false;
   const UnitEntry entry = unitTable[size_t(unit)];
   if (entry <= 0) return false;  // nothing there, or a drive letter without a drive service
+  if (direction == Direction::write && unitReadOnly[size_t(unit)]) return false;
   const int16_t block = int16_t(cpu.registers[0]);
   if (block < 0) return false;
   const size_t count = uint16_t(cpu.registers[1] * 2u);
@@ -43,6 +46,7 @@ bool serve(Direction direction) {
 }
 
 void finish(bool ok) {
+  noteHostActivity();
   const uint16_t status = psw();
   setPsw(ok ? uint16_t(status & ~kPswC) : uint16_t(status | kPswC));
 }
@@ -59,6 +63,7 @@ void closeUnits() {
     if (entry > 0) close(entry);
     entry = 0;
   }
+  unitReadOnly.fill(false);
 }
 
 }  // namespace zq

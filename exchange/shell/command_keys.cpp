@@ -11,6 +11,8 @@
 #include "directory.h"
 #include "dos_side.h"
 #include "format.h"
+#include "format_window.h"
+#include "group_commands.h"
 #include "help_window.h"
 #include "image_diskette.h"
 #include "keyboard.h"
@@ -58,8 +60,9 @@ void emptyRtPanel() {
 
 // Writes the empty directory and reads the diskette back; shared by F9 and F10.
 void writeEmptyDirectory() {
+  // The home block first: other RT-11 tools find the directory through it.
   uint8_t* block = volume::initDirectory(nullptr);
-  if (volume::writeBlocks(block, 1, 6) != 0) {
+  if (volume::writeHomeBlock() != 0 || volume::writeBlocks(block, 1, 6) != 0) {
     messageBox(messages::initFailed());
     return;
   }
@@ -125,7 +128,8 @@ void diskMenu() {
 int chooseDiskFormat() {
   static const std::vector<std::string> kDrives = {"   A:   ", "   B:   "};
   static const std::vector<std::string> kFormats = {"  MY     ", "  MZ     ", "  DZ     ",
-                                                    "  DZ up  "};
+                                                    "  DZ up  ", "  RX01   ", "  RX02   ",
+                                                    "  IMG    "};
   static const std::string kDriveTitle = cp866(" устройство для RT-11 ");
   static const std::string kFormatTitle = cp866(" формат дискеты RT-11 ");
   const volume::DiskSelection& sel = volume::diskSelection();
@@ -147,7 +151,7 @@ void formatCommand() {
   const volume::DiskSelection sel = volume::diskSelection();
   createMissingImage(sel.drive);
   openWorkWindow(kTitle, " Esc ");
-  int aborted = volume::formatDiskette(sel.formatCode, sel.drive, console());
+  int aborted = formatWithWindow(sel.formatCode, sel.drive, console());
   closeWorkWindow();
   if (aborted != 0) {
     messageBox(messages::formatAborted());
@@ -183,15 +187,9 @@ void dispatchKey() {
     case sc::kF6: renameCommand(); break;
     case sc::kF3: viewFile(); break;
     case sc::kF4: diskMenu(); break;
-    case sc::kF5: copyFile(); break;
+    case sc::kF5: copyCommand(); break;
     case sc::kF7: enterOrCreate(); break;
-    case sc::kF8:
-      if (p == kRtPanel) {
-        deleteRtFile();
-      } else {
-        deleteDosFile();
-      }
-      break;
+    case sc::kF8: deleteCommand(); break;
     case sc::kF9: formatCommand(); break;
     case sc::kF10: initCommand(); break;
     case sc::kHome: moveHome(p); break;

@@ -5,7 +5,9 @@
 #include "cp866.h"
 #include "dialogs.h"
 #include "dos_files.h"
+#include "directory.h"
 #include "dos_side.h"
+#include "marks.h"
 #include "panels.h"
 #include "screen_layout.h"
 
@@ -76,13 +78,45 @@ void renameHostEntry() {
   drawCursorLine(kDosPanel, true);
 }
 
+// Six characters of name and three of type at most: a longer name is refused rather
+// than cut to another name.
+bool fitsRt11Lengths(const std::string& text) {
+  const size_t stop = text.find('.');
+  if (stop == std::string::npos) return !text.empty() && text.size() <= 6;
+  if (text.find('.', stop + 1) != std::string::npos) return false;
+  return stop >= 1 && stop <= 6 && text.size() - stop - 1 <= 3;
+}
+
+void renameRtEntry() {
+  const Panel& p = panel(kRtPanel);
+  if (!markable(kRtPanel, p.cursor)) return;  // an empty panel or an empty area
+  std::string text = entryName(kRtPanel, p.cursor);
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  if (!inputBox(renameTitle(), cp866("новое имя (RT-11):"), text, 10)) return;
+  if (text.empty()) return;
+  const int code = fitsRt11Lengths(text) ? volume::renameRecord(p.cursor, text.c_str()) : 2;
+  switch (code) {
+    case 0: break;
+    case 1: say({"   файл с таким именем уже есть!"}); return;
+    case 2: say({"     это не имя файла RT-11", "  (до 6 букв и цифр, точка, до 3-х)"}); return;
+    case 4: say({"не пишется каталог на дискетке RT-11.", "   на дискетке осталось старое имя."}); break;
+    case 5: say({"не пишется каталог на дискетке RT-11."}); break;
+    default: return;
+  }
+  // The list again from the directory in memory, which holds what the diskette holds
+  // (and any deletion not yet written).
+  panelState().rebuildOnly = true;
+  refreshPanel(kRtPanel);
+  drawCursorLine(kRtPanel, true);
+}
+
 }  // namespace
 
 void renameCommand() {
   if (panelState().activePanel == kDosPanel) {
     renameHostEntry();
   } else {
-    messageBox(messages::notImplemented());
+    renameRtEntry();
   }
 }
 

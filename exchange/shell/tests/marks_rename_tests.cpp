@@ -4,6 +4,12 @@
 #include <fstream>
 
 #include "command_keys.h"
+#include "directory.h"
+#include "diskette.h"
+#include "dos_files.h"
+#include "format.h"
+#include "radix50.h"
+#include "scripted_diskette.h"
 #include "cp866.h"
 #include "marks.h"
 #include "panels.h"
@@ -168,6 +174,71 @@ TEST_F(RenameTest, HostRenameNeverReplacesAndRefusesBadNames) {
   con().type(kEnter);
   runKeys();
   EXPECT_TRUE(std::filesystem::is_directory(host_ / "dir2"));
+}
+
+TEST_F(RenameTest, Rt11RenameIsWrittenAtOnceAndRefusesTakenAndBadNames) {
+  threeFiles();
+  start();
+  con().type({kTab, fKey(6)});
+  typeErase(9);
+  con().typeText("gamma.doc");
+  con().type(kEnter);
+  runKeys();
+  EXPECT_EQ(textAt(scr(), 5, 3, 10), "GAMMA .DOC");
+  con().type(keyOf('r'));  // from the diskette
+  runKeys();
+  EXPECT_EQ(textAt(scr(), 5, 3, 31), "GAMMA .DOC    2  2-Jan-90    14");
+  struct Case {
+    const char* typed;
+    const char* message;
+  } cases[] = {{"beta.mac", "файл с таким именем уже есть!"},
+               {"a b.txt", "это не имя файла RT-11"},
+               {"toolong.text", "это не имя файла RT-11"}};
+  for (const Case& c : cases) {
+    con().type(fKey(6));
+    typeErase(10);
+    con().typeText(c.typed);
+    con().type({kEnter, keyOf(' ')});
+    const size_t from = con().screensAtKeys().size();
+    runKeys();
+    bool seen = false;
+    for (size_t i = from; i < con().screensAtKeys().size(); ++i) {
+      seen |= con().screensAtKeys()[i].find(c.message) != std::string::npos;
+    }
+    EXPECT_TRUE(seen) << c.typed;
+    EXPECT_EQ(textAt(scr(), 5, 3, 10), "GAMMA .DOC") << c.typed;
+  }
+  con().type({fKey(6), kEsc});
+  runKeys();
+  EXPECT_EQ(textAt(scr(), 5, 3, 10), "GAMMA .DOC");
+}
+
+TEST_F(RenameTest, Rt11RenameWhoseWriteFailsKeepsTheOldNameAndSaysSo) {
+  using Op = diskette::ScriptedDiskette::Op;
+  diskette::ScriptedDiskette disk;
+  diskette::installService(&disk);
+  volume::selectFormat(1, 0);
+  ASSERT_EQ(volume::writeBlocks(volume::initDirectory(nullptr), 1, 6), 0);
+  ASSERT_EQ(volume::initDirectoryState(), 0);
+  ASSERT_EQ(volume::readDirectory(), 0);
+  ASSERT_EQ(volume::enterFileAt("OLD.TXT", 14, 2), 0);
+  start();
+  con().type({kTab, fKey(6)});
+  typeErase(7);
+  con().typeText("NEW.TXT");
+  con().type({kEnter, keyOf(' ')});
+  disk.failOn({Op::kWrite, 0, 0}, 3);  // the side holding the directory
+  const size_t from = con().screensAtKeys().size();
+  runKeys();
+  const std::string message = con().screensAtKeys().back();
+  EXPECT_GT(con().screensAtKeys().size(), from);
+  EXPECT_NE(message.find("не пишется каталог на дискетке RT-11."), std::string::npos);
+  EXPECT_NE(message.find("на дискетке осталось старое имя."), std::string::npos);
+  EXPECT_EQ(textAt(scr(), 5, 3, 10), "OLD   .TXT");
+  con().type(keyOf('r'));
+  runKeys();
+  EXPECT_EQ(textAt(scr(), 5, 3, 10), "OLD   .TXT");
+  diskette::installService(nullptr);
 }
 
 }  // namespace

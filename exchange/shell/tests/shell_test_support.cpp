@@ -56,6 +56,15 @@ term::Key scanKey(uint8_t scan, uint8_t character, uint8_t shifts) {
   return term::Key{uint16_t(scan << 8 | character), shifts};
 }
 
+bool ScriptedConsole::keyWaiting() {
+  if (keys_.empty() || !keys_.front().ahead) return false;
+  if (keys_.front().polls > 0) {
+    --keys_.front().polls;
+    return false;
+  }
+  return true;
+}
+
 term::Key ScriptedConsole::readKey() {
   seen_.push_back(screenText(screen_));
   if (keys_.empty()) throw term::ScriptExhausted();
@@ -101,8 +110,9 @@ void makeImage(const std::filesystem::path& path, int formatCode,
   const volume::DiskSelection saved = volume::diskSelection();
   { std::ofstream create(path, std::ios::binary | std::ios::trunc); }
   drives.setImagePath(0, path.string());
-  term::HeadlessConsole quiet(25);
+  volume::FormatProgress quiet;
   ASSERT_EQ(volume::formatDiskette(formatCode, 0, quiet), 0);
+  ASSERT_EQ(volume::writeHomeBlock(), 0);
   ASSERT_EQ(volume::writeBlocks(volume::initDirectory(nullptr), 1, 6), 0);
   ASSERT_EQ(volume::initDirectoryState(), 0);
   ASSERT_EQ(volume::readDirectory(), 0);
