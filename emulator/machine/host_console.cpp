@@ -1,6 +1,9 @@
 #include "host_console.h"
 
 #include <ctime>
+#include <deque>
+
+#include "processor.h"
 
 namespace zq {
 
@@ -10,6 +13,9 @@ term::Console* console = nullptr;
 
 // The scan code of an extended key whose leading 0 has been read.
 int pendingScan = -1;
+
+// Keys taken from the terminal and not yet read, in order.
+std::deque<term::Key> queued;
 
 bool throttled = false;
 bool forceCheck = false;
@@ -33,11 +39,31 @@ bool isExtended(const term::Key& key) {
          key.scan() <= term::scan::kDelete;
 }
 
+constexpr uint8_t kScanF10 = 0x44;
+
+bool isQuitKey(const term::Key& key) {
+  return key.character() == 030 || (isExtended(key) && key.scan() == kScanF10);
+}
+
+// Takes every key the terminal holds into the queue. Ctrl-X and F10 end the program at
+// once, however many keys wait before them and whether or not the guest reads them.
+void drainConsole() {
+  while (console->keyWaiting()) {
+    const term::Key key = console->readKey();
+    if (isQuitKey(key)) {
+      requestStop(0);
+      return;
+    }
+    queued.push_back(key);
+  }
+}
+
 }  // namespace
 
 void attachConsole(term::Console* c) {
   console = c;
   pendingScan = -1;
+  queued.clear();
   forceCheck = false;
   lastCheckNs = lastRefreshNs = 0;
 }
@@ -51,16 +77,20 @@ void forceKeyboardCheck() { forceCheck = true; }
 
 bool hostKeyWaiting() {
   if (pendingScan >= 0) return true;
-  if (!throttled) return console->keyWaiting();
+  if (!throttled) {
+    drainConsole();
+    return !queued.empty();
+  }
   const int64_t now = coarseNow();
   if (now - lastRefreshNs >= kRefreshIntervalNs) {
     lastRefreshNs = now;
     console->refresh();
   }
-  if (!forceCheck && now - lastCheckNs < kCheckIntervalNs) return false;
+  if (!forceCheck && now - lastCheckNs < kCheckIntervalNs) return !queued.empty();
   forceCheck = false;
   lastCheckNs = now;
-  return console->keyWaiting();
+  drainConsole();
+  return !queued.empty();
 }
 
 uint8_t hostReadKeyCode() {
@@ -69,7 +99,13 @@ uint8_t hostReadKeyCode() {
     pendingScan = -1;
     return scan;
   }
-  const term::Key key = console->readKey();
+  term::Key key;
+  if (!queued.empty()) {
+    key = queued.front();
+    queued.pop_front();
+  } else {
+    key = console->readKey();
+  }
   if (isExtended(key)) {
     pendingScan = key.scan();
     return 0;

@@ -49,6 +49,8 @@ void finish(bool ok) {
 
 }  // namespace
 
+void attachHostDisk() { attachRegister(kUnitRegister); }
+
 void hostDiskRead() { finish(serve(Direction::read)); }
 void hostDiskWrite() { finish(serve(Direction::write)); }
 

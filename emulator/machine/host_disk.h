@@ -1,4 +1,5 @@
-// The host disk service: the emulator instructions 000010 (read) and 000011 (write).
+// The host disk service: the emulator instructions 000010 (read) and 000011 (write), and
+// its unit register 177134 (read and written as a plain word; RESET leaves it alone).
 //
 //   177134 low byte  unit (signed; 0-127)     R0  block (signed; block n at byte n * 512)
 //   R1               word count (2 * R1 bytes, 16-bit product)
@@ -13,6 +14,11 @@
 #include <cstdint>
 
 namespace zq {
+
+constexpr uint16_t kUnitRegister = 0177134;
+
+// Attaches the unit register to the processor's bus.
+void attachHostDisk();
 
 // > 0 the file descriptor of an image file, < 0 minus an upper-case drive letter, 0 none.
 using UnitEntry = int16_t;

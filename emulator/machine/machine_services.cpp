@@ -1,12 +1,13 @@
 #include "machine_services.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
 #include "console_terminal.h"
 #include "host_console.h"
-#include "host_disk.h"
 #include "register_display.h"
+#include "standard_devices.h"
 #include "start_up.h"
 
 namespace zq {
@@ -22,22 +23,32 @@ HaltAnswer haltDialogue(uint16_t pc) {
   return hostReadKeyCode() == 0 ? HaltAnswer::endProgram : HaltAnswer::resume;
 }
 
-void idleWait(bool keyboardFull) {
-  if (keyboardFull) {
-    hostConsole().refresh();
-    timespec slice{0, kIdleSliceMs * 1'000'000L};
-    nanosleep(&slice, nullptr);  // SIGINT ends it early
-    return;
-  }
-  if (hostConsole().waitForKey(kIdleSliceMs)) forceKeyboardCheck();
+int idleTimeoutMs() {
+  const int64_t tick = nextClockTick();
+  if (tick < 0) return kIdleSliceMs;
+  const int64_t left = tick - hostMonotonicNs();
+  if (left <= 0) return 0;
+  return int(std::min<int64_t>(kIdleSliceMs, (left + 999'999) / 1'000'000));
+}
+
+void idleWait() {
+  const int timeout = idleTimeoutMs();
+  if (timeout == 0) return;
+  // The keys already taken from the terminal wait in the host keyboard's queue, so the
+  // terminal only has new input: a quit key among it is found at the next poll.
+  if (hostConsole().waitForKey(timeout)) forceKeyboardCheck();
 }
 
 void installMachineHooks() {
+  ConsoleHooks& console = consoleHooks();
+  console.keyWaiting = hostKeyWaiting;
+  console.getKey = consoleGetKey;
+  console.putChar = consolePutChar;
   MachineHooks hooks;
-  hooks.keyWaiting = hostKeyWaiting;
-  hooks.getKey = consoleGetKey;
-  hooks.putChar = consolePutChar;
-  hooks.breakKey = breakHandler;
+  hooks.breakKey = [] {
+    breakHandler();
+    deliverBreakCharacter();
+  };
   hooks.halt = haltDialogue;
   hooks.idleWait = idleWait;
   hooks.hostDiskRead = hostDiskRead;

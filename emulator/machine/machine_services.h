@@ -1,6 +1,6 @@
-// What the machine plugs into the processor's hooks: the keyboard poll and consoleGetKey,
-// the screen data register, the break key's screen work, HALT's dialogue, WAIT's idle
-// wait and the host disk instructions.
+// What the machine plugs into the processor's and the console device's hooks: the keyboard
+// poll and consoleGetKey, the screen data register, the break key, HALT's dialogue, WAIT's
+// idle wait and the host disk instructions.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,6 @@ HaltAnswer haltDialogue(uint16_t pc);
 // WAIT that only a key or the break key can end: blocks on the terminal for a while
 // instead of spinning. With the keyboard register full a waiting key cannot end the wait,
 // so it only sleeps (the break key's signal cuts the sleep short).
-void idleWait(bool keyboardFull);
+void idleWait();
 
 }  // namespace zq

@@ -1,6 +1,7 @@
 // zq: the PDP-11 emulator on the terminal.
 //
-//   zq RT11DEV [...]      each device an RT-11 volume image file (or a drive letter A:)
+//   zq [--clock 50|60] RT11DEV [...]   each device an RT-11 volume image file (or a drive
+//                                      letter A:); command_line.h has the options
 #include <unistd.h>
 
 #include <climits>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "host_console.h"
 #include "start_up.h"
 #include "terminal_console.h"
@@ -27,18 +29,23 @@ std::string executableDirectory() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fputs("ZQ: Usage: ZQ RT11DEV [...]\n", stderr);
+  const zq::CommandLine line = zq::parseCommandLine({argv + 1, argv + argc});
+  if (line.outcome == zq::CommandLine::Outcome::help) {
+    std::fputs(zq::kUsage, stdout);
+    return 0;
+  }
+  if (line.outcome == zq::CommandLine::Outcome::refused) {
+    std::fputs(line.error.c_str(), stderr);
+    std::fputs(zq::kUsage, stderr);
     return 1;
   }
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
   zq::setProgramDirectory(executableDirectory());
 
   auto console = term::TerminalConsole::openOrExit(
       {.program = "zq", .rows = 25, .input = term::InputMode::kBreakSignal});
   zq::attachConsole(console.get());
   zq::setKeyboardThrottle(true);
-  const int status = zq::startEmulator(arguments);
+  const int status = zq::startEmulator(line.devices, line.clockHz);
   const std::string lastScreen = zq::screenText(console->screen());
   console->close();  // the terminal is back as it was
   zq::attachConsole(nullptr);

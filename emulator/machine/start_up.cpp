@@ -14,6 +14,7 @@
 #include "machine_services.h"
 #include "processor.h"
 #include "register_display.h"
+#include "standard_devices.h"
 
 namespace zq {
 
@@ -104,7 +105,7 @@ void buildUnitTable(const std::vector<std::string>& arguments) {
   }
 }
 
-void prepareEmulator(const std::vector<std::string>& arguments) {
+void prepareEmulator(const std::vector<std::string>& arguments, int clockHz) {
   term::Screen& s = hostScreen();
   s.window(kWholeScreen);
   drawStatusLine();
@@ -112,6 +113,7 @@ void prepareEmulator(const std::vector<std::string>& arguments) {
   s.window(kOutputWindow);
   s.clearWindow();
   initialiseProcessor();
+  attachStandardDevices(clockHz);
   resetConsoleState();
   loadBootImage();
   buildUnitTable(arguments);
@@ -120,8 +122,8 @@ void prepareEmulator(const std::vector<std::string>& arguments) {
   installBreakHandler();
 }
 
-int startEmulator(const std::vector<std::string>& arguments) {
-  prepareEmulator(arguments);
+int startEmulator(const std::vector<std::string>& arguments, int clockHz) {
+  prepareEmulator(arguments, clockHz);
   const RunResult result = runProcessor();
   hostConsole().refresh();
   closeUnits();

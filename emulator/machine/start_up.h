@@ -43,13 +43,14 @@ void buildUnitTable(const std::vector<std::string>& arguments);
 
 // Everything before the first instruction: screen, processor state, boot image, units,
 // machine hooks, processor entry state (PC 000000, PSW 000340, devices reset) and the break
-// key's signal handler. Tests run the processor from here themselves.
-void prepareEmulator(const std::vector<std::string>& arguments);
+// key's signal handler; `clockHz` 50 or 60 adds the line clock. Tests run the processor from
+// here themselves.
+void prepareEmulator(const std::vector<std::string>& arguments, int clockHz = 0);
 
 // The whole run of zq on an attached console: screen, boot image, units, processor.
 // Returns the exit status (0 after Ctrl-X or F10, 1 after HALT answered with an extended
 // key). The usage check is the caller's, since it comes before the terminal is touched.
-int startEmulator(const std::vector<std::string>& arguments);
+int startEmulator(const std::vector<std::string>& arguments, int clockHz = 0);
 
 // The screen as text, one line per row with trailing blanks removed and trailing empty
 // rows left out (what zq prints when it ends).

@@ -1,9 +1,9 @@
-// The device service: keyboard poll, trace trap, device interrupts, break key, and the
+// The device service: device countdowns, trace trap, interrupt lines, break key, and the
 // stop and skip requests of the instruction cycle.
 #include <algorithm>
 
-#include "device_registers.h"
 #include "chained_dispatch.h"
+#include "device_bus.h"
 #include "device_service.h"
 #include "machine_hooks.h"
 #include "service_timer.h"
@@ -17,10 +17,20 @@ volatile std::sig_atomic_t breakNoted = 0;
 
 namespace {
 
-// Makes `next` the fused countdown after a slow-path call; an attention raised meanwhile
-// (a stop requested by a hook) keeps the next call on the slow path.
+struct InterruptLine {
+  uint16_t vector;
+  bool (*requesting)();
+  void (*taken)();
+};
+constexpr int kMaxLines = 8;
+InterruptLine lines[kMaxLines];
+int lineCount = 0;
+
+// Makes the fused countdown the nearest event after a slow-path call; an attention raised
+// meanwhile (a stop requested by a hook) keeps the next call on the slow path.
 void armCountdown() {
-  int32_t next = std::min(timer.keyboard, timer.interrupt);
+  int32_t next = timer.interrupt;
+  for (int i = 0; i < timer.deviceCount; ++i) next = std::min(next, timer.devices[i].left);
   timer.base = next;
   if (timer.attention) {
     timer.deferred = next;
@@ -30,41 +40,41 @@ void armCountdown() {
   }
 }
 
-// Brings the two real countdowns up to date with the calls counted since the last sync.
+// The calls counted by the fast path since the last sync.
+int32_t elapsedCalls() {
+  return timer.base - (timer.attention ? timer.deferred : timer.countdown);
+}
+
+// Brings the real countdowns up to date with the calls counted since the last sync.
 void syncCountdowns() {
-  int32_t elapsed = timer.base - timer.countdown;
-  timer.keyboard -= elapsed;
+  const int32_t real = timer.attention ? timer.deferred : timer.countdown;
+  const int32_t elapsed = timer.base - real;
   timer.interrupt -= elapsed;
-  timer.base = timer.countdown;
+  for (int i = 0; i < timer.deviceCount; ++i) timer.devices[i].left -= elapsed;
+  timer.base = real;
 }
 
 void deliverBreak() {
   breakNoted = 0;
   if (machineHooks().breakKey) machineHooks().breakKey();
-  memory[kKeyboardStatus] |= kDeviceDone;
-  memory[kKeyboardData] = 003;
 }
 
-void pollKeyboard() {
-  ++timer.polls;
-  MachineHooks& hooks = machineHooks();
-  if (!hooks.keyWaiting || !hooks.keyWaiting()) return;
-  if (memory[kKeyboardStatus] & kDeviceDone) return;  // the key waits for a later poll
-  memory[kKeyboardStatus] |= kDeviceDone;
-  uint8_t code = hooks.getKey ? hooks.getKey() : 0;
-  if (timer.stop) return;  // a quit key: the program ends, nothing is delivered
-  memory[kKeyboardData] = code;
-}
-
-uint16_t pendingInterrupt() {
-  if (memory[kKeyboardStatus] & kDeviceDone && memory[kKeyboardStatus] & kDeviceInterruptEnable)
-    return kVectorKeyboard;
-  if (memory[kScreenStatus] & kDeviceInterruptEnable) return kVectorScreen;
-  if (memory[kPrinterStatus] & kDeviceInterruptEnable) return kVectorPrinter;
-  return 0;
+// The first interrupt line that requests service, or null.
+const InterruptLine* pendingLine() {
+  for (int i = 0; i < lineCount; ++i)
+    if (lines[i].requesting()) return &lines[i];
+  return nullptr;
 }
 
 }  // namespace
+
+void detachInterruptLines() {
+  settleChain();
+  syncCountdowns();
+  lineCount = 0;
+  timer.deviceCount = 0;
+  armCountdown();
+}
 
 int serviceDevicesSlow() {
   if (timer.attention) {
@@ -84,9 +94,12 @@ int serviceDevicesSlow() {
   syncCountdowns();
   if (breakNoted) deliverBreak();
 
-  if (timer.keyboard <= 0) {
-    timer.keyboard = kKeyboardPollInterval;
-    pollKeyboard();
+  for (int i = 0; i < timer.deviceCount; ++i) {
+    DeviceCountdown& device = timer.devices[i];
+    if (device.left > 0) continue;
+    device.left = device.interval;
+    ++timer.expiries;
+    device.expired();
     if (timer.stop) {  // a quit key: the program ends before another instruction runs
       armCountdown();
       return kServiceStop;
@@ -98,14 +111,15 @@ int serviceDevicesSlow() {
     enterTrap(kVectorBreakpoint);
     return kServiceTrap;
   }
-  uint16_t vector = 0;
+  const InterruptLine* line = nullptr;
   if (timer.interrupt <= 0) {
     timer.interrupt = kInterruptCheckInterval;
-    if ((psw() & kPswPriority) == 0) vector = pendingInterrupt();
+    if ((psw() & kPswPriority) == 0) line = pendingLine();
   }
   armCountdown();
-  if (vector) {
-    enterTrap(vector);
+  if (line) {
+    if (line->taken) line->taken();
+    enterTrap(line->vector);
     return kServiceTrap;
   }
   return kServiceNone;
@@ -130,25 +144,26 @@ void stopAtNextService(StopReason reason, int exitStatus) {
 
 void resetServiceTimer() {
   timer = ServiceTimer{};
-  timer.keyboard = kKeyboardFirstPoll;
   timer.interrupt = kInterruptCheckInterval;
-  timer.countdown = timer.base = std::min(timer.keyboard, timer.interrupt);
+  timer.countdown = timer.base = timer.interrupt;
   breakNoted = 0;
 }
 
-bool waitNeedsKey() {
+bool waitIsIdle() {
   if (psw() & kPswT) return false;
   if (breakNoted) return false;
-  if (psw() & kPswPriority) return true;  // nothing at all can end it; keys are still taken
-  return pendingInterrupt() == 0;
+  if (psw() & kPswPriority) return true;  // nothing at all can end it; devices still run
+  return pendingLine() == nullptr;
 }
 
-void skipToKeyboardPoll() {
-  if (timer.attention) return;
+void skipToNextCountdown() {
+  if (timer.attention || timer.deviceCount == 0) return;
   syncCountdowns();
-  int32_t skipped = timer.keyboard - 1;
+  int32_t next = timer.devices[0].left;
+  for (int i = 1; i < timer.deviceCount; ++i) next = std::min(next, timer.devices[i].left);
+  const int32_t skipped = next - 1;
   if (skipped <= 0) return;
-  timer.keyboard = 1;
+  for (int i = 0; i < timer.deviceCount; ++i) timer.devices[i].left -= skipped;
   // Each skipped call counts the interrupt countdown down, reloading 100 at 0.
   int32_t i = timer.interrupt - 1 - skipped % kInterruptCheckInterval;
   timer.interrupt = (i % kInterruptCheckInterval + kInterruptCheckInterval) % kInterruptCheckInterval + 1;
@@ -157,22 +172,36 @@ void skipToKeyboardPoll() {
 
 }  // namespace detail
 
+void attachInterrupt(uint16_t vector, bool (*requesting)(), void (*taken)()) {
+  using namespace detail;
+  if (lineCount < kMaxLines) lines[lineCount++] = {vector, requesting, taken};
+}
+
+int attachCountdown(int32_t first, int32_t interval, void (*expired)()) {
+  using namespace detail;
+  if (timer.deviceCount == kMaxCountdowns) return -1;
+  settleChain();
+  syncCountdowns();
+  const int number = timer.deviceCount++;
+  timer.devices[number] = {first, first, interval, expired};
+  armCountdown();
+  return number;
+}
+
+int countdownLeft(int number) {
+  using namespace detail;
+  if (number < 0 || number >= timer.deviceCount) return 0;
+  settleChain();
+  return timer.devices[number].left - elapsedCalls();
+}
+
 bool serviceDevices() {
   return detail::serviceDevicesInline() == detail::kServiceTrap;
 }
 
-int keyboardCountdown() {
-  detail::settleChain();
-  return detail::timer.keyboard - (detail::timer.base -
-                                   (detail::timer.attention ? detail::timer.deferred
-                                                            : detail::timer.countdown));
-}
-
 int interruptCountdown() {
   detail::settleChain();
-  return detail::timer.interrupt - (detail::timer.base -
-                                    (detail::timer.attention ? detail::timer.deferred
-                                                             : detail::timer.countdown));
+  return detail::timer.interrupt - detail::elapsedCalls();
 }
 
 void requestStop(int exitStatus) {

@@ -50,54 +50,48 @@ void divide(unsigned r, uint16_t divisor) {
   setConditionCodes(cc::bitN(quotient < 0) | cc::bitZ(quotient == 0));
 }
 
-// ASH: shift R; left: V = N xor C of the result; right: V = 0.
-void arithmeticShift(unsigned r, uint16_t source) {
-  const int n = shiftCount(source);
-  const int64_t value = int16_t(reg(r));
-  if (n == 0) {
-    setConditionCodes(cc::nz<false>(uint16_t(value)));
-  } else if (n > 0) {
-    const uint64_t shifted = uint64_t(uint16_t(value)) << n;
-    const uint16_t result = uint16_t(shifted);
-    reg(r) = result;
-    setConditionCodes(cc::shift<false>(result, (shifted >> 16) & 1));
-  } else {
-    const int places = -n;
-    const bool carry = (value >> (places - 1)) & 1;
-    const uint16_t result = uint16_t(value >> places);
-    reg(r) = result;
-    setConditionCodes(cc::nz<false>(result) | cc::bitC(carry));
+// ASH and ASHC share one rule at widths 16 and 32. Left by n (1..31): 0 enters bit 0, C is
+// the last bit shifted out of the top, and V is set when the sign changed at any of the n
+// one-place steps, that is when the top bit and the n bits below it (zeros beyond bit 0)
+// were not all equal. Right by n (1..32): the sign is copied in, C is the last bit shifted
+// out of bit 0, V is 0. Count 0 leaves the value; V and C are 0.
+template <int width>
+uint64_t shifted(uint64_t value, int n, bool& carry, bool& overflow) {
+  constexpr uint64_t kMask = (uint64_t(1) << width) - 1;
+  carry = overflow = false;
+  if (n > 0) {
+    const uint64_t wide = value << n;
+    carry = (wide >> width) & 1;
+    const uint64_t signs = (wide >> (width - 1)) & ((uint64_t(1) << (n + 1)) - 1);
+    overflow = signs != 0 && signs != (uint64_t(1) << (n + 1)) - 1;
+    return wide & kMask;
   }
+  if (n < 0) {
+    const int64_t signedValue = int64_t(value << (64 - width)) >> (64 - width);
+    carry = (signedValue >> (-n - 1)) & 1;
+    return uint64_t(signedValue >> -n) & kMask;
+  }
+  return value;
 }
 
-// ASHC: the pair R:R+1 as one 32-bit value, one place at a time: left, the low word and then
-// the high word with the low word's top bit; right, the high word (sign kept) and then the
-// low word with the high word's bottom bit. With R odd both halves are the same register and
-// each step applies both half-steps to it in turn.
+void arithmeticShift(unsigned r, uint16_t source) {
+  bool carry, overflow;
+  const uint16_t result = uint16_t(shifted<16>(reg(r), shiftCount(source), carry, overflow));
+  reg(r) = result;
+  setConditionCodes(cc::nz<false>(result) | cc::bitV(overflow) | cc::bitC(carry));
+}
+
+// ASHC: R even shifts the pair R:R+1 (R the high word). R odd shifts the 32-bit value R:R,
+// the register taken twice, and keeps the low word in R; N and Z are those of all 32 bits
+// in both cases.
 void arithmeticShiftCombined(unsigned r, uint16_t source) {
-  const int n = shiftCount(source);
-  uint16_t& high = reg(r);
-  uint16_t& low = reg(r | 1);
-  bool carry = false;
-  if (n > 0) {
-    for (int i = 0; i < n; ++i) {
-      const bool fromLow = low & 0100000;
-      low = uint16_t(low << 1);
-      carry = high & 0100000;
-      high = uint16_t(high << 1 | fromLow);
-    }
-  } else if (n < 0) {
-    for (int i = 0; i < -n; ++i) {
-      const bool fromHigh = high & 1;
-      high = uint16_t((high >> 1) | (high & 0100000));
-      carry = low & 1;
-      low = uint16_t((low >> 1) | (fromHigh ? 0100000 : 0));
-    }
-  }
-  const bool negative = high & 0100000;
-  const bool zero = high == 0 && low == 0;
-  const bool overflow = n > 0 && negative != carry;
-  setConditionCodes(cc::bitN(negative) | cc::bitZ(zero) | cc::bitV(overflow) | cc::bitC(carry));
+  const uint32_t value = uint32_t(reg(r)) << 16 | reg(r | 1);
+  bool carry, overflow;
+  const uint32_t result = uint32_t(shifted<32>(value, shiftCount(source), carry, overflow));
+  if (!(r & 1)) reg(r) = uint16_t(result >> 16);
+  reg(r | 1) = uint16_t(result);
+  setConditionCodes(cc::bitN(result & 0x80000000u) | cc::bitZ(result == 0) | cc::bitV(overflow) |
+                    cc::bitC(carry));
 }
 
 }  // namespace zq::detail

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "chained_dispatch.h"
-#include "device_registers.h"
+#include "device_bus.h"
 #include "dispatch.h"
 #include "machine_hooks.h"
 #include "processor.h"

@@ -1,8 +1,6 @@
-// The seams through which the rest of the machine plugs into the processor. The processor
-// library carries the instruction cycle, the device registers and the timing of the device
-// service (countdowns, trace trap, interrupt order); the machine supplies only what touches
-// the host: the keyboard, the console screen, the break key's screen work, HALT's dialogue,
-// the idle wait of WAIT and the host disk.
+// The seams through which the rest of the machine plugs into the processor besides its
+// devices (device_bus.h): the break key, HALT's dialogue, the idle wait of WAIT and the host
+// disk instructions.
 //
 // Every hook may be left empty; the comment says what happens then (tests rely on these
 // defaults). Hooks run on the emulator thread, between instructions or inside the one
@@ -20,23 +18,8 @@ enum class HaltAnswer {
 };
 
 struct MachineHooks {
-  // Keyboard poll, every 2000 service calls: is a key waiting on the host? Must be cheap
-  // (no system call each time). Empty: never.
-  std::function<bool()> keyWaiting;
-
-  // consoleGetKey: take one waiting key and return the code for the low byte of 177562.
-  // Called only after keyWaiting() said yes and DONE of 177560 was clear; DONE is already
-  // set when it is called. It may end the program with requestStop() (Ctrl-X, F10); the
-  // returned code is then not stored. Empty: 0.
-  std::function<uint8_t()> getKey;
-
-  // consolePutChar: a guest write of 177566, with the value's low seven bits. Empty: dropped.
-  std::function<void(uint8_t)> putChar;
-
-  // The screen part of the break key (status line redraw, cursor kept). Called at the
-  // service call after noteBreak(); the processor then sets DONE and puts 003 into the low
-  // byte of 177562 itself, whether or not the guest read the previous character. Empty:
-  // only the register change.
+  // The break key (SIGINT), at the service call after noteBreak(): the machine redraws its
+  // status line and delivers 003 to the keyboard. Empty: nothing happens.
   std::function<void()> breakKey;
 
   // HALT: `pc` is the address after the HALT. Show "Halt at PC %06o\npress any key to
@@ -44,16 +27,15 @@ struct MachineHooks {
   // PC past the HALT, so that a test can look at the machine and run on.
   std::function<HaltAnswer(uint16_t pc)> halt;
 
-  // WAIT when nothing but a key (or the break key) can end it: the trace bit is clear and
-  // no interrupt condition can arise without a new key. The processor then skips the service
-  // calls that cannot change anything, keeping both countdowns exactly as if they had been
-  // made, makes the next keyboard poll, and calls idleWait if WAIT still cannot end.
-  // idleWait should block until the terminal has input or a break arrives, or a short time
-  // passes (for screen refreshes); it may return early at any time. `keyboardFull` is true
-  // when DONE is set, i.e. a waiting key cannot be delivered now: the hook must then not
-  // return at once just because a key is waiting. Empty: runProcessor returns with
-  // StopReason::idle and PC at the WAIT, which runs again when the processor is resumed.
-  std::function<void(bool keyboardFull)> idleWait;
+  // WAIT when nothing but an event from the host can end it: the trace bit is clear and no
+  // interrupt line requests service. The processor then skips the service calls that cannot
+  // change anything, keeping every countdown exactly as if the calls had been made, runs the
+  // next device countdown (the keyboard poll, the clock), and calls idleWait if WAIT still
+  // cannot end. idleWait should block until something can happen (terminal input, a break,
+  // the time of the next clock tick) or a short time passes (for screen refreshes); it may
+  // return early at any time. Empty: runProcessor returns with StopReason::idle and PC at
+  // the WAIT, which runs again when the processor is resumed.
+  std::function<void()> idleWait;
 
   // The emulator instructions 000010 (read) and 000011 (write): PC already points past the
   // instruction. Unit in the low byte of 177134 (signed), R0 block, R1 word count, R2 buffer;
@@ -71,7 +53,7 @@ void setMachineHooks(MachineHooks hooks);
 void requestStop(int exitStatus);
 
 // Async-signal-safe: note that the break key (SIGINT) was pressed. The next service call
-// (at most 100 calls later) runs the breakKey hook and delivers 003 to the keyboard.
+// that takes the slow path (at most 100 calls later) runs the breakKey hook.
 void noteBreak();
 
 }  // namespace zq

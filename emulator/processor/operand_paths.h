@@ -38,7 +38,7 @@
 
 #include <cstdint>
 
-#include "device_registers.h"
+#include "device_bus.h"
 #include "processor_state.h"
 #include "traps.h"
 

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "device_registers.h"
+#include "device_bus.h"
 #include "device_service.h"
 #include "machine_hooks.h"
 #include "processor_state.h"

@@ -1,6 +1,6 @@
 #include "processor_state.h"
 
-#include "device_registers.h"
+#include "device_bus.h"
 #include "service_timer.h"
 
 namespace zq {
@@ -20,7 +20,7 @@ void initialiseProcessor() {
   cpu = ProcessorState{};
   detail::resetServiceTimer();
   detail::resetInstructionCount();
-  closePrinter();
+  detachDevices();
 }
 
 }  // namespace zq

@@ -2,7 +2,7 @@
 
 #include "chained_dispatch.h"
 
-#include "device_registers.h"
+#include "device_bus.h"
 #include "machine_hooks.h"
 #include "service_timer.h"
 #include "traps.h"
@@ -54,31 +54,33 @@ uint16_t halt(uint16_t, uint16_t pc) {
 }
 
 // WAIT: service calls until one of them enters a trap (an interrupt or the trace trap).
-// While only a new key can end it, the calls that cannot change anything are skipped
-// (the countdowns move as if they had been made) and the machine's idleWait blocks.
-// A stop leaves PC at the WAIT, so that it waits again when the processor is resumed.
+// While nothing but an event from the host (a key, a clock tick, the break key) can end it,
+// the calls that cannot change anything are skipped (the countdowns move as if they had
+// been made) and the machine's idleWait blocks after each device countdown that brought
+// nothing. A stop leaves PC at the WAIT, so that it waits again when the processor is
+// resumed.
 uint16_t wait(uint16_t, uint16_t pc) {
   reg(kPC) = pc;
   settleChain();  // WAIT makes service calls of its own
   chain = {0, 0};
   MachineHooks& hooks = machineHooks();
   for (;;) {
-    const uint64_t pollsBefore = timer.polls;
+    const uint64_t expiriesBefore = timer.expiries;
     const int outcome = serviceDevicesInline();
     if (outcome == kServiceTrap) return reg(kPC);
     if (outcome == kServiceStop) {
       reg(kPC) = uint16_t(reg(kPC) - 2);
       return reg(kPC);
     }
-    if (!waitNeedsKey()) continue;
-    if (timer.polls != pollsBefore) {
+    if (!waitIsIdle()) continue;
+    if (timer.expiries != expiriesBefore || timer.deviceCount == 0) {
       if (!hooks.idleWait) {
         stopAtNextService(StopReason::idle, 0);
         continue;  // the next call reports the stop
       }
-      hooks.idleWait((memory[kKeyboardStatus] & kDeviceDone) != 0);
+      hooks.idleWait();
     }
-    skipToKeyboardPoll();
+    skipToNextCountdown();
   }
 }
 

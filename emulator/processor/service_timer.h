@@ -3,9 +3,9 @@
 // decrement and one test of the T bit.
 //
 // `countdown` counts service calls down to the next call that must take the slow path: the
-// nearer of the keyboard poll and the interrupt check. The two real countdowns are kept as
-// of the last time the slow path ran (`keyboard`, `interrupt`, valid when `countdown` was
-// `base`); they are brought up to date by subtracting base - countdown.
+// nearest of the interrupt check and the devices' countdowns. The real countdowns are kept
+// as of the last time the slow path ran (`interrupt`, `devices[i].left`, valid when
+// `countdown` was `base`); they are brought up to date by subtracting base - countdown.
 //
 // "Attention" forces the very next call onto the slow path without counting it there twice:
 // the real countdown is parked in `deferred` and `countdown` set to 1. It serves RTT (skip
@@ -21,10 +21,18 @@
 
 namespace zq::detail {
 
+// A device's countdown (device_bus.h).
+struct DeviceCountdown {
+  int32_t left;
+  int32_t first;
+  int32_t interval;
+  void (*expired)();
+};
+constexpr int kMaxCountdowns = 8;
+
 struct ServiceTimer {
   int32_t countdown;
   int32_t base;
-  int32_t keyboard;
   int32_t interrupt;
   int32_t deferred;
   bool attention;
@@ -32,7 +40,9 @@ struct ServiceTimer {
   bool stop;            // runProcessor returns at the next service call
   StopReason stopReason;
   int exitStatus;
-  uint64_t polls;       // keyboard polls made, for WAIT's idle handling
+  uint64_t expiries;    // device countdowns expired, for WAIT's idle handling
+  int deviceCount;
+  DeviceCountdown devices[kMaxCountdowns];
 };
 
 extern ServiceTimer timer;
@@ -53,10 +63,11 @@ void raiseAttention();
 void stopAtNextService(StopReason reason, int exitStatus);
 void resetServiceTimer();
 
-// WAIT: true when nothing but a new key (or the break key) can end it.
-bool waitNeedsKey();
-// Skip the service calls before the next keyboard poll, keeping both countdowns as if the
-// calls had been made. Only valid while waitNeedsKey() holds.
-void skipToKeyboardPoll();
+// WAIT: true when nothing can end it before a device's countdown brings something from the
+// host (a key, a clock tick) or the break key arrives.
+bool waitIsIdle();
+// Skip the service calls before the next device countdown expires, keeping every countdown
+// as if the calls had been made. Only valid while waitIsIdle() holds.
+void skipToNextCountdown();
 
 }  // namespace zq::detail

@@ -28,9 +28,6 @@ constexpr uint16_t kVectorBreakpoint = 0014;    // BPT and the trace trap
 constexpr uint16_t kVectorIot = 0020;
 constexpr uint16_t kVectorEmt = 0030;
 constexpr uint16_t kVectorTrap = 0034;
-constexpr uint16_t kVectorKeyboard = 0060;
-constexpr uint16_t kVectorScreen = 0064;
-constexpr uint16_t kVectorPrinter = 0200;
 constexpr uint16_t kVectorFloatingError = 0244;
 
 void enterTrap(uint16_t vector);

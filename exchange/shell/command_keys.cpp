@@ -11,11 +11,13 @@
 #include "directory.h"
 #include "dos_side.h"
 #include "format.h"
+#include "help_window.h"
 #include "image_diskette.h"
 #include "keyboard.h"
 #include "panels.h"
 #include "shell_program.h"
 #include "transfer.h"
+#include "viewer.h"
 
 namespace shell {
 
@@ -174,9 +176,10 @@ void dispatchKey() {
     case sc::kEnter:
       if (p == kDosPanel && (key.shifts & 0x0F) == 0) enterDirectory();
       break;
+    case sc::kF1: helpWindow(); break;
     case sc::kF2:
-    case sc::kF3:
     case sc::kF6: messageBox(messages::notImplemented()); break;
+    case sc::kF3: viewFile(); break;
     case sc::kF4: diskMenu(); break;
     case sc::kF5: copyFile(); break;
     case sc::kF7: enterOrCreate(); break;
@@ -197,7 +200,7 @@ void dispatchKey() {
     case sc::kEnd: moveEnd(p); break;
     case sc::kDown: cursorDown(p); break;
     case sc::kPageDown: pageDown(p); break;
-    default: break;  // F1, the break keys and every other key: nothing
+    default: break;  // the break keys and every other key: nothing
   }
 }
 

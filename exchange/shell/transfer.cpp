@@ -156,7 +156,7 @@ CopyResult copyToDos(int index) {
   const bool closed = host::closeFile(handle) == 0;
   bool keep = existed ? (result == kCopyDone && closed) : true;
   if (keep && host::renameFile(tempName, finalName) != 0) keep = false;
-  if (!keep) std::remove(tempName.c_str());
+  if (!keep) host::abandonReplacement(tempName);
   if (!closed || (result == kCopyDone && !keep)) {
     const CopyResult closing = report(kCopyCloseError);
     if (result == kCopyDone) result = closing;

@@ -1,5 +1,6 @@
 #include "directory.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "diskette.h"
@@ -27,13 +28,7 @@ void forgetSegmentArea(DirectoryState& d) {
 
 }  // namespace
 
-DirectoryState& directoryState() {
-  static DirectoryState state;
-  return state;
-}
-
-int initDirectoryState() {
-  DirectoryState& d = directoryState();
+int initDirectoryState(DirectoryState& d) {
   clearCounters(d);
   // Called again (the tests do), it gives back what an earlier read held.
   if (d.segmentArea && host::memoryService().release(d.segmentArea) == 0) forgetSegmentArea(d);
@@ -47,8 +42,15 @@ int initDirectoryState() {
   return d.segment[1] ? 0 : 1;
 }
 
-int allocateSegmentBuffers(int segmentCount) {
-  DirectoryState& d = directoryState();
+void releaseDirectoryState(DirectoryState& d) {
+  (void)releaseListAreas(d);
+  host::MemoryService& mem = host::memoryService();
+  if (d.segmentArea && mem.release(d.segmentArea) == 0) forgetSegmentArea(d);
+  if (d.segment[1] && mem.release(d.segment[1]) == 0) d.segment[1] = nullptr;
+  d.accepted = false;
+}
+
+int allocateSegmentBuffers(DirectoryState& d, int segmentCount) {
   if (segmentCount < 1 || segmentCount > kMaxSegments) return 1;
   // One area for segments 2..count; segment k's buffer at (k − 2) × 1024 bytes into it.
   void* area = host::memoryService().obtain(uint32_t(segmentCount - 1) * kSegmentParagraphs);
@@ -81,8 +83,7 @@ int releaseListAreas(DirectoryState& d) {
   return refused;
 }
 
-int readDirectory() {
-  DirectoryState& d = directoryState();
+int readDirectory(DirectoryState& d) {
   d.accepted = false;
   clearCounters(d);
   d.chosenPlace = EntryPlace{};
@@ -100,8 +101,9 @@ int readDirectory() {
   if (refused) return kDirectoryReleaseRefused;
   if (!d.segment[1]) return kDirectoryNoMemory;  // initDirectoryState never succeeded
 
-  d.capacity = volumeCapacity();
-  prepareDrive();
+  if (!d.device) return kDirectoryReadError;
+  d.capacity = int(std::min<uint32_t>(d.device->blockCount(), kMaxVolumeBlocks));
+  d.device->prepare();
 
   int s = 1;
   uint16_t total = 0;  // the running block total, 16-bit as on the PDP-11
@@ -111,7 +113,7 @@ int readDirectory() {
     if (d.visited[s]) return kDirectoryLoop;
     d.visited[s] = 1;
     uint16_t* seg = d.segment[s];
-    if (readBlocks(seg, 2, 2 * s + 4) != 0) return kDirectoryReadError;  // 16 plus the failure value 1
+    if (d.device->read(uint32_t(2 * s + 4), 2, seg) != IoResult::kOk) return kDirectoryReadError;  // 16 plus the failure value 1
     if (s == 1) {
       const int count = seg[0];
       if (count < 1 || count > kMaxSegments) return kDirectoryBadSegmentCount;
@@ -123,7 +125,7 @@ int readDirectory() {
       if (seg[2] < 1 || seg[2] > count) return kDirectoryBadHighest;
       d.highestSegment = seg[2];
       if (seg[4] != total) return kDirectoryBadFirstBlock;
-      if (allocateSegmentBuffers(count) != 0) return kDirectoryNoMemory;
+      if (allocateSegmentBuffers(d, count) != 0) return kDirectoryNoMemory;
       d.maxEntriesPerSegment = 506 / d.entryWords;
     }
     if (seg[4] != total) return kDirectoryBadFirstBlock;
@@ -153,7 +155,7 @@ int readDirectory() {
   }
   const bool underused = total < d.capacity;
   d.accepted = true;
-  if (int code = buildFileList(); code != 0) {
+  if (int code = buildFileList(d); code != 0) {
     d.accepted = false;
     return code;
   }

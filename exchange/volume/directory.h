@@ -12,11 +12,14 @@
 //   date word        bits 0-4 year − 1972 (mod 32)   5-9 day   10-13 month
 //                    14-15 age: each step adds 32 years
 //
-// Every operation works on the one DirectoryState of the program.
+// Every operation takes the DirectoryState it works on; the state reads and writes its
+// segments through its block device. The forms without a state work on the program's one
+// state over the selected diskette (diskette.h), as kova's panels use them.
 #pragma once
 
 #include <cstdint>
 
+#include "block_device.h"
 #include "radix50.h"
 
 namespace volume {
@@ -77,6 +80,10 @@ struct ListingLine {
 static_assert(sizeof(ListingLine) == 32);
 
 struct DirectoryState {
+  // Where the segments are read from and written to; the capacity is its block count
+  // (at most 65535), taken at each read.
+  BlockDevice* device = nullptr;
+
   // Segment buffers of 512 words, index 1..31 (0 unused). Segment 1's buffer lives from
   // initDirectoryState on; 2..segmentCount point into one area obtained at each read.
   uint16_t* segment[kMaxSegments + 1] = {};
@@ -88,7 +95,7 @@ struct DirectoryState {
   int highestSegment = 0;   // header word 2 of segment 1
   int entryWords = 7;       // 7 + extra bytes / 2
   int maxEntriesPerSegment = 72;  // 506 / entryWords
-  int capacity = 0;         // the selected format's, taken at each read
+  int capacity = 0;         // the device's, taken at each read
 
   // Counters (buildFileList).
   int fileCount = 0;   // permanent files
@@ -119,29 +126,40 @@ DirectoryState& directoryState();
 // Calling it again after success keeps that buffer, gives back the work areas of the last
 // read and clears the rest.
 int initDirectoryState();
+int initDirectoryState(DirectoryState& d);
 
 // Reads and tests the directory of the selected diskette, tidies it and builds the file
 // list. Returns a DirectoryResult. Unsaved changes are lost. After a failure the list is
 // empty.
 int readDirectory();
+int readDirectory(DirectoryState& d);
 // Obtains the buffers of segments 2..count: 0, or 1 when refused.
 int allocateSegmentBuffers(int segmentCount);
+int allocateSegmentBuffers(DirectoryState& d, int segmentCount);
 
 // Tidying (in this order): tentative to empty, empty entries of length 0 removed,
 // neighbouring empty areas merged; empty segments dropped and the chain renumbered
 // 1, 2, 3, ...; counters and freeSlots recounted.
 void consolidateDirectory();
+void consolidateDirectory(DirectoryState& d);
 void compactSegmentChain();
+void compactSegmentChain(DirectoryState& d);
 void countEntries();
+void countEntries(DirectoryState& d);
 
 // Tidies, recounts and rebuilds records, lines and marks (all 0). 0, 14 when a list area
 // is not taken back, 15 when memory for the list is refused.
 int buildFileList();
+int buildFileList(DirectoryState& d);
 void buildFileRecords();
+void buildFileRecords(DirectoryState& d);
 void buildListingLines();
+void buildListingLines(DirectoryState& d);
 
 // Line k of the listing (31 characters and a zero), 0 <= k < entryCount.
 inline const char* listingLine(int k) { return directoryState().lineLocation[k]; }
+// Gives back every memory block the state holds (segment buffers, list areas).
+void releaseDirectoryState(DirectoryState& d);
 
 // The packed MS-DOS file time and date: time bits 0-4 seconds/2, 5-10 minutes, 11-15
 // hours; date bits 0-4 day, 5-8 month, 9-15 year − 1980.
@@ -174,31 +192,46 @@ CalendarDate today();
 // (time 00:00:00; years before 1980 give 1980), its start block and length.
 void getFileInfo(int index, char* dosName, DosDateTime* dateTime, int* startBlock,
                  int* length);
+void getFileInfo(const DirectoryState& d, int index, char* dosName, DosDateTime* dateTime,
+                 int* startBlock, int* length);
 // The first permanent entry with these name words in chain order: 1 found (place filled),
 // 0 not found (place (0, 0)).
 int findEntry(const uint16_t* nameWords, EntryPlace* place);
+int findEntry(const DirectoryState& d, const uint16_t* nameWords, EntryPlace* place);
 // Turns the permanent file that record k names into an empty area (nothing is written;
 // rebuild the list with buildFileList). Non-zero when done, 0 when none matched.
 int deleteEntry(int index);
+int deleteEntry(DirectoryState& d, int index);
 // 2 bad name, 1 a permanent file of that name exists, 0 a new name.
 int checkEntryName(const char* nameText);
+int checkEntryName(const DirectoryState& d, const char* nameText);
 // Finds room for a file of *size blocks (−1: the largest empty area), splitting a full
 // segment if needed. Returns 0 room found, 1 no room, 2 room found and a permanent file of
 // that name exists (it is replaced by the following enterFile). On 0 and 2 *startBlock
 // and *size receive the chosen area's start and length.
 int allocateSpace(const uint16_t* nameWords, int* startBlock, int* size);
+int allocateSpace(DirectoryState& d, const uint16_t* nameWords, int* startBlock, int* size);
 // Moves the second half of segment s's entries to a new segment at the end of the chain
 // numbering (callers then tidy and recount).
 void splitSegment(int s);
+void splitSegment(DirectoryState& d, int s);
 // Enters the file into the area allocateSpace chose (with `size`, the file's own length),
 // empties the replaced file, and writes the directory: writeDirectory's result.
 int enterFile(const uint16_t* nameWords, int size, DosDateTime dateTime);
+int enterFile(DirectoryState& d, const uint16_t* nameWords, int size, DosDateTime dateTime);
 // Enters a file dated today for blocks [start, start + size) that lie in one empty area.
 // 0 entered and written, 1 entered but the write failed, 2 not inside one empty area or the
 // directory is full.
 int enterFileAt(const char* nameText, int start, int size);
+int enterFileAt(DirectoryState& d, const char* nameText, int start, int size);
+// The changes without the write: the chosen area (allocateSpace) takes the file, dated with
+// an RT-11 date word; 0 placed, 1 refused (as enterFile). And the same for enterFileAt's
+// blocks: 0 placed, 2 refused.
+int placeChosen(DirectoryState& d, const uint16_t* nameWords, int size, uint16_t date);
+int placeAt(DirectoryState& d, const uint16_t* nameWords, int start, int size, uint16_t date);
 // Writes every changed segment in order: 0, or 1 when one failed (it and later ones stay
 // marked).
 int writeDirectory();
+int writeDirectory(DirectoryState& d);
 
 }  // namespace volume

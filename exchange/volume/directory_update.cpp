@@ -34,10 +34,10 @@ void insertCopyBehind(DirectoryState& d, int s, int i) {
   d.changed[s] = true;
 }
 
-void tidyAfterSplit() {
-  consolidateDirectory();
-  compactSegmentChain();
-  countEntries();
+void tidyAfterSplit(DirectoryState& d) {
+  consolidateDirectory(d);
+  compactSegmentChain(d);
+  countEntries(d);
 }
 
 CalendarDate systemToday() {
@@ -54,9 +54,9 @@ CalendarDate (*dateSource)() = systemToday;
 void setDateSource(CalendarDate (*source)()) { dateSource = source ? source : systemToday; }
 CalendarDate today() { return dateSource(); }
 
-void getFileInfo(int index, char* dosName, DosDateTime* dateTime, int* startBlock,
+void getFileInfo(const DirectoryState& d, int index, char* dosName, DosDateTime* dateTime,
+                 int* startBlock,
                  int* length) {
-  const DirectoryState& d = directoryState();
   *dosName = '\0';
   *dateTime = DosDateTime{};
   *startBlock = 0;
@@ -75,8 +75,7 @@ void getFileInfo(int index, char* dosName, DosDateTime* dateTime, int* startBloc
   dateTime->date = uint16_t((yearField << 9) | (rt11Month(r.date) << 5) | rt11Day(r.date));
 }
 
-int findEntry(const uint16_t* nameWords, EntryPlace* place) {
-  const DirectoryState& d = directoryState();
+int findEntry(const DirectoryState& d, const uint16_t* nameWords, EntryPlace* place) {
   *place = EntryPlace{};
   if (!d.accepted) return 0;
   forEachSegment(d, [&](int s) {
@@ -93,8 +92,7 @@ int findEntry(const uint16_t* nameWords, EntryPlace* place) {
   return place->held() ? 1 : 0;
 }
 
-int deleteEntry(int index) {
-  DirectoryState& d = directoryState();
+int deleteEntry(DirectoryState& d, int index) {
   if (!d.accepted || index < 0 || index >= d.entryCount || !d.records) return 0;
   const FileRecord& r = d.records[index];
   // An empty area's line names no file (its text holds no Radix-50 name).
@@ -109,21 +107,20 @@ int deleteEntry(int index) {
   uint16_t words[3];
   (void)encodeRadix50(nine, words, 3);
   EntryPlace place;
-  if (!findEntry(words, &place)) return 0;
+  if (!findEntry(d, words, &place)) return 0;
   setStatus(d.segment[place.segment][place.index], kStatusEmpty);
   d.changed[place.segment] = true;
   return 1;
 }
 
-int checkEntryName(const char* nameText) {
+int checkEntryName(const DirectoryState& d, const char* nameText) {
   uint16_t words[3];
   if (parseFileName(nameText, words) != 0) return 2;
   EntryPlace place;
-  return findEntry(words, &place) ? 1 : 0;
+  return findEntry(d, words, &place) ? 1 : 0;
 }
 
-int allocateSpace(const uint16_t* nameWords, int* startBlock, int* size) {
-  DirectoryState& d = directoryState();
+int allocateSpace(DirectoryState& d, const uint16_t* nameWords, int* startBlock, int* size) {
   d.chosenPlace = EntryPlace{};
   d.replacedPlace = EntryPlace{};
   const long n = *size;
@@ -171,21 +168,20 @@ int allocateSpace(const uint16_t* nameWords, int* startBlock, int* size) {
       d.chosenPlace = EntryPlace{};
       return 1;
     }
-    splitSegment(d.chosenPlace.segment);
-    tidyAfterSplit();
+    splitSegment(d, d.chosenPlace.segment);
+    tidyAfterSplit(d);
   }
   *size = int(best);
   *startBlock = bestStart;
   EntryPlace existing;
-  if (findEntry(nameWords, &existing)) {
+  if (findEntry(d, nameWords, &existing)) {
     d.replacedPlace = existing;
     return 2;
   }
   return 0;
 }
 
-void splitSegment(int s) {
-  DirectoryState& d = directoryState();
+void splitSegment(DirectoryState& d, int s) {
   if (!d.accepted || s < 1 || s > d.segmentCount || !d.segment[s]) return;
   if (d.highestSegment >= d.segmentCount) return;  // every segment is in use
   uint16_t* seg = d.segment[s];
@@ -217,8 +213,7 @@ void splitSegment(int s) {
   setStatus(seg[i], kStatusEndOfSegment);
 }
 
-int enterFile(const uint16_t* nameWords, int size, DosDateTime dateTime) {
-  DirectoryState& d = directoryState();
+int placeChosen(DirectoryState& d, const uint16_t* nameWords, int size, uint16_t date) {
   if (!d.accepted || size < 0) return 1;
   const EntryPlace chosen = d.chosenPlace;
   if (chosen.held()) {
@@ -229,8 +224,6 @@ int enterFile(const uint16_t* nameWords, int size, DosDateTime dateTime) {
     if (!isEmptyArea(e[0]) || e[kEntryLength] < unsigned(size)) return 1;
     if (e[kEntryLength] > unsigned(size) && d.freeSlots[chosen.segment] <= 0) return 1;
   }
-  const int dosYear = 1980 + (dateTime.date >> 9);
-  const uint16_t date = makeRt11Date(dosYear, (dateTime.date >> 5) & 017, dateTime.date & 037);
   if (d.replacedPlace.held() && isEntryInChain(d, d.replacedPlace)) {
     setStatus(d.segment[d.replacedPlace.segment][d.replacedPlace.index], kStatusEmpty);
     d.changed[d.replacedPlace.segment] = true;
@@ -252,11 +245,17 @@ int enterFile(const uint16_t* nameWords, int size, DosDateTime dateTime) {
     setStatus(seg[i], kStatusPermanent);
     d.changed[chosen.segment] = true;
   }
-  return writeDirectory();
+  return 0;
 }
 
-int enterFileAt(const char* nameText, int start, int size) {
-  DirectoryState& d = directoryState();
+int enterFile(DirectoryState& d, const uint16_t* nameWords, int size, DosDateTime dateTime) {
+  const int dosYear = 1980 + (dateTime.date >> 9);
+  const uint16_t date = makeRt11Date(dosYear, (dateTime.date >> 5) & 017, dateTime.date & 037);
+  if (placeChosen(d, nameWords, size, date) != 0) return 1;
+  return writeDirectory(d);
+}
+
+int placeAt(DirectoryState& d, const uint16_t* nameWords, int start, int size, uint16_t date) {
   if (!d.accepted || start < 0 || size < 0) return 2;
   const long S = start;
   const long E = S + size;
@@ -292,11 +291,10 @@ int enterFileAt(const char* nameText, int start, int size) {
             seg[i + kEntryLength] = uint16_t(size);
           }
           setStatus(seg[i], kStatusPermanent);
-          (void)parseFileName(nameText, seg + i + kEntryName);
-          const CalendarDate t = today();
-          seg[i + kEntryDate] = makeRt11Date(t.year, t.month, t.day);
+          std::memcpy(seg + i + kEntryName, nameWords, 3 * sizeof(uint16_t));
+          seg[i + kEntryDate] = date;
           d.changed[s] = true;
-          result = writeDirectory();
+          result = 0;
           return false;
         }
         b = end;
@@ -304,17 +302,25 @@ int enterFileAt(const char* nameText, int start, int size) {
       return true;
     });
     if (!splitAt) return result;
-    splitSegment(splitAt);
-    tidyAfterSplit();
+    splitSegment(d, splitAt);
+    tidyAfterSplit(d);
   }
   return 2;
 }
 
-int writeDirectory() {
-  DirectoryState& d = directoryState();
+int enterFileAt(DirectoryState& d, const char* nameText, int start, int size) {
+  uint16_t words[3];
+  (void)parseFileName(nameText, words);
+  const CalendarDate t = today();
+  if (placeAt(d, words, start, size, makeRt11Date(t.year, t.month, t.day)) != 0) return 2;
+  return writeDirectory(d) == 0 ? 0 : 1;
+}
+
+int writeDirectory(DirectoryState& d) {
   for (int k = 1; k <= kMaxSegments; ++k) {
     if (!d.changed[k] || !d.segment[k]) continue;
-    if (writeBlocks(d.segment[k], 2, 2 * k + 4) != 0) return 1;
+    if (!d.device || d.device->write(uint32_t(2 * k + 4), 2, d.segment[k]) != IoResult::kOk)
+      return 1;
     d.changed[k] = false;
   }
   return 0;

@@ -1,38 +1,16 @@
-// The four RT-11 diskette formats, the current selection of format and drive, the mapping
-// from block numbers to cylinder, head and sector, and block reads and writes with their
-// retries. Every other user of the diskette goes through readBlocks and writeBlocks.
-//
-//   code  format  cylinders  sides    capacity  mapping        run per call     gap
-//    1    MY         80      both       1600    two-sided      to end of side    52
-//    2    MZ         40      both        800    two-sided      to end of side    52
-//    3    DZ         80      head 0      800    single-sided   1                 40
-//    4    DZ up      80      head 1      800    single-sided   1                 40
+// The program's selection of format and drive and the block reads and writes through it;
+// the formats themselves are in formats.h, the diskette mapping in diskette_device.h.
 //
 // Results: 0 success, 1 failure, as the rest of the volume library.
 #pragma once
 
 #include <cstdint>
 
-#include "diskette_service.h"
+#include "block_device.h"
+#include "diskette_device.h"
+#include "formats.h"
 
 namespace volume {
-
-constexpr int kBlockBytes = 512;
-constexpr int kFormatCount = 4;
-
-struct DiskFormat {
-  int code;             // 1..4; row 0 is the "no format" row of capacity 0
-  const char* name;     // "MY", "MZ", "DZ", "DZ up"
-  int cylinders;        // 80 or 40
-  diskette::Sides sides;
-  int capacity;         // blocks
-  bool twoSided;        // the block mapping: two-sided or single-sided
-  int gapLength;        // format gap (formatting only)
-  int highestCylinder;  // media type: 39 for MZ, 79 otherwise
-};
-
-// Rows 0..4, indexed by the format code.
-extern const DiskFormat kDiskFormats[kFormatCount + 1];
 
 struct DiskSelection {
   int16_t formatCode = 1;  // 1..4
@@ -54,17 +32,6 @@ int volumeCapacity();
 // (no drive access), else 0 whatever the drive reported.
 int prepareDrive();
 
-// One transfer: a run of sectors on one track side.
-struct TrackRun {
-  int cylinder = 0;
-  int head = 0;
-  int sector = 1;  // first sector, 1..10
-  int count = 0;   // sectors in the run
-  bool operator==(const TrackRun&) const = default;
-};
-
-// MY, MZ: never fails; the run stops at the end of the track side. `remaining` >= 1.
-TrackRun mapBlockTwoSided(int block, int remaining);
 // DZ, DZ up: 2:1 interleave with a skew of two sectors a track, volume starting on
 // cylinder 1 with its last track on cylinder 0, head = the upper-side flag, run 1.
 // Returns 0 and fills *run, or 1 for a block outside 0..799.

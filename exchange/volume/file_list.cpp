@@ -35,8 +35,7 @@ constexpr char kUnusedName[] = "<unused>  ";
 
 }  // namespace
 
-void consolidateDirectory() {
-  DirectoryState& d = directoryState();
+void consolidateDirectory(DirectoryState& d) {
   if (!d.accepted) return;
   EntryPlace previous;  // the last empty area met, carried from segment to segment
   forEachSegment(d, [&](int s) {
@@ -80,8 +79,7 @@ void consolidateDirectory() {
   });
 }
 
-void compactSegmentChain() {
-  DirectoryState& d = directoryState();
+void compactSegmentChain(DirectoryState& d) {
   if (!d.accepted) return;
   // Drop the segments that hold nothing but their end-of-segment word (never segment 1).
   forEachSegment(d, [&](int s) {
@@ -121,8 +119,7 @@ void compactSegmentChain() {
   }
 }
 
-void countEntries() {
-  DirectoryState& d = directoryState();
+void countEntries(DirectoryState& d) {
   d.fileCount = d.usedBlocks = d.freeBlocks = d.entryCount = 0;
   if (!d.accepted) return;
   forEachSegment(d, [&](int s) {
@@ -143,8 +140,7 @@ void countEntries() {
   });
 }
 
-void buildFileRecords() {
-  DirectoryState& d = directoryState();
+void buildFileRecords(DirectoryState& d) {
   int k = 0;
   forEachSegment(d, [&](int s) {
     const uint16_t* seg = d.segment[s];
@@ -173,8 +169,7 @@ void buildFileRecords() {
   }
 }
 
-void buildListingLines() {
-  DirectoryState& d = directoryState();
+void buildListingLines(DirectoryState& d) {
   for (int k = 0; k < d.entryCount; ++k) {
     const FileRecord& r = d.records[k];
     char* line = d.lines[k].text;
@@ -199,13 +194,12 @@ void buildListingLines() {
   }
 }
 
-int buildFileList() {
-  DirectoryState& d = directoryState();
+int buildFileList(DirectoryState& d) {
   d.fileCount = d.usedBlocks = d.freeBlocks = 0;
   if (releaseListAreas(d) != 0) return kDirectoryReleaseRefused;
-  consolidateDirectory();
-  compactSegmentChain();
-  countEntries();
+  consolidateDirectory(d);
+  compactSegmentChain(d);
+  countEntries(d);
   const size_t n = size_t(d.entryCount);
   host::MemoryService& mem = host::memoryService();
   d.records = static_cast<FileRecord*>(mem.obtain(paragraphsFor(n * sizeof(FileRecord))));
@@ -217,8 +211,8 @@ int buildFileList() {
     return kDirectoryNoMemory;
   }
   std::memset(d.marks, 0, n);
-  buildFileRecords();
-  buildListingLines();
+  buildFileRecords(d);
+  buildListingLines(d);
   return 0;
 }
 

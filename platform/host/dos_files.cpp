@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <random>
 
 #include "dos_files.h"
+#include "terminal_console.h"
 
 namespace host {
 namespace {
@@ -57,6 +59,27 @@ int failure(const std::string& name, int otherwise) {
   const int e = errno;
   if (e == ENOENT) return notFound(name);
   return fromErrno(e, otherwise);
+}
+
+// The replacement files not yet renamed or abandoned, kept where a signal handler can reach
+// them without allocating: a slot is in use while its flag is set.
+constexpr int kUnfinishedSlots = 4;
+char gUnfinishedName[kUnfinishedSlots][PATH_MAX];
+volatile sig_atomic_t gUnfinishedUsed[kUnfinishedSlots];
+
+void noteUnfinished(const std::string& name) {
+  if (name.size() >= PATH_MAX) return;
+  for (int i = 0; i < kUnfinishedSlots; ++i) {
+    if (gUnfinishedUsed[i]) continue;
+    std::memcpy(gUnfinishedName[i], name.c_str(), name.size() + 1);
+    gUnfinishedUsed[i] = 1;
+    return;
+  }
+}
+
+void forgetUnfinished(const std::string& name) {
+  for (int i = 0; i < kUnfinishedSlots; ++i)
+    if (gUnfinishedUsed[i] && name == gUnfinishedName[i]) gUnfinishedUsed[i] = 0;
 }
 
 // An existing entry that DOS would refuse to replace: a directory or a read-only file.
@@ -211,6 +234,8 @@ int createReplacement(const std::string& target, int* handle, std::string* tempN
       *handle = fd;
       *tempName = name;
       *replaceName = final;
+      noteUnfinished(name);
+      term::atFatalSignal(removeUnfinishedReplacements);
       return 0;
     }
     if (errno != EEXIST) return failure(name, kDosAccessDenied);
@@ -220,7 +245,21 @@ int createReplacement(const std::string& target, int* handle, std::string* tempN
 
 int renameFile(const std::string& from, const std::string& to) {
   if (rename(from.c_str(), to.c_str()) != 0) return failure(from, kDosAccessDenied);
+  forgetUnfinished(from);
   return 0;
+}
+
+void abandonReplacement(const std::string& tempName) {
+  forgetUnfinished(tempName);
+  unlink(tempName.c_str());
+}
+
+void removeUnfinishedReplacements() {
+  for (int i = 0; i < kUnfinishedSlots; ++i) {
+    if (!gUnfinishedUsed[i]) continue;
+    gUnfinishedUsed[i] = 0;
+    unlink(gUnfinishedName[i]);
+  }
 }
 
 int deleteFile(const std::string& name) {

@@ -86,6 +86,12 @@ int createReplacement(const std::string& target, int* handle, std::string* tempN
                       std::string* replaceName);
 // Renames `from` to `to`, replacing `to` if it exists.
 int renameFile(const std::string& from, const std::string& to);
+// Removes a replacement file that is not to replace its target after all.
+void abandonReplacement(const std::string& tempName);
+// Removes every replacement file not yet renamed or abandoned. Async-signal-safe: it runs
+// when a signal ends the program with the terminal open (createReplacement registers it),
+// so a program ended in the middle of a copy leaves no hidden file behind.
+void removeUnfinishedReplacements();
 
 // Deletes a regular file. Directories and files without write permission (DOS's
 // read-only attribute) are refused with 5.

@@ -1,9 +1,12 @@
 // termdemo: draws a known screen through the terminal layer and shows the PC key code of
 // every key typed, until Esc or F10.
 //
-//   termdemo [--break] [--rows N]
-//     --break   Ctrl-C raises SIGINT (the emulator's break key) instead of arriving as a key
-//     --rows N  draw on N rows (0: the terminal's height, at least 24); 25 by default
+//   termdemo [--break] [--rows N] [--scratch FILE]
+//     --break         Ctrl-C raises SIGINT (the emulator's break key) instead of arriving
+//                     as a key
+//     --rows N        draw on N rows (0: the terminal's height, at least 24); 25 by default
+//     --scratch FILE  create FILE and remove it when a signal ends the program, as a
+//                     program removes a file it leaves half-written
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +21,9 @@ namespace {
 
 volatile sig_atomic_t gBreaks = 0;
 void onBreak(int) { gBreaks = gBreaks + 1; }
+
+char gScratch[4096];
+void removeScratch() { unlink(gScratch); }
 
 constexpr uint8_t kFrame = 0x1F, kTitle = 0x1E, kText = 0x1F, kKeyLine = 0x3E;
 
@@ -100,8 +106,13 @@ int main(int argc, char** argv) {
       options.input = term::InputMode::kBreakSignal;
     } else if (strcmp(argv[i], "--rows") == 0 && i + 1 < argc) {
       options.rows = atoi(argv[++i]);
+    } else if (strcmp(argv[i], "--scratch") == 0 && i + 1 < argc &&
+               strlen(argv[i + 1]) < sizeof gScratch) {
+      strcpy(gScratch, argv[++i]);
+      if (FILE* f = fopen(gScratch, "w")) fclose(f);
+      term::atFatalSignal(removeScratch);
     } else {
-      fprintf(stderr, "usage: termdemo [--break] [--rows N]\n");
+      fprintf(stderr, "usage: termdemo [--break] [--rows N] [--scratch FILE]\n");
       return 2;
     }
   }

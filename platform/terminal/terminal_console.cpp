@@ -51,14 +51,41 @@ volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gContinued = 0;
 
 // Signals that end the program: the terminal is put back, then the signal takes its
-// earlier course (the default action, or the handler that was there before).
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGABRT,
-                                  SIGSEGV, SIGBUS, SIGFPE,  SIGILL};
+// earlier course (the default action, or the handler that was there before). These are
+// all the signals whose default action ends the process, SIGXFSZ apart, and the real-time
+// ones (endsProgram below).
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGINT,    SIGABRT, SIGSEGV,
+                                  SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP,   SIGSYS,  SIGPIPE,
+                                  SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,   SIGVTALRM,
+                                  SIGPROF, SIGPOLL, SIGPWR,
+#ifdef SIGSTKFLT
+                                  SIGSTKFLT,
+#endif
+};
+// The signals the program set up before opening handles itself, or leaves ignored, as
+// before; of the others the terminal takes the ones above.
+bool endsProgram(int sig) {
+  for (int s : kEndingSignals)
+    if (s == sig) return true;
+  return sig >= SIGRTMIN && sig <= SIGRTMAX;
+}
 // Signals whose handling changes while the terminal is open (ncurses takes SIGTSTP and
-// SIGWINCH for itself; ours replace its SIGWINCH); all are as before again after close().
-constexpr int kRestoredSignals[] = {SIGWINCH, SIGCONT, SIGTSTP};
+// SIGWINCH for itself; ours replace its SIGWINCH). SIGXFSZ is ignored, so that a write past
+// the file-size limit fails with EFBIG and takes the program's ordinary failure path
+// instead of ending it. All are as before again after close().
+constexpr int kRestoredSignals[] = {SIGWINCH, SIGCONT, SIGTSTP, SIGXFSZ};
 struct sigaction gPrevious[NSIG];
 bool gInstalled[NSIG];
+
+// Work of the program's own that must happen even when a signal ends it (removing a file
+// it was writing, say), run by the handler before the terminal is put back.
+constexpr int kMaxFatalHooks = 8;
+void (*volatile gFatalHooks[kMaxFatalHooks])() = {};
+
+void runFatalHooks() {
+  for (auto& hook : gFatalHooks)
+    if (auto fn = hook) fn();
+}
 
 void restoreFromSignal() {
   if (!gRestore.armed) return;
@@ -72,6 +99,7 @@ void restoreFromSignal() {
 
 void endingSignal(int sig, siginfo_t* info, void*) {
   const int saved = errno;
+  runFatalHooks();
   restoreFromSignal();
   sigaction(sig, &gPrevious[sig], nullptr);
   gInstalled[sig] = false;
@@ -135,6 +163,17 @@ void closeAtExit() {
 
 }  // namespace
 
+bool atFatalSignal(void (*hook)()) {
+  for (auto& slot : gFatalHooks)
+    if (slot == hook) return true;
+  for (auto& slot : gFatalHooks)
+    if (!slot) {
+      slot = hook;
+      return true;
+    }
+  return false;
+}
+
 struct TerminalConsole::Terminal {
   SCREEN* screen = nullptr;
   FILE* in = nullptr;
@@ -168,7 +207,8 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const TerminalOptions& op
     if (t->screen) {
       endwin();
       delscreen(t->screen);
-      for (int sig : kEndingSignals) sigaction(sig, &before[sig], nullptr);
+      for (int sig = 1; sig < NSIG; ++sig)
+        if (endsProgram(sig)) sigaction(sig, &before[sig], nullptr);
       for (int sig : kRestoredSignals) sigaction(sig, &gPrevious[sig], nullptr);
     }
     if (t->in) fclose(t->in);
@@ -206,7 +246,8 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const TerminalOptions& op
   }
   // ncurses sets up handlers of its own for some signals; ours replace them below, and the
   // program's own (if it had one before) are kept.
-  for (int sig : kEndingSignals) sigaction(sig, nullptr, &before[sig]);
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (endsProgram(sig)) sigaction(sig, nullptr, &before[sig]);
   for (int sig : kRestoredSignals) sigaction(sig, nullptr, &gPrevious[sig]);
 
   t->screen = newterm(type, t->out, t->in);
@@ -260,15 +301,18 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const TerminalOptions& op
   gRestore.length = std::min(seq.size(), sizeof gRestore.sequence);
   memcpy(gRestore.sequence, seq.data(), gRestore.length);
   gRestore.armed = 1;
-  for (int sig : kEndingSignals) {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (!endsProgram(sig)) continue;
     const bool programHandles = before[sig].sa_handler != SIG_DFL &&
                                 before[sig].sa_handler != SIG_IGN;
-    if (sig == SIGINT && programHandles) {
-      sigaction(sig, &before[sig], nullptr);  // the program's break key handler stays
-      continue;
-    }
-    if (before[sig].sa_handler == SIG_IGN && (sig == SIGHUP || sig == SIGINT || sig == SIGQUIT)) {
-      sigaction(sig, &before[sig], nullptr);  // ignored (nohup): stays ignored
+    // An ignored signal (nohup, a parent that ignores SIGPIPE) stays ignored. A handler the
+    // program (or the sanitizer) set stays too, except that the terminal is put back first
+    // on the signals that end a program even when it handles them: a request to end, an
+    // abort, a fault.
+    const bool chained = sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT || sig == SIGABRT ||
+                         sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+    if (before[sig].sa_handler == SIG_IGN || (programHandles && !chained)) {
+      sigaction(sig, &before[sig], nullptr);
       continue;
     }
     struct sigaction sa{};
@@ -286,6 +330,8 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const TerminalOptions& op
   sigaction(SIGWINCH, &sa, nullptr);
   sa.sa_handler = continueSignal;
   sigaction(SIGCONT, &sa, nullptr);
+  sa.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &sa, nullptr);
 
   static bool atexitRegistered = false;
   if (!atexitRegistered) {
@@ -319,7 +365,7 @@ void TerminalConsole::close() {
   if (!open_) return;
   open_ = false;
   gRestore.armed = 0;
-  for (int sig : kEndingSignals) {
+  for (int sig = 1; sig < NSIG; ++sig) {
     if (!gInstalled[sig]) continue;
     gInstalled[sig] = false;
     // A handler the program set after opening (its break key, say) stays.

@@ -8,9 +8,13 @@
 //   console->close();  // the terminal is back; the program may print to stdout now
 //
 // Only one TerminalConsole is open at a time. The terminal is restored by close(), by the
-// destructor, at exit(), and when the program is ended by SIGTERM, SIGHUP, SIGQUIT, SIGINT
-// (unless the program handles it) or a crash. Opening sets the LC_CTYPE locale (the
-// environment's if it is UTF-8, else C.UTF-8); nothing else of the locale changes.
+// destructor, at exit(), and when the program is ended by any signal whose default action
+// ends it (SIGTERM, SIGHUP, SIGPIPE, SIGALRM, SIGUSR1, the real-time signals, a crash, ...)
+// unless the program ignores or handles that signal itself (SIGTERM, SIGHUP, SIGQUIT and
+// SIGABRT and the faults restore it even then). While it is open SIGXFSZ is ignored: a
+// write past the file-size limit fails with EFBIG instead of ending the program. Opening
+// sets the LC_CTYPE locale (the environment's if it is UTF-8, else C.UTF-8); nothing else
+// of the locale changes.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +38,11 @@ struct TerminalOptions {
   int minRows = 24;          // with rows 0, the fewest rows the program works with
   InputMode input = InputMode::kRaw;
 };
+
+// Registers `hook` to run when a signal ends the program while a TerminalConsole is open,
+// before the terminal is put back (to remove a half-written file, say). It runs inside a
+// signal handler: only async-signal-safe calls. Up to 8 hooks; false when full.
+bool atFatalSignal(void (*hook)());
 
 class TerminalConsole : public Console {
  public:

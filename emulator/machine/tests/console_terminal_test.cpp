@@ -263,5 +263,45 @@ TEST_F(ConsoleTest, CtrlXAndF10EndTheProgram) {
   }
 }
 
+// Ctrl-X and F10 end zq even when the guest never reads the keyboard, so that DONE stays set
+// and the keys before them wait for ever; the other keys keep their order.
+TEST_F(ConsoleTest, QuitKeysGetPastKeysTheGuestNeverReads) {
+  for (term::Key quit : {plain(0x2D, 030), extended(0x44)}) {
+    for (term::Key first : {plain(0x1E, 'a'), extended(0x48)}) {
+      load(R"(
+            . = 1000
+        1$: BR 1$
+      )");
+      zq::memory[0177560] = 0200;  // a character the guest has not read
+      zq::memory[0177562] = 'q';
+      console.push(first);
+      console.push(plain(0x30, 'b'));
+      console.push(quit);
+      const zq::RunResult result = zq::runProcessor(1'000'000);
+      EXPECT_EQ(result.reason, zq::StopReason::stopRequested);
+      EXPECT_EQ(result.exitStatus, 0);
+      EXPECT_LE(result.instructions, 2000u) << "ended at the next poll";
+      EXPECT_EQ(zq::memory[0177562], 'q');
+      zq::resetConsoleState();
+      zq::attachConsole(&console);  // what the keyboard had queued is gone with the run
+      while (console.pending()) console.readKey();
+    }
+  }
+}
+
+TEST_F(ConsoleTest, KeysBeforeAQuitKeyAreDeliveredInOrder) {
+  load(R"(
+        . = 1000
+        MOV #2000,R1
+    1$: TSTB @#177560
+        BPL 1$
+        MOVB @#177562,(R1)+
+        BR 1$
+  )");
+  for (uint8_t ch : {'x', 'y', 'z'}) console.push(plain(0x2D, ch));
+  EXPECT_EQ(zq::runProcessor(20000).reason, zq::StopReason::instructionLimit);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(zq::memory + 02000), 3), "xyz");
+}
+
 }  // namespace
 }  // namespace zqtest

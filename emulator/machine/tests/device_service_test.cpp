@@ -31,7 +31,6 @@ TEST_F(DeviceServiceTest, KeyboardIsPolledAtCall800ThenEvery2000) {
   console.push(plain(0x30, 'b'));
   zq::runProcessor(4000);
   EXPECT_EQ(zq::memory[0177562], 'a');
-  EXPECT_EQ(console.pending(), 1u);
   zq::memory[0177560] = 0;  // as a read of 177562 leaves it
   zq::runProcessor(1999);   // 800 + 2000 * 2 + 1999 = call 6799: the next poll is call 6800
   EXPECT_EQ(zq::memory[0177562], 'a');
@@ -132,8 +131,8 @@ KBD:    MOVB @#177562,R3
   )");
   int idleCalls = 0;
   zq::machineHooks().halt = {};
-  zq::machineHooks().idleWait = [&](bool keyboardFull) {
-    EXPECT_FALSE(keyboardFull);
+  zq::machineHooks().idleWait = [&] {
+    EXPECT_FALSE(zq::memory[zq::kKeyboardStatus] & zq::kDeviceDone);
     if (++idleCalls == 3) console.push(plain(0x1F, 's'));
   };
   EXPECT_EQ(zq::runProcessor(1000).reason, zq::StopReason::halted);

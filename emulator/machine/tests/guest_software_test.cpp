@@ -3,6 +3,7 @@
 #include "machine_test_support.h"
 
 #include "media.h"
+#include "shared_folder.h"
 
 namespace zqtest {
 namespace {
@@ -236,7 +237,7 @@ TEST_F(DemoVolumeTest, BreakKeyArrivesAs003) {
 // Paper-tape BASIC from the shared fixtures, started by the bootstrap.
 TEST_F(GuestTest, PaperTapeBasicPrintsFour) {
   const fs::path tape = kFixtures / "pdp11" / "basic.ptap";
-  if (!fs::exists(tape)) GTEST_SKIP() << "the shared fixture " << tape << " is absent";
+  KIT_NEED_SHARED(tape);
   zq::prepareEmulator({tape.string()});
   type("", "*O ");
   EXPECT_NE(window().find("PDP-11 BASIC, VERSION 007A"), std::string::npos) << window();
@@ -253,7 +254,7 @@ TEST_F(GuestTest, PaperTapeBasicPrintsFour) {
 // message, row by row as SIMH's PDP-11 shows them for the same tape and keys.
 TEST_F(GuestTest, PaperTapeBasicRunsAForLoop) {
   const fs::path tape = kFixtures / "pdp11" / "basic.ptap";
-  if (!fs::exists(tape)) GTEST_SKIP() << "the shared fixture " << tape << " is absent";
+  KIT_NEED_SHARED(tape);
   zq::prepareEmulator({tape.string()});
   type("", "*O ");
   type("\r", "READY");

@@ -18,6 +18,7 @@
 #include "host_disk.h"
 #include "machine_services.h"
 #include "processor.h"
+#include "standard_devices.h"
 #include "start_up.h"
 
 namespace zqtest {
@@ -59,6 +60,7 @@ class MachineTest : public ::testing::Test {
     zq::setProgramDirectory("");
     zq::closeUnits();
     zq::initialiseProcessor();
+    zq::attachStandardDevices();
     zq::resetConsoleState();
     zq::installMachineHooks();
     term::Screen& s = console.screen();

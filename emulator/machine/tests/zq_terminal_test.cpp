@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tmux_driver.h"
+#include "shared_folder.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ TEST_F(ZqTerminalTest, NoArgumentGivesTheUsageOnly) {
   ASSERT_TRUE(startZq({})) << tmux.lastError();
   EXPECT_EQ(waitForExit(), 1);
   const std::string screen = tmux.capture(true);
-  EXPECT_NE(screen.find("ZQ: Usage: ZQ RT11DEV [...]"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("ZQ: Usage: ZQ [--clock 50|60] RT11DEV [...]"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("DEC PDP11"), std::string::npos) << screen;
 }
 
@@ -164,7 +165,7 @@ TEST_F(ZqTerminalTest, F10QuitsAndRestoresTheTerminal) {
 
 TEST_F(ZqTerminalTest, PaperTapeBasicPrintsFour) {
   const fs::path tape = kFixtures / "pdp11" / "basic.ptap";
-  if (!fs::exists(tape)) GTEST_SKIP() << "the shared fixture " << tape << " is absent";
+  KIT_NEED_SHARED(tape);
   fs::copy_file(tape, directory_ / "basic.ptap");
   ASSERT_TRUE(startZq({"basic.ptap"})) << tmux.lastError();
   ASSERT_TRUE(tmux.waitForText("\n*O", 10000)) << tmux.capture();

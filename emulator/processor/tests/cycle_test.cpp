@@ -272,8 +272,8 @@ TEST(ProgramControl, HostDiskInstructionsGoToTheHooks) {
 
 TEST(ProgramControl, RequestStopFromAKeyHook) {
   freshMachine();
-  zq::machineHooks().keyWaiting = [] { return true; };
-  zq::machineHooks().getKey = [] {
+  zq::consoleHooks().keyWaiting = [] { return true; };
+  zq::consoleHooks().getKey = [] {
     zq::requestStop(0);
     return uint8_t(030);
   };
@@ -335,7 +335,7 @@ BUSH:   RTI
 TEST(Cycle, StopFromTheConsoleOutputHook) {
   freshMachine();
   int written = 0;
-  zq::machineHooks().putChar = [&](uint8_t) {
+  zq::consoleHooks().putChar = [&](uint8_t) {
     if (++written == 3) zq::requestStop(7);
   };
   load(R"(

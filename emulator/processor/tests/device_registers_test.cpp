@@ -34,7 +34,7 @@ TEST(DeviceRegisters, WritesAndReadBacks) {
 TEST(DeviceRegisters, ScreenDataGoesToTheConsoleAndIsNotStored) {
   freshMachine();
   std::string shown;
-  zq::machineHooks().putChar = [&](uint8_t ch) { shown += char(ch); };
+  zq::consoleHooks().putChar = [&](uint8_t ch) { shown += char(ch); };
   run(R"(
 . = 2000
         MOV   #101,@#177566

@@ -37,14 +37,25 @@ const EisCase kEisCases[] = {
     {"ASH R4,R0", 1, 0, 020, 0, 0, Z | V | C},        // 16 left: the last bit out is bit 0
     {"ASH R4,R0", 0100000, 0, 040, 0177777, 0, N | C},// 32 right
     {"ASH R4,R0", 3, 0, 0177702, 014, 0, 0},          // only the low six bits count: left 2
-    {"ASH R4,R0", 0140000, 0, 2, 0, 0, Z | V | C},    // sign changed twice: V = N xor C
+    {"ASH R4,R0", 0140000, 0, 2, 0, 0, Z | V | C},    // the sign changed at the second step
+    {"ASH R4,R0", 0137777, 0, 017, 0100000, 0, N | V | C},
+    {"ASH R4,R0", 030000, 0, 3, 0100000, 0, N | V | C},  // changed at step 2: V though N = C
+    {"ASH R4,R0", 0177777, 0, 017, 0100000, 0, N | C},   // all ones: the sign never changes
+    {"ASH R4,R0", 0177777, 0, 020, 0, 0, Z | V | C},
     {"ASHC R4,R0", 0, 0100000, 1, 1, 0, 0},
     {"ASHC R4,R0", 1, 0, 077, 0, 0100000, 0},
     {"ASHC R4,R0", 0, 0, 0, 0, 0, Z},
     {"ASHC R4,R0", 0100000, 1, 1, 0, 2, V | C},
-    {"ASHC R4,R0", 0100000, 0, 037, 0, 0, Z},         // the 1 leaves at the first of 31 steps
+    {"ASHC R4,R0", 0100000, 0, 037, 0, 0, Z | V},     // the 1 leaves at the first of 31 steps
+    {"ASHC R4,R0", 0177777, 0140000, 2, 0177777, 0, N | C},  // the sign stays 1
+    {"ASHC R4,R0", 0077777, 0177777, 1, 0177777, 0177776, N | V},
     {"ASHC R4,R0", 0100000, 0, 040, 0177777, 0177777, N | C},
-    {"ASHC R4,R1", 0, 040001, 1, 0, 4, V | C},        // odd register: both half-steps on R1
+    // An odd register shifts R1:R1 and keeps the low word; N and Z from all 32 bits.
+    {"ASHC R4,R1", 0, 040001, 1, 0, 0100002, N | V},
+    {"ASHC R4,R1", 0, 1, 010, 0, 0400, 0},
+    {"ASHC R4,R1", 0, 0100001, 070, 0, 0600, N},
+    {"ASHC R4,R1", 0, 0100001, 037, 0, 0, N | V},      // R1 0, but not all 32 bits
+    {"ASHC R4,R1", 0, 0100000, 077, 0, 040000, N},     // the high copy shifts into R1
 };
 
 TEST(ExtendedArithmetic, Cases) {

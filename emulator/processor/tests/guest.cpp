@@ -6,7 +6,9 @@ namespace zqtest {
 
 void freshMachine() {
   zq::initialiseProcessor();
+  zq::attachStandardDevices();
   zq::setMachineHooks({});
+  zq::consoleHooks() = {};
   zq::startProcessor();
   for (uint16_t v = 0; v < 0400; v += 4) {
     zq::writeWordRaw(v, uint16_t(0600 + v));

@@ -8,6 +8,7 @@
 
 #include "assembler.h"
 #include "processor.h"
+#include "standard_devices.h"
 
 namespace zqtest {
 

@@ -257,7 +257,7 @@ TEST(DeviceService, FirstPollAt800ThenEvery2000) {
   freshMachine();
   std::vector<uint64_t> pollsAt;
   uint64_t calls = 0;
-  zq::machineHooks().keyWaiting = [&] {
+  zq::consoleHooks().keyWaiting = [&] {
     pollsAt.push_back(calls);
     return false;
   };
@@ -269,8 +269,8 @@ TEST(DeviceService, FirstPollAt800ThenEvery2000) {
 TEST(DeviceService, KeysAreDeliveredOnlyAfterTheGuestReadThePreviousOne) {
   freshMachine();
   std::vector<uint8_t> keys = {'A', 'B'};
-  zq::machineHooks().keyWaiting = [&] { return !keys.empty(); };
-  zq::machineHooks().getKey = [&] {
+  zq::consoleHooks().keyWaiting = [&] { return !keys.empty(); };
+  zq::consoleHooks().getKey = [&] {
     uint8_t k = keys.front();
     keys.erase(keys.begin());
     return k;
@@ -291,26 +291,28 @@ TEST(DeviceService, KeysAreDeliveredOnlyAfterTheGuestReadThePreviousOne) {
   EXPECT_EQ(word(0177560), 0200);
 }
 
-TEST(DeviceService, BreakKeyDelivers003OverAnUnreadKey) {
+// A noted break runs the hook once, at the next call that takes the slow path.
+TEST(DeviceService, BreakKeyRunsItsHookAtTheNextSlowCall) {
   freshMachine();
   int drawn = 0;
   zq::machineHooks().breakKey = [&] { ++drawn; };
   load(". = 2000\nLOOP: BR LOOP\n");
-  zq::writeWordRaw(0177560, 0200);
-  zq::writeWordRaw(0177562, 0101);
+  zq::runProcessor(50);
   zq::noteBreak();
-  zq::runProcessor(100);
+  zq::runProcessor(49);
+  EXPECT_EQ(drawn, 0);
+  zq::runProcessor(1);
   EXPECT_EQ(drawn, 1);
-  EXPECT_EQ(word(0177560), 0200);
-  EXPECT_EQ(word(0177562), 003);
+  zq::runProcessor(1000);
+  EXPECT_EQ(drawn, 1);
 }
 
 // WAIT at priority 7 never ends, but keys are still collected.
 TEST(Wait, AtPriorityHighKeysAreCollected) {
   freshMachine();
   bool delivered = false;
-  zq::machineHooks().keyWaiting = [&] { return !delivered; };
-  zq::machineHooks().getKey = [&] {
+  zq::consoleHooks().keyWaiting = [&] { return !delivered; };
+  zq::consoleHooks().getKey = [&] {
     delivered = true;
     return uint8_t('x');
   };
@@ -329,13 +331,13 @@ TEST(Wait, EndsWithTheKeyboardInterrupt) {
   freshMachine();
   int idleCalls = 0;
   bool keyReady = false;
-  zq::machineHooks().keyWaiting = [&] { return keyReady; };
-  zq::machineHooks().getKey = [&] {
+  zq::consoleHooks().keyWaiting = [&] { return keyReady; };
+  zq::consoleHooks().getKey = [&] {
     keyReady = false;
     return uint8_t('k');
   };
-  zq::machineHooks().idleWait = [&](bool full) {
-    EXPECT_FALSE(full);
+  zq::machineHooks().idleWait = [&] {
+    EXPECT_FALSE(word(0177560) & 0200);
     if (++idleCalls == 3) keyReady = true;   // the key comes while the machine blocks
   };
   load(". = 2000\nWAIT\nHALT\n. = 3000\nMOVB @#177562,R0\nHALT\n");

@@ -194,13 +194,13 @@ TEST_F(KeyFlows, InitEmptiesTheDirectoryOrReportsItsFailure) {
 
 TEST_F(KeyFlows, NotImplementedKeysAndIgnoredKeys) {
   start();
-  for (int f : {2, 3, 6}) {
+  for (int f : {2, 6}) {
     con().type({fKey(f), keyOf(' ')});
     EXPECT_TRUE(runAndSee("это не реализовано.")) << "F" << f;
   }
   std::vector<term::Cell> before, after;
   scr().copyOut({1, 1, 80, 25}, before);
-  con().type({fKey(1), scanKey(0x2E, 0x03, term::kCtrl), scanKey(0x00, 0x00, term::kCtrl),
+  con().type({scanKey(0x2E, 0x03, term::kCtrl), scanKey(0x00, 0x00, term::kCtrl),
               scanKey(0x2C, 0x1A, term::kCtrl), keyOf('x')});
   runKeys();
   scr().copyOut({1, 1, 80, 25}, after);

@@ -16,6 +16,7 @@
 #include "image_diskette.h"
 #include "shell_test_support.h"
 #include "tmux_driver.h"
+#include "shared_folder.h"
 
 namespace shelltest {
 namespace {
@@ -123,7 +124,8 @@ class KovaInTmux : public ::testing::Test {
 #ifdef KOVA_PROGRAM
     // Through a shell that reports kova's exit status on the pane: tmux does not always
     // know the status of a pane whose program has just ended.
-    std::vector<std::string> argv{"sh", "-c", "\"$0\" \"$@\"; echo \"[kova exit $?]\"",
+    std::vector<std::string> argv{"sh", "-c",
+                                  beforeKova_ + "\"$0\" \"$@\"; echo \"[kova exit $?]\"",
                                   KOVA_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
     ASSERT_TRUE(tmux_.start(argv, 80, rows, {"LANG=C.UTF-8"}, term, host_.string()))
@@ -197,11 +199,12 @@ class KovaInTmux : public ::testing::Test {
 
   tmuxtest::TmuxSession tmux_;
   fs::path root_, host_;
+  std::string beforeKova_;  // shell commands run before kova in its pane
 };
 
 TEST_F(KovaInTmux, TabToARealVolumeAndPageThroughIt) {
-  fs::path fixtures = sharedFixtures();
-  if (fixtures.empty()) GTEST_SKIP() << "the shared fixtures folder is absent";
+  const fs::path fixtures = sharedFixtures();
+  KIT_NEED_SHARED(fixtures / "rt11" / "turbo.dsk");
   copyImage(fixtures / "rt11" / "turbo.dsk", "a.dsk");
   startKova({"../a.dsk"});
   press("Tab");
@@ -279,6 +282,31 @@ TEST_F(KovaInTmux, DeletionReachesTheDisketteWithTheNextCopy) {
   EXPECT_EQ(findFile(files, "README.TXT"), nullptr);
   ASSERT_NE(findFile(files, "NEW.TXT"), nullptr);
   EXPECT_EQ(findFile(files, "NEW.TXT")->data.substr(0, 9), "new file\n");
+}
+
+// Under a file-size limit a copy to the host that passes it fails as a full disk does:
+// kova says so and goes on; the block that fitted is kept under the name (no file of that
+// name was there) and no hidden file is left.
+TEST_F(KovaInTmux, CopyPastTheFileSizeLimitFailsAndLeavesNothing) {
+  if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
+  copyImage(sample(), "a.dsk");
+  beforeKova_ = "ulimit -f 1; ";  // 512 bytes: KEYS.TXT has two blocks
+  startKova({"../a.dsk"});
+  press("Tab");
+  ASSERT_TRUE(tmux_.waitForText("4 files")) << tmux_.capture();
+  press("Down");
+  press("Down");  // README.TXT, HELLO.MAC, KEYS.TXT
+  press("F5");
+  ASSERT_TRUE(tmux_.waitForText("мало места на диске!")) << tmux_.capture();
+  press("Space");
+  for (const auto& entry : fs::directory_iterator(host_))
+    EXPECT_EQ(entry.path().filename(), "KEYS.TXT");
+  EXPECT_EQ(fs::file_size(host_ / "KEYS.TXT"), 512u);
+  press("Up");
+  press("F5");  // HELLO.MAC, one block, fits
+  ASSERT_TRUE(tmux_.waitForText("HELLO   .MAC")) << tmux_.capture();
+  quit();
+  EXPECT_TRUE(fs::exists(host_ / "HELLO.MAC"));
 }
 
 TEST_F(KovaInTmux, FormatOnAMissingImageMakesAnEmptyDiskette) {

@@ -172,10 +172,10 @@ void ShellTest::runKeys() {
 
 std::filesystem::path sharedFixtures() {
 #ifdef SHARED_FIXTURES
-  std::filesystem::path p = SHARED_FIXTURES;
-  if (std::filesystem::is_directory(p / "rt11")) return p;
-#endif
+  return SHARED_FIXTURES;
+#else
   return {};
+#endif
 }
 
 }  // namespace shelltest

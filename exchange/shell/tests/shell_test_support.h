@@ -100,7 +100,8 @@ class ShellTest : public ::testing::Test {
   std::filesystem::path startDir_;
 };
 
-// The shared fixtures folder, or empty when it is absent.
+// The shared fixtures folder beside the repository; a test that needs a file from it says
+// so with KIT_NEED_SHARED (it may be absent).
 std::filesystem::path sharedFixtures();
 
 }  // namespace shelltest

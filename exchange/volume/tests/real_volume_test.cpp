@@ -13,6 +13,7 @@
 #include "directory.h"
 #include "image_diskette.h"
 #include "memory_service.h"
+#include "shared_folder.h"
 
 namespace volume {
 namespace {
@@ -46,8 +47,7 @@ class RealVolumeTest : public ::testing::TestWithParam<Fixture> {
  protected:
   void SetUp() override {
     fixtures_ = KIT_RT11_FIXTURES;
-    if (!fs::exists(fixtures_ / GetParam().file))
-      GTEST_SKIP() << "the shared RT-11 fixtures are not beside the source tree: " << fixtures_;
+    KIT_NEED_SHARED(fixtures_ / GetParam().file);
     dir_ = fs::temp_directory_path() / ("real_volume_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     image_ = dir_ / GetParam().file;

@@ -172,6 +172,29 @@ TEST(DosFiles, ReplacementIsHiddenUntilRenamedAndKeepsTheMode) {
   EXPECT_EQ(createReplacement("real", &h, &temp, &final), kDosAccessDenied);
 }
 
+// What a signal that ends the program removes: the replacement still being written, not one
+// already in place, nor one abandoned (whose name may be taken again).
+TEST(DosFiles, UnfinishedReplacementsAreRemovedAtAFatalEnd) {
+  TempDirectory dir;
+  int h = -1;
+  std::string done, doneFinal, open, openFinal, dropped, droppedFinal;
+  ASSERT_EQ(createReplacement("DONE.TXT", &h, &done, &doneFinal), 0);
+  EXPECT_EQ(closeFile(h), 0);
+  ASSERT_EQ(renameFile(done, doneFinal), 0);
+  ASSERT_EQ(createReplacement("DROP.TXT", &h, &dropped, &droppedFinal), 0);
+  EXPECT_EQ(closeFile(h), 0);
+  abandonReplacement(dropped);
+  EXPECT_FALSE(fs::exists(dropped));
+  ASSERT_EQ(createReplacement("OPEN.TXT", &h, &open, &openFinal), 0);
+  TempDirectory::write(dropped, "another file of that name");
+
+  removeUnfinishedReplacements();
+  EXPECT_FALSE(fs::exists(open));
+  EXPECT_TRUE(fs::exists("DONE.TXT"));
+  EXPECT_TRUE(fs::exists(dropped));
+  EXPECT_EQ(closeFile(h), 0);
+}
+
 TEST(DosFiles, FaultsActLikeABrokenDisk) {
   TempDirectory dir;
   int h = -1, done = -1;

@@ -4,7 +4,10 @@
 
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -183,13 +186,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "termdemo: the terminal dumb cannot place its cursor"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// However the program ends, the terminal comes back: a signal that ends it, or exit()
-// called with the console still open (a fatal error).
+int termdemoPid(tmuxtest::TmuxSession& tmux) {
+  std::smatch m;
+  const std::string screen = tmux.capture();
+  return std::regex_search(screen, m, std::regex("pid ([0-9]+)")) ? std::stoi(m[1]) : -1;
+}
+
+bool fileExists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
+
+// However the program ends, the terminal comes back: any signal whose default action ends
+// it, or exit() called with the console still open (a fatal error). A signal also runs the
+// program's own clean-up (termdemo's removes its scratch file).
 struct Ending {
   const char* name;
   int signal;         // sent to termdemo, or 0
   const char* key;    // typed, when no signal is sent
-  const char* status;
 };
 
 class TermdemoEnding : public ::testing::TestWithParam<Ending> {};
@@ -197,27 +208,54 @@ class TermdemoEnding : public ::testing::TestWithParam<Ending> {};
 TEST_P(TermdemoEnding, RestoresTheTerminal) {
   SKIP_WITHOUT_TMUX();
   const Ending& e = GetParam();
+  const std::string scratch = ::testing::TempDir() + "termdemo_scratch_" + e.name;
   tmuxtest::TmuxSession tmux;
-  ASSERT_TRUE(tmux.start(demoThenStty(), 80, 25)) << tmux.lastError();
+  ASSERT_TRUE(tmux.start(demoThenStty({"--scratch", scratch}), 80, 25)) << tmux.lastError();
   ASSERT_TRUE(tmux.waitForText("Нажмите клавишу")) << tmux.capture();
+  ASSERT_TRUE(fileExists(scratch));
   if (e.signal) {
-    std::smatch m;
-    const std::string screen = tmux.capture();
-    ASSERT_TRUE(std::regex_search(screen, m, std::regex("pid ([0-9]+)"))) << screen;
-    ASSERT_EQ(kill(std::stoi(m[1]), e.signal), 0);
+    const int pid = termdemoPid(tmux);
+    ASSERT_GT(pid, 0) << tmux.capture();
+    ASSERT_EQ(kill(pid, e.signal), 0);
   } else {
     ASSERT_TRUE(tmux.sendKeys({e.key}));
   }
-  ASSERT_TRUE(tmux.waitForText(e.status)) << tmux.capture(true);
+  const std::string status = "status=" + std::to_string(e.signal ? 128 + e.signal : 3);
+  ASSERT_TRUE(tmux.waitForText(status)) << tmux.capture(true);
   expectTerminalRestored(tmux);
+  if (e.signal) {
+    EXPECT_FALSE(fileExists(scratch));
+  }
+  std::remove(scratch.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, TermdemoEnding,
-                         ::testing::Values(Ending{"sigterm", SIGTERM, nullptr, "status=143"},
-                                           Ending{"sighup", SIGHUP, nullptr, "status=129"},
-                                           Ending{"sigabrt", SIGABRT, nullptr, "status=134"},
-                                           Ending{"exit", 0, "F9", "status=3"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Endings, TermdemoEnding,
+    ::testing::Values(Ending{"sigterm", SIGTERM, nullptr}, Ending{"sighup", SIGHUP, nullptr},
+                      Ending{"sigabrt", SIGABRT, nullptr}, Ending{"sigpipe", SIGPIPE, nullptr},
+                      Ending{"sigalrm", SIGALRM, nullptr}, Ending{"sigusr1", SIGUSR1, nullptr},
+                      Ending{"sigusr2", SIGUSR2, nullptr}, Ending{"sigxcpu", SIGXCPU, nullptr},
+                      Ending{"sigvtalrm", SIGVTALRM, nullptr},
+                      Ending{"sigprof", SIGPROF, nullptr}, Ending{"sigsys", SIGSYS, nullptr},
+                      Ending{"sigrtmin", SIGRTMIN, nullptr}, Ending{"exit", 0, "F9"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// SIGXFSZ does not end it: a write past the file-size limit is to fail as a write, so the
+// program can say so and go on.
+TEST(TermdemoInTmux, IgnoresTheFileSizeSignal) {
+  SKIP_WITHOUT_TMUX();
+  tmuxtest::TmuxSession tmux;
+  ASSERT_TRUE(tmux.start(demoThenStty(), 80, 25)) << tmux.lastError();
+  ASSERT_TRUE(tmux.waitForText("Нажмите клавишу")) << tmux.capture();
+  const int pid = termdemoPid(tmux);
+  ASSERT_GT(pid, 0) << tmux.capture();
+  ASSERT_EQ(kill(pid, SIGXFSZ), 0);
+  ASSERT_TRUE(tmux.sendText("й"));
+  EXPECT_TRUE(tmux.waitForText("код 10A9")) << tmux.capture();
+  ASSERT_TRUE(tmux.sendKeys({"F10"}));
+  ASSERT_TRUE(tmux.waitForText("status=0")) << tmux.capture(true);
+  expectTerminalRestored(tmux);
+}
 
 TEST(TermdemoInTmux, BreakModeTurnsCtrlCIntoSigintAndKeepsCtrlZAsAKey) {
   SKIP_WITHOUT_TMUX();

@@ -537,9 +537,8 @@ class Builder {
   }
 
   // MUL, DIV, ASH and ASHC inside a mixed sequence: registers as they come. ASH and ASHC take
-  // immediate counts of 0, 1 or a right shift here, because a left shift by more than one
-  // place sets V differently on the 11/03, and DIV a non-zero immediate divisor, because
-  // division by zero sets Z on the 11/03 (the dedicated cases compare both with the
+  // an immediate count, ASHC also on an odd register; DIV a non-zero immediate divisor,
+  // because division by zero sets Z on the 11/03 (the dedicated cases compare it with the
   // differing bits masked).
   void extendedInMix() {
     std::vector<int> data = registersWith(Role::data);
@@ -547,13 +546,13 @@ class Builder {
     unsigned kind = rng_.below(4);
     int r = pick(data);
     bool pairFree = (r & 1) == 0 && role_[r + 1] == Role::data && r + 1 != limits_.keepRegister;
-    if ((kind == 1 || kind == 3) && !pairFree) kind = kind == 1 ? 0 : 2;
+    if (kind == 1 && !pairFree) kind = 0;
+    if (kind == 3 && (r & 1) == 0 && !pairFree) kind = 2;
     static const char* const kNames[] = {"MUL", "DIV", "ASH", "ASHC"};
     if (kind == 0 && (r & 1) == 0 && !pairFree) return singleOperand();
     Operand src;
     if (kind >= 2) {
-      static constexpr uint16_t kCounts[] = {0, 1, 077, 076, 070, 060, 041, 040};
-      src = immediate(uint16_t(kCounts[rng_.below(8)] | (rng_.word() & 0177700)));
+      src = immediate(uint16_t(rng_.below(0100) | (rng_.word() & 0177700)));
     } else if (kind == 1) {
       // A dividend whose quotient fits, loaded just before (on overflow the 11/03 sets N).
       int32_t divisor = int16_t(rng_.interestingWord());
@@ -1036,10 +1035,10 @@ void extendedCase(Rng& rng, TestCase& tc) {
   unsigned kind = rng.below(4);
   static const char* const kNames[] = {"MUL", "DIV", "ASH", "ASHC"};
   tc.group = std::string("EIS ") + kNames[kind];
-  // The register: even for DIV and ASHC (an odd one differs on the 11/03: DIV does not trap
-  // and ASHC shifts one register as 32 bits), either for MUL and ASH.
+  // The register: even for DIV (an odd one does not trap on the 11/03), either for the
+  // others.
   int r = int(rng.below(6));
-  if (kind == 1 || kind == 3 || rng.percent(60)) r &= ~1;
+  if (kind == 1 || rng.percent(60)) r &= ~1;
 
   uint16_t source = 0;
   uint16_t& high = tc.registers[r];
@@ -1085,12 +1084,6 @@ void extendedCase(Rng& rng, TestCase& tc) {
     default: {
       unsigned count = rng.below(0100);
       source = uint16_t(count | (rng.word() & 0177700));
-      if (count >= 2 && count <= 037) {
-        tc.pswMask = uint16_t(~02);
-        tc.pswMaskReason =
-            "left shift by more than one place: the 11/03 sets V if the sign changed at any "
-            "step; this processor sets N xor C";
-      }
       break;
     }
   }
@@ -1318,6 +1311,46 @@ void mixedCase(Rng& rng, TestCase& tc) {
 }
 
 }  // namespace
+
+std::vector<TestCase> shiftTableCases() {
+  static constexpr uint16_t kWords[] = {0,      1,       040000,  0137777, 0100001, 030000,
+                                        0177777, 052525, 0125252, 077777,  0100000, 0140000};
+  static constexpr uint16_t kPairs[][2] = {{0, 0100000},      {0100000, 0},     {0177777, 0140000},
+                                           {077777, 0177777}, {052525, 0125252}, {1, 0},
+                                           {0, 1},            {030000, 0}};
+  static constexpr uint16_t kOdd[] = {1, 0100001, 040001, 0177777, 052525, 0100000, 0};
+  std::vector<TestCase> cases;
+  auto add = [&cases](bool combined, int r, uint16_t high, uint16_t low, unsigned count) {
+    TestCase tc;
+    tc.number = int(cases.size());
+    tc.group = combined ? ((r & 1) ? "shift table ASHC, odd register" : "shift table ASHC")
+                        : "shift table ASH";
+    const unsigned n = unsigned(cases.size());
+    for (int i = 0; i < 6; ++i) tc.registers[size_t(i)] = uint16_t(0111 * unsigned(i + 1));
+    tc.registers[6] = kStackTop;
+    tc.registers[size_t(r)] = high;
+    if (combined && !(r & 1)) tc.registers[size_t(r + 1)] = low;
+    tc.psw = uint16_t(0340 | (n & 017));  // the condition codes before vary
+    // Every other case sets bits above the six of the count, which must be ignored.
+    const uint16_t source = uint16_t(count | (n & 1 ? 0177700 : 0));
+    const uint16_t opcode = uint16_t((combined ? 0073027 : 0072027) | r << 6);
+    tc.words = {{kCodeStart, opcode}, {uint16_t(kCodeStart + 2), source}, {uint16_t(kCodeStart + 4), 0}};
+    tc.listing = {octal(kCodeStart) + "  " + octal(opcode) + " " + octal(source) + "  " +
+                      (combined ? "ASHC #" : "ASH #") + shortOctal(source) + "," + kRegisterNames[r],
+                  octal(uint16_t(kCodeStart + 4)) + "  000000         HALT"};
+    tc.compared = {{kCodeStart, uint16_t(kCodeStart + 6)}};
+    cases.push_back(std::move(tc));
+  };
+  for (unsigned count = 0; count < 0100; ++count) {
+    int r = 0;
+    for (uint16_t w : kWords) add(false, r++ % 6, w, 0, count);
+    r = 0;
+    for (const auto& p : kPairs) add(true, 2 * (r++ % 3), p[0], p[1], count);
+    r = 0;
+    for (uint16_t w : kOdd) add(true, 1 + 2 * (r++ % 3), w, 0, count);
+  }
+  return cases;
+}
 
 std::vector<TestCase> generateCases(uint64_t seed, int count) {
   Rng rng(seed);

@@ -80,4 +80,8 @@ constexpr int kComparisonCases = 4000;
 // `count` cases from `seed`; the same arguments always give the same cases.
 std::vector<TestCase> generateCases(uint64_t seed, int count);
 
+// ASH and ASHC by every count (left 1 to 31, right 1 to 32, and 0) over values whose sign
+// changes at different steps, on even register pairs and on odd registers.
+std::vector<TestCase> shiftTableCases();
+
 }  // namespace simhcheck

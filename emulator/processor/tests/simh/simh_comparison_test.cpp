@@ -10,8 +10,7 @@
 //   - odd pointer addresses of modes 3, 5 and 7: the 11/03 rounds them down, this processor
 //     reads the two bytes at the odd address;
 //   - JMP and JSR to odd addresses: the 11/03 has no odd-address trap;
-//   - DIV and ASHC with an odd register: the 11/03 does not trap DIV, and shifts one register
-//     as 32 bits in ASHC;
+//   - DIV with an odd register: the 11/03 does not trap;
 //   - SPL: not an 11/03 instruction (it traps through 010 there);
 //   - 075040-075777 with R in the I/O page: SIMH reads the floating operands before the
 //     reserved-instruction trap (and so traps through 004);
@@ -22,8 +21,6 @@
 //   - MARK outside its calling sequence: this processor takes the new SP from SP, the 11/03
 //     from PC (the two agree when MARK runs from the stack where the sequence put it);
 //   - DIV by zero: the 11/03 also sets Z (N and Z are not compared);
-//   - ASH and ASHC left by more than one place: the 11/03 sets V when the sign changed at
-//     any step (V is not compared);
 //   - floating operands or results with exponent 0 or 255, underflows, exact halfway
 //     results (the 11/03 rounds them away from zero) and 0/0; the result words after a
 //     floating error;
@@ -214,11 +211,10 @@ std::string compare(const TestCase& tc, const Observed& zq, const Observed& simh
   return report.str();
 }
 
-TEST(SimhComparison, GeneratedSequencesAgreeWithTheLsi11) {
-  auto simulator = findSimulator();
-  if (!simulator) GTEST_SKIP() << "pdp11 (SIMH, Debian package simh) is not on PATH";
-
-  std::vector<TestCase> cases = generateCases(kComparisonSeed, kComparisonCases);
+// Runs the cases that are not left out on both machines; a failure for every difference,
+// all of them written to `differencesFile` in the working directory.
+void compareWithSimh(const std::string& simulator, const std::vector<TestCase>& cases,
+                     const char* differencesFile) {
   std::map<uint16_t, uint16_t> fixed = fixedMemory();
   std::vector<const TestCase*> compared;
   std::map<std::string, int> leftOut;
@@ -227,12 +223,12 @@ TEST(SimhComparison, GeneratedSequencesAgreeWithTheLsi11) {
     else compared.push_back(&tc);
   }
   // SIMH runs the whole batch in the background while this processor runs the cases.
-  BackgroundScript simh(*simulator, batchScript(compared, fixed));
+  BackgroundScript simh(simulator, batchScript(compared, fixed));
   std::vector<Observed> here;
   here.reserve(compared.size());
   for (const TestCase* tc : compared) here.push_back(runOnProcessor(*tc, fixed));
   ScriptRun run = simh.finish();
-  ASSERT_TRUE(run.started) << "could not start " << *simulator;
+  ASSERT_TRUE(run.started) << "could not start " << simulator;
   ASSERT_EQ(run.exitStatus, 0) << run.output.substr(0, 2000);
   std::map<int, CaseOutput> outputs = parseBatchOutput(run.output);
 
@@ -263,15 +259,28 @@ TEST(SimhComparison, GeneratedSequencesAgreeWithTheLsi11) {
   std::printf("%s", summary.str().c_str());
 
   if (!reports.empty()) {
-    std::ofstream all("simh_differences.txt");
+    std::ofstream all(differencesFile);
     for (const std::string& r : reports) all << r << "\n";
     std::string shown;
     for (size_t i = 0; i < reports.size() && i < 20; ++i) shown += reports[i] + "\n";
     ADD_FAILURE() << reports.size() << " of " << compared.size()
-                  << " cases differ from SIMH (all of them in simh_differences.txt in the test's "
-                     "working directory); the first ones:\n"
+                  << " cases differ from SIMH (all of them in " << differencesFile
+                  << " in the test's working directory); the first ones:\n"
                   << shown << summary.str();
   }
+}
+
+TEST(SimhComparison, GeneratedSequencesAgreeWithTheLsi11) {
+  auto simulator = findSimulator();
+  if (!simulator) GTEST_SKIP() << "pdp11 (SIMH, Debian package simh) is not on PATH";
+  compareWithSimh(*simulator, generateCases(kComparisonSeed, kComparisonCases),
+                  "simh_differences.txt");
+}
+
+TEST(SimhComparison, ShiftsByEveryCountAgreeWithTheLsi11) {
+  auto simulator = findSimulator();
+  if (!simulator) GTEST_SKIP() << "pdp11 (SIMH, Debian package simh) is not on PATH";
+  compareWithSimh(*simulator, shiftTableCases(), "simh_shift_differences.txt");
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#include "command_line.h"
+
+#include <string_view>
+
+namespace zq {
+
+const char kUsage[] =
+    "ZQ: Usage: ZQ [--clock 50|60] RT11DEV [...]\n"
+    "  --clock HZ  the LSI-11 line clock at 50 or 60 ticks a second (no clock without it)\n"
+    "  --help      this text\n"
+    "  --          every argument after it is a device\n";
+
+namespace {
+
+bool parseClock(std::string_view value, CommandLine& line) {
+  if (value == "50" || value == "60") {
+    line.clockHz = value == "50" ? 50 : 60;
+    return true;
+  }
+  line.outcome = CommandLine::Outcome::refused;
+  line.error = "zq: --clock takes 50 or 60, not \"" + std::string(value) + "\"\n";
+  return false;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      line.devices.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "--help" || argument == "-h") {
+      line.outcome = CommandLine::Outcome::help;
+      return line;
+    } else if (argument == "--clock") {
+      if (i + 1 == arguments.size()) {
+        line.outcome = CommandLine::Outcome::refused;
+        line.error = "zq: --clock needs a value, 50 or 60\n";
+        return line;
+      }
+      if (!parseClock(arguments[++i], line)) return line;
+    } else if (argument.rfind("--clock=", 0) == 0) {
+      if (!parseClock(std::string_view(argument).substr(8), line)) return line;
+    } else {
+      line.outcome = CommandLine::Outcome::refused;
+      line.error = "zq: unknown option " + argument + "\n";
+      return line;
+    }
+  }
+  if (line.devices.empty()) line.outcome = CommandLine::Outcome::refused;
+  return line;
+}
+
+}  // namespace zq

@@ -1,0 +1,32 @@
+// zq's command line: options, then the device arguments (images, drive letters).
+//
+//   zq [--clock 50|60] RT11DEV [...]
+//
+// Options may stand anywhere before "--"; every argument after "--" is a device, also one
+// that starts with "-". "--clock HZ" and "--clock=HZ" both work.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zq {
+
+struct CommandLine {
+  enum class Outcome {
+    run,     // start the machine with the options and devices below
+    help,    // print the usage on the standard output, exit status 0
+    refused, // print `error` (if any) and the usage on the standard error, exit status 1
+  };
+  Outcome outcome = Outcome::run;
+  std::string error;                  // one line with "\n", or empty
+  int clockHz = 0;                    // 0: no line clock
+  std::vector<std::string> devices;
+};
+
+// The usage text (several lines, each ending in "\n").
+extern const char kUsage[];
+
+// Reads the arguments after the program name.
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+}  // namespace zq

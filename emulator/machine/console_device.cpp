@@ -1,0 +1,68 @@
+// The console's keyboard and screen registers and the keyboard poll.
+#include "console_device.h"
+
+#include "processor.h"
+
+namespace zq {
+namespace {
+
+ConsoleHooks hooks;
+int pollCountdown = -1;
+
+uint16_t readKeyboardData(uint16_t address) {
+  memory[kKeyboardStatus] &= uint8_t(~kDeviceDone);
+  return readWordRaw(address);
+}
+
+void writeWithDone(uint16_t address, uint16_t value) {
+  writeWordRaw(address, uint16_t(value | kDeviceDone));
+}
+
+void writeScreenData(uint16_t, uint16_t value) {
+  if (hooks.putChar) hooks.putChar(uint8_t(value & 0177));
+}
+
+bool keyboardRequesting() {
+  return (memory[kKeyboardStatus] & (kDeviceDone | kDeviceInterruptEnable)) ==
+         (kDeviceDone | kDeviceInterruptEnable);
+}
+
+bool screenRequesting() { return memory[kScreenStatus] & kDeviceInterruptEnable; }
+
+void pollKeyboard() {
+  if (!hooks.keyWaiting || !hooks.keyWaiting()) return;
+  if (memory[kKeyboardStatus] & kDeviceDone) return;  // the key waits for a later poll
+  memory[kKeyboardStatus] |= kDeviceDone;
+  const uint8_t code = hooks.getKey ? hooks.getKey() : 0;
+  if (stopPending()) return;  // a quit key: the program ends, nothing is delivered
+  memory[kKeyboardData] = code;
+}
+
+void reset() {
+  memory[kKeyboardStatus] = 0;
+  memory[kScreenStatus] = 0200;
+}
+
+}  // namespace
+
+ConsoleHooks& consoleHooks() { return hooks; }
+
+void attachConsoleDevice() {
+  attachRegister(kKeyboardStatus);
+  attachRegister(kKeyboardData, readKeyboardData, writeWithDone);
+  attachRegister(kScreenStatus, nullptr, writeWithDone);
+  attachRegister(kScreenData, nullptr, writeScreenData);
+  attachInterrupt(kVectorKeyboard, keyboardRequesting);
+  attachInterrupt(kVectorScreen, screenRequesting);
+  pollCountdown = attachCountdown(kKeyboardFirstPoll, kKeyboardPollInterval, pollKeyboard);
+  attachReset(reset);
+}
+
+void deliverBreakCharacter() {
+  memory[kKeyboardStatus] |= kDeviceDone;
+  memory[kKeyboardData] = 003;
+}
+
+int keyboardCountdown() { return countdownLeft(pollCountdown); }
+
+}  // namespace zq

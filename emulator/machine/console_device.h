@@ -1,0 +1,65 @@
+// The console's registers, DL11 layout: the keyboard (177560, 177562; interrupt 060) and
+// the screen (177564, 177566; interrupt 064), and the keyboard poll that brings the host's
+// keys in.
+//
+//   177560  RCSR  keyboard status   read: the word       write: stored
+//   177562  RBUF  keyboard data     read: clears 200 of 177560 first, then the word
+//                                   write: stored with 200 set
+//   177564  XCSR  screen status     read: the word       write: stored with 200 set
+//   177566  XBUF  screen data       read: the word (never changes)
+//                                   write: value & 177 to putChar, not stored
+//
+// 200 of 177560 (DONE) with 100 (interrupt enable) requests 060; 100 of 177564 requests 064
+// for as long as it is set (the screen is always ready). Both are levels. RESET leaves low
+// byte 0 in 177560 and 200 in 177564.
+//
+// The keyboard poll, at service call 800 and then every 2000 calls: if a key is waiting on
+// the host and DONE is clear, DONE is set and getKey's code goes into the low byte of
+// 177562; with DONE set the key waits for a later poll.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace zq {
+
+constexpr uint16_t kKeyboardStatus = 0177560;
+constexpr uint16_t kKeyboardData = 0177562;
+constexpr uint16_t kScreenStatus = 0177564;
+constexpr uint16_t kScreenData = 0177566;
+constexpr uint16_t kVectorKeyboard = 0060;
+constexpr uint16_t kVectorScreen = 0064;
+
+constexpr uint16_t kDeviceDone = 0200;  // DONE / ready
+constexpr uint16_t kDeviceInterruptEnable = 0100;
+
+constexpr int kKeyboardFirstPoll = 800;
+constexpr int kKeyboardPollInterval = 2000;
+
+// The host side of the console; every hook may be empty.
+struct ConsoleHooks {
+  // Is a key waiting on the host? Asked at every poll, also while DONE is set. Must be cheap
+  // (no system call each time). Empty: never.
+  std::function<bool()> keyWaiting;
+  // consoleGetKey: one waiting key as the code for 177562. Called only after keyWaiting()
+  // said yes and DONE was clear. It may end the program with requestStop(); the code is
+  // then not stored. Empty: 0.
+  std::function<uint8_t()> getKey;
+  // consolePutChar: a guest write of 177566, with the value's low seven bits. Empty: dropped.
+  std::function<void(uint8_t)> putChar;
+};
+
+ConsoleHooks& consoleHooks();
+
+// Attaches the registers, the two interrupt lines (keyboard first), the keyboard poll and
+// the reset to the processor's bus.
+void attachConsoleDevice();
+
+// The break key's part in the keyboard: DONE set and 003 in the low byte of 177562,
+// whether or not the guest read the previous character.
+void deliverBreakCharacter();
+
+// Service calls left until the next keyboard poll.
+int keyboardCountdown();
+
+}  // namespace zq

@@ -1,0 +1,34 @@
+// The line clock of an LSI-11 (the BEVNT line): an interrupt through 100 at 50 or 60 ticks a
+// second of host time. It has no register (177546 stays a bus error), so RT-11 finds it by
+// its LSI-11 rule and just receives the ticks.
+//
+// Every 1000 service calls the clock looks at the host's monotonic clock; when a tick has
+// come, the line requests an interrupt until the processor takes it (at an interrupt check
+// at priority 0, like every device). Ticks that come while one is still waiting are lost,
+// as on the real line; ticks missed for a longer time (the host asleep) are not made up.
+// RESET does not touch the clock.
+#pragma once
+
+#include <cstdint>
+
+namespace zq {
+
+constexpr uint16_t kVectorClock = 0100;
+constexpr int kClockCheckInterval = 1000;
+
+// The host time in nanoseconds (CLOCK_MONOTONIC); tests put their own in its place.
+using ClockSource = int64_t (*)();
+int64_t hostMonotonicNs();
+
+// Attaches the clock at `hz` ticks a second (0: no clock, nothing attached). The first tick
+// comes one period after the attachment.
+void attachLineClock(int hz, ClockSource source = hostMonotonicNs);
+
+// The host time of the next tick, or -1 when no clock is attached (the idle wait sleeps until
+// then at the most).
+int64_t nextClockTick();
+
+// Ticks that reached the line since the attachment (taken or lost).
+uint64_t clockTicks();
+
+}  // namespace zq

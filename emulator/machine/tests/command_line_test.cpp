@@ -1,0 +1,50 @@
+// zq's command line: options, devices and the refusals.
+#include <gtest/gtest.h>
+
+#include "command_line.h"
+
+namespace {
+
+using Outcome = zq::CommandLine::Outcome;
+
+TEST(CommandLine, OptionsAndDevices) {
+  struct Case {
+    std::vector<std::string> arguments;
+    Outcome outcome;
+    int clockHz;
+    std::vector<std::string> devices;
+    std::string error;
+  } cases[] = {
+      {{}, Outcome::refused, 0, {}, ""},
+      {{"a.dsk"}, Outcome::run, 0, {"a.dsk"}, ""},
+      {{"--clock", "50", "a.dsk", "B:"}, Outcome::run, 50, {"a.dsk", "B:"}, ""},
+      {{"a.dsk", "--clock=60"}, Outcome::run, 60, {"a.dsk"}, ""},
+      {{"--clock", "50"}, Outcome::refused, 50, {}, ""},
+      {{"--clock", "55", "a.dsk"}, Outcome::refused, 0, {}, "zq: --clock takes 50 or 60, not \"55\"\n"},
+      {{"--clock=", "a.dsk"}, Outcome::refused, 0, {}, "zq: --clock takes 50 or 60, not \"\"\n"},
+      {{"a.dsk", "--clock"}, Outcome::refused, 0, {"a.dsk"}, "zq: --clock needs a value, 50 or 60\n"},
+      {{"--help"}, Outcome::help, 0, {}, ""},
+      {{"a.dsk", "-h"}, Outcome::help, 0, {"a.dsk"}, ""},
+      {{"--speed", "a.dsk"}, Outcome::refused, 0, {}, "zq: unknown option --speed\n"},
+      {{"-x", "a.dsk"}, Outcome::refused, 0, {}, "zq: unknown option -x\n"},
+      {{"--", "--help", "-rf"}, Outcome::run, 0, {"--help", "-rf"}, ""},
+      {{"-"}, Outcome::run, 0, {"-"}, ""},
+  };
+  for (const Case& c : cases) {
+    const zq::CommandLine line = zq::parseCommandLine(c.arguments);
+    const std::string what = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.outcome, c.outcome) << what;
+    EXPECT_EQ(line.clockHz, c.clockHz) << what;
+    EXPECT_EQ(line.devices, c.devices) << what;
+    EXPECT_EQ(line.error, c.error) << what;
+  }
+}
+
+TEST(CommandLine, UsageNamesEveryOption) {
+  const std::string usage = zq::kUsage;
+  EXPECT_EQ(usage.rfind("ZQ: Usage: ZQ [--clock 50|60] RT11DEV [...]\n", 0), 0u);
+  for (const char* option : {"--clock HZ", "--help", "--  "})
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// The I/O page's registers and the devices' reset: what devices attach, and the three
+// operations of the operand paths.
+#include "device_bus.h"
+
+#include <array>
+
+#include "processor_state.h"
+#include "service_timer.h"
+#include "traps.h"
+
+namespace zq {
+namespace {
+
+struct Register {
+  RegisterRead read;
+  RegisterWrite write;
+};
+
+constexpr int kMaxRegisters = 32;
+constexpr int kMaxResets = 8;
+
+// slotOf[(address - 160000) / 2]: 0 for no register, else 1 + the index into `registers`.
+std::array<uint8_t, (kMemorySize - kIoPageBase) / 2> slotOf{};
+std::array<Register, kMaxRegisters> registers{};
+int registerCount = 0;
+std::array<void (*)(), kMaxResets> resets{};
+int resetCount = 0;
+
+// 0 when no register answers at `address` (odd addresses never do).
+int slot(uint16_t address) {
+  if (address & 1) return 0;
+  return slotOf[(address - kIoPageBase) >> 1];
+}
+
+}  // namespace
+
+void attachRegister(uint16_t address, RegisterRead read, RegisterWrite write) {
+  if (address < kIoPageBase || (address & 1)) return;
+  int& s = registerCount;
+  uint8_t& entry = slotOf[(address - kIoPageBase) >> 1];
+  if (entry == 0) {
+    if (s == kMaxRegisters) return;
+    entry = uint8_t(++s);
+  }
+  registers[entry - 1] = {read, write};
+}
+
+void attachReset(void (*reset)()) {
+  if (resetCount < kMaxResets) resets[size_t(resetCount++)] = reset;
+}
+
+uint16_t ioPageRead(uint16_t address) {
+  const int s = slot(address);
+  if (s == 0) trapTo(kVectorBusError);
+  const Register& r = registers[size_t(s - 1)];
+  cpu.sourceValue = r.read ? r.read(address) : readWordRaw(address);
+  return cpu.sourceValue;
+}
+
+void ioPageWrite(uint16_t address, uint16_t value) {
+  cpu.storeValue = value;
+  const int s = slot(address);
+  if (s == 0) trapTo(kVectorBusError);
+  const Register& r = registers[size_t(s - 1)];
+  if (r.write)
+    r.write(address, value);
+  else
+    writeWordRaw(address, value);
+}
+
+void ioPageCheck(uint16_t address) {
+  if (slot(address) == 0) trapTo(kVectorBusError);
+}
+
+void resetDevices() {
+  for (int i = 0; i < resetCount; ++i) resets[size_t(i)]();
+}
+
+bool stopPending() { return detail::timer.stop; }
+
+namespace detail {
+void detachInterruptLines();
+}
+
+void detachDevices() {
+  slotOf.fill(0);
+  registerCount = 0;
+  resetCount = 0;
+  detail::detachInterruptLines();
+  attachRegister(kPswAddress);  // the processor's own register
+}
+
+}  // namespace zq

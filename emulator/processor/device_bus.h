@@ -1,0 +1,65 @@
+// The bus between the processor and the devices of the machine. A device attaches its
+// registers in the I/O page, its interrupt line and its countdown of service calls; the
+// processor keeps only its own register, the PSW at 177776, and the rules that are the
+// machine's: an interrupt check every 100 service calls, taken at priority 0 only, the first
+// requesting line in the order of attachment, at most one per check.
+//
+// The registers are the words of `memory` at their addresses. Only operand accesses of
+// instructions (operand paths) go through ioPageRead/ioPageWrite/ioPageCheck; fetches, the
+// stack, vectors, disk transfers and the machine's own code use the words raw. Any other
+// address from 160000 up, and the odd (high) byte of any register, is a bus error:
+// trapTo(004).
+//
+// Everything attached is removed by initialiseProcessor: a machine attaches its devices after
+// it, and every device starts from its own program-start state when it attaches.
+#pragma once
+
+#include <cstdint>
+
+namespace zq {
+
+// A register's read: the value an instruction reads at `address` (exact, possibly odd for a
+// byte operand, which uses the low byte). Null: the word as it stands in memory.
+using RegisterRead = uint16_t (*)(uint16_t address);
+// A register's write: `value` is always the full store value, also for byte instructions.
+// Null: the value is stored as it is.
+using RegisterWrite = void (*)(uint16_t address, uint16_t value);
+
+// Attaches a register at the even `address` (160000-177774); a second attachment of the
+// same address replaces the first.
+void attachRegister(uint16_t address, RegisterRead read = nullptr, RegisterWrite write = nullptr);
+
+// An interrupt line: `requesting` is asked at every interrupt check made at priority 0;
+// when it says yes the interrupt through `vector` is taken and `taken` (may be null) is
+// called first, for a line whose request is an event rather than a level. Lines attached
+// first are served first.
+void attachInterrupt(uint16_t vector, bool (*requesting)(), void (*taken)() = nullptr);
+
+// A countdown of service calls: `expired` runs in the service call that counts it to 0 (the
+// `first`th call from now, then every `interval` calls), before the trace trap and the
+// interrupt check of that call. Returns its number for countdownLeft.
+int attachCountdown(int32_t first, int32_t interval, void (*expired)());
+// Service calls left until the countdown `number` expires (1: the next call).
+int countdownLeft(int number);
+
+// Runs at startProcessor and at every RESET instruction, in the order of attachment.
+void attachReset(void (*reset)());
+
+// The value an instruction reads from `address`.
+uint16_t ioPageRead(uint16_t address);
+// Stores `value` as the register at `address` does it.
+void ioPageWrite(uint16_t address, uint16_t value);
+// Returns only if a register lives at `address`; no side effect.
+void ioPageCheck(uint16_t address);
+
+// The reset of every attached device (RESET, and the start of the processor).
+void resetDevices();
+
+// True once requestStop (or HALT's answer) has ended the run; a device that took a key
+// which ends the program uses it not to deliver the key.
+bool stopPending();
+
+// Removes every device (the PSW stays). initialiseProcessor calls it.
+void detachDevices();
+
+}  // namespace zq

@@ -1,0 +1,124 @@
+#include "file_transfer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "dos_files.h"
+
+namespace volume {
+
+uint16_t rt11DateFromDos(uint16_t dosDate) {
+  return makeRt11Date(1980 + (dosDate >> 9), (dosDate >> 5) & 017, dosDate & 037);
+}
+
+uint16_t dosDateFromRt11(uint16_t rt11Date) {
+  int yearField = rt11Year(rt11Date) - 1980;
+  if (yearField < 0) yearField = 0;  // RT-11 years before 1980 become 1980
+  return uint16_t((yearField << 9) | (rt11Month(rt11Date) << 5) | rt11Day(rt11Date));
+}
+
+CopyOutcome copyToHost(Volume& volume, const Entry& entry, const std::string& hostPath,
+                       const CopyBuffer& buffer) {
+  CopyOutcome outcome;
+  if (!buffer.data || buffer.blocks == 0) {
+    outcome.result = CopyResult::kNoBuffer;
+    return outcome;
+  }
+  const bool existed = host::entryExists(hostPath);
+  int handle = -1;
+  std::string tempName, finalName;
+  if (host::createReplacement(hostPath, &handle, &tempName, &finalName) != 0) {
+    outcome.result = CopyResult::kHostCannotCreate;
+    return outcome;
+  }
+  CopyResult result = CopyResult::kDone;
+  for (uint32_t n = entry.length, s = entry.start; n > 0 && result == CopyResult::kDone;) {
+    const uint32_t k = std::min(n, buffer.blocks);
+    if (volume.readBlocks(s, k, buffer.data) != IoResult::kOk) {
+      result = CopyResult::kVolumeReadError;
+      break;
+    }
+    for (uint32_t b = 0; b < k; ++b) {
+      int done = 0;
+      const int rc = host::writeFile(handle, buffer.data + size_t(b) * kBlockBytes, kBlockBytes,
+                                     &done);
+      if (done < kBlockBytes) {
+        // Part of the block, or a disk that reports itself full: no room; else a failure.
+        const bool full = done > 0 || rc == host::kDosDiskFull;
+        result = full ? CopyResult::kNoRoom : CopyResult::kHostWriteError;
+        break;
+      }
+    }
+    n -= k;
+    s += k;
+  }
+  (void)host::setFileDateTime(handle, host::FileDateTime{0, dosDateFromRt11(entry.date)});
+  const bool closed = host::closeFile(handle) == 0;
+  bool keep = existed ? (result == CopyResult::kDone && closed) : true;
+  if (keep && host::renameFile(tempName, finalName) != 0) keep = false;
+  if (!keep) std::remove(tempName.c_str());
+  outcome.result = result;
+  outcome.closeFailed = !closed || (result == CopyResult::kDone && !keep);
+  return outcome;
+}
+
+Allocation planCopyToVolume(Volume& volume, const FileName& name, uint64_t bytes) {
+  const uint64_t blocks = (bytes + kBlockBytes - 1) / kBlockBytes;
+  const Totals totals = volume.totals();
+  Allocation refused;
+  refused.name = name;
+  if (!volume.accepted()) return refused;
+  refused.result = AllocationResult::kNoRoom;
+  if (blocks > kMaxVolumeBlocks || blocks > uint64_t(std::max(totals.freeBlocks, 0)))
+    return refused;
+  return volume.allocate(name, uint32_t(blocks));
+}
+
+CopyResult copyToVolume(Volume& volume, const Allocation& plan, const std::string& hostPath,
+                        uint64_t bytes, const CopyBuffer& buffer) {
+  if (!buffer.data || buffer.blocks == 0) return CopyResult::kNoBuffer;
+  if (!plan.ok()) return CopyResult::kNoRoom;
+  const uint64_t blocks64 = (bytes + kBlockBytes - 1) / kBlockBytes;
+  if (blocks64 > plan.size || blocks64 > plan.blocks) return CopyResult::kNoRoom;
+  const uint32_t blocks = uint32_t(blocks64);
+
+  int handle = -1;
+  if (host::openFile(hostPath, &handle) != 0) return CopyResult::kHostCannotOpen;
+  bool more = true;
+  uint32_t start = plan.start;
+  for (uint32_t n = blocks; n > 0;) {
+    const uint32_t k = std::min(n, buffer.blocks);
+    for (uint32_t b = 0; b < k; ++b) {
+      uint8_t* block = buffer.data + size_t(b) * kBlockBytes;
+      int done = 0;
+      if (more) {
+        if (host::readFile(handle, block, kBlockBytes, &done) != 0) {
+          (void)host::closeFile(handle);
+          return CopyResult::kHostReadError;
+        }
+        if (done < kBlockBytes) more = false;
+      }
+      std::memset(block + done, 0, size_t(kBlockBytes - done));
+    }
+    if (volume.writeBlocks(start, k, buffer.data) != IoResult::kOk) {
+      // Blocks that did not reach the volume are never entered.
+      (void)host::closeFile(handle);
+      return CopyResult::kVolumeWriteError;
+    }
+    n -= k;
+    start += k;
+  }
+
+  host::FileDateTime date;
+  if (host::getFileDateTime(handle, &date) != 0)
+    date = host::FileDateTime{0, host::makeDosDate(1980, 1, 1)};
+  CopyResult result = CopyResult::kDone;
+  if (volume.enter(plan, blocks, rt11DateFromDos(date.date)) != ChangeResult::kDone ||
+      volume.commit() != IoResult::kOk)
+    result = CopyResult::kDirectoryWriteError;
+  (void)host::closeFile(handle);
+  return result;
+}
+
+}  // namespace volume

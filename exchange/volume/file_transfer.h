@@ -1,0 +1,71 @@
+// Copying files between an RT-11 volume and the host, with the guarantees every front end
+// keeps:
+//
+//   to the host   the blocks go into a new file beside the target, which replaces the
+//                 target only when every block is written: a failure never destroys a
+//                 host file that was there. A file that did not exist before keeps the
+//                 blocks copied so far under its name.
+//   to RT-11      the block count is compared in full width (a file of more blocks than
+//                 the volume has free, or than a length word holds, has no room and
+//                 nothing is written); the file is entered only after every block reached
+//                 the volume, so a failed write enters nothing and an RT-11 file of the
+//                 same name stays as it was.
+//
+// Data moves in whole blocks through a buffer the caller holds, in runs of its size.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "volume.h"
+
+namespace volume {
+
+struct CopyBuffer {
+  uint8_t* data = nullptr;
+  uint32_t blocks = 0;  // at least 1
+};
+
+enum class CopyResult : uint8_t {
+  kDone = 0,
+  kNoRoom,               // no room on the volume, or the host disk filled up
+  kHostCannotCreate,     // the host file cannot be created (or replaced)
+  kHostCannotOpen,       // the host file cannot be opened for reading
+  kHostWriteError,
+  kHostReadError,        // blocks so far are on the volume; nothing entered
+  kVolumeReadError,
+  kVolumeWriteError,     // nothing entered
+  kDirectoryWriteError,  // the blocks are written, the directory is not
+  kNoBuffer,             // no copy buffer given
+};
+
+struct CopyOutcome {
+  CopyResult result = CopyResult::kDone;
+  // The host file did not close, or the finished file could not take the target's name
+  // (reported after `result`; with kDone the copy did not arrive).
+  bool closeFailed = false;
+  bool ok() const { return result == CopyResult::kDone && !closeFailed; }
+};
+
+// The volume's file `entry` into the host file `hostPath`, dated with the entry's date.
+[[nodiscard]] CopyOutcome copyToHost(Volume& volume, const Entry& entry,
+                                     const std::string& hostPath, const CopyBuffer& buffer);
+
+// Room for a host file of `bytes` bytes under `name`: kNoRoom when its block count, in
+// full width, is more than the free blocks or than 65535, or when no area takes it.
+// kRoomReplacing asks the front end whether to replace the file of that name.
+[[nodiscard]] Allocation planCopyToVolume(Volume& volume, const FileName& name,
+                                          uint64_t bytes);
+// Writes the host file `hostPath` (of the planned size; a shorter one is padded with
+// zeros) into the planned area, then enters it, dated with the host file's date, and
+// writes the directory.
+[[nodiscard]] CopyResult copyToVolume(Volume& volume, const Allocation& plan,
+                                      const std::string& hostPath, uint64_t bytes,
+                                      const CopyBuffer& buffer);
+
+// RT-11 date word of a packed DOS date (years before 1972 or after 2099: no date), and the
+// DOS date of an RT-11 date word (years before 1980 become 1980).
+uint16_t rt11DateFromDos(uint16_t dosDate);
+uint16_t dosDateFromRt11(uint16_t rt11Date);
+
+}  // namespace volume

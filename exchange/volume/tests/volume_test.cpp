@@ -1,0 +1,302 @@
+// The volume library as values: RX01/RX02 mapping, block devices over files, and a
+// Volume over a device built by the test.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "block_device.h"
+#include "file_transfer.h"
+#include "formats.h"
+#include "memory_service.h"
+#include "rx_image.h"
+#include "volume.h"
+
+namespace volume {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A private folder for files the test makes.
+class TempDir {
+ public:
+  TempDir() {
+    char templ[] = "/tmp/volume_test_XXXXXX";
+    path_ = ::mkdtemp(templ);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string file(const std::string& name) const { return (fs::path(path_) / name).string(); }
+
+ private:
+  std::string path_;
+};
+
+TEST(RxMapping, InterleaveSkewAndTrackZeroLeftOut) {
+  const struct {
+    uint32_t logical;
+    RxSector place;
+  } cases[] = {
+      {0, {1, 1}},     {1, {1, 3}},     {12, {1, 25}},   {13, {1, 2}},   // the wrap to the odd
+      {25, {1, 26}},   {26, {2, 7}},    {27, {2, 9}},    {35, {2, 25}},  // skew of six
+      {36, {2, 1}},    {39, {2, 8}},    {52, {3, 13}},   {130, {6, 5}},  // 6 × 5 = 30 → 4
+      {1975, {76, 8}},                                                   // the last sector
+  };
+  for (const auto& c : cases) EXPECT_EQ(rxSectorOf(c.logical), c.place) << c.logical;
+  // Every physical sector of tracks 1-76 is reached exactly once.
+  std::vector<int> seen(kRxTracks * kRxSectorsPerTrack, 0);
+  for (uint32_t n = 0; n < 76 * 26; ++n) {
+    const RxSector p = rxSectorOf(n);
+    ASSERT_GE(p.track, 1);
+    ASSERT_LE(p.track, 76);
+    ASSERT_GE(p.sector, 1);
+    ASSERT_LE(p.sector, 26);
+    ++seen[size_t(p.track * 26 + p.sector - 1)];
+  }
+  for (size_t k = 0; k < seen.size(); ++k) EXPECT_EQ(seen[k], k < 26 ? 0 : 1) << k;
+  EXPECT_EQ(rxImageOffset(RxKind::kRx01, 0), 26u * 128);
+  EXPECT_EQ(rxImageOffset(RxKind::kRx02, 1), (26u + 2) * 256);
+  EXPECT_EQ(rxImageOffset(RxKind::kRx01, 1975), (76u * 26 + 7) * 128);
+}
+
+TEST(RxImageFile, BlocksLandOnTheirPhysicalSectors) {
+  TempDir dir;
+  for (RxKind kind : {RxKind::kRx01, RxKind::kRx02}) {
+    const std::string path = dir.file(kind == RxKind::kRx01 ? "a.rx1" : "a.rx2");
+    RxImage image(kind);
+    ASSERT_EQ(image.create(path), OpenResult::kOk);
+    EXPECT_EQ(image.file().size(), rxImageBytes(kind));
+    const uint32_t last = rxBlocks(kind) - 1;
+    std::vector<uint8_t> block(512);
+    for (size_t i = 0; i < 512; ++i) block[i] = uint8_t(i * 7 + 1);
+    ASSERT_EQ(image.write(last, 1, block.data()), IoResult::kOk);
+    EXPECT_EQ(image.write(last + 1, 1, block.data()), IoResult::kOutOfRange);
+    // Each sector of the block sits at the mapping's offset in the file.
+    std::ifstream raw(path, std::ios::binary);
+    const int bytes = rxSectorBytes(kind);
+    const uint32_t per = uint32_t(512 / bytes);
+    for (uint32_t k = 0; k < per; ++k) {
+      std::vector<char> sector(static_cast<size_t>(bytes));
+      raw.seekg(std::streamoff(rxImageOffset(kind, last * per + k)));
+      raw.read(sector.data(), bytes);
+      EXPECT_EQ(std::memcmp(sector.data(), block.data() + k * size_t(bytes), size_t(bytes)), 0)
+          << k;
+    }
+    std::vector<uint8_t> back(512);
+    ASSERT_EQ(image.read(last, 1, back.data()), IoResult::kOk);
+    EXPECT_EQ(back, block);
+  }
+}
+
+TEST(Formats, ImageSizesChooseAFormatAndNamesAreFound) {
+  const struct {
+    uint64_t bytes;
+    int code;
+  } sizes[] = {{819200, kFormatMY}, {409600, kFormatMZ}, {256256, kFormatRX01},
+               {512512, kFormatRX02}, {4872 * 512, kFormatIMG}, {0, kFormatIMG},
+               {819201, kFormatIMG}};
+  for (const auto& s : sizes) EXPECT_EQ(formatForImageSize(s.bytes), s.code) << s.bytes;
+  EXPECT_EQ(formatByName("dzup"), kFormatDZUp);
+  EXPECT_EQ(formatByName("DZ up"), kFormatDZUp);
+  EXPECT_EQ(formatByName("img"), kFormatIMG);
+  EXPECT_EQ(formatByName("RX02"), kFormatRX02);
+  EXPECT_FALSE(formatByName("RK05").has_value());
+}
+
+TEST(HomeBlock, StandardWordsAndTextsAndNothingElse) {
+  const auto b = standardHomeBlock();
+  std::vector<uint8_t> expected(512, 0);
+  auto text = [&](int at, const char* t) { std::memcpy(expected.data() + at, t, 12); };
+  expected[0722] = 1;
+  expected[0724] = 6;
+  expected[0726] = 0251;  // Radix-50 "V3A" = 0107251
+  expected[0727] = 0216;
+  text(0730, "RT11A       ");
+  text(0744, "            ");
+  text(0760, "DECRT11A    ");
+  EXPECT_EQ(std::vector<uint8_t>(b.begin(), b.end()), expected);
+}
+
+class VolumeOnMemory : public ::testing::Test {
+ protected:
+  void SetUp() override { host::memoryService().reset(); }
+  static uint16_t date() { return makeRt11Date(2026, 12, 24); }
+};
+
+TEST_F(VolumeOnMemory, InitialisedVolumeReadsExactAndMountsWithItsHomeBlock) {
+  MemoryDevice device(4872);  // an RK05
+  ASSERT_EQ(initialiseVolume(device), IoResult::kOk);
+  EXPECT_EQ(device.block(1)[0724], 6);
+  Volume v(device);
+  ASSERT_EQ(v.read(), kDirectoryExact);
+  const std::vector<Entry> entries = v.list();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_TRUE(entries[0].isEmpty());
+  EXPECT_EQ(entries[0].start, 6u + 2 * 16);  // 16 segments for a disk of this size
+  EXPECT_EQ(entries[0].start + entries[0].length, 4872u);
+  EXPECT_EQ(v.totals().freeBlocks, int(4872 - 38));
+}
+
+TEST_F(VolumeOnMemory, AllocateEnterCommitFindRemove) {
+  MemoryDevice device(800);
+  ASSERT_EQ(initialiseVolume(device), IoResult::kOk);
+  Volume v(device);
+  ASSERT_EQ(v.read(), kDirectoryExact);
+  const FileName name = FileName::parse("hello.txt");
+  EXPECT_EQ(name.text(), "HELLO.TXT");
+  EXPECT_EQ(name.padded(), "HELLO .TXT");
+  Allocation a = v.allocate(name, 5);
+  ASSERT_EQ(a.result, AllocationResult::kRoom);
+  EXPECT_EQ(a.start, 14u);
+  EXPECT_EQ(v.find(name), std::nullopt);  // nothing entered by the allocation
+  ASSERT_EQ(v.enter(a, 5, date()), ChangeResult::kDone);
+  EXPECT_TRUE(v.hasUnwrittenChanges());
+  ASSERT_EQ(v.commit(), IoResult::kOk);
+  EXPECT_FALSE(v.hasUnwrittenChanges());
+
+  // A second volume on the same device reads what was committed.
+  Volume again(device);
+  ASSERT_EQ(again.read(), kDirectoryExact);
+  std::optional<Entry> e = again.find(name);
+  ASSERT_TRUE(e.has_value());
+  EXPECT_EQ(e->start, 14u);
+  EXPECT_EQ(e->length, 5u);
+  EXPECT_EQ(e->date, date());
+  EXPECT_EQ(again.totals().files, 1);
+  EXPECT_EQ(again.totals().freeBlocks, 800 - 14 - 5);
+
+  // The same name again replaces the old file only when entered.
+  Allocation b = again.allocate(name, 3);
+  ASSERT_EQ(b.result, AllocationResult::kRoomReplacing);
+  EXPECT_EQ(b.start, 19u);
+  ASSERT_EQ(again.enter(b, 3, date()), ChangeResult::kDone);
+  ASSERT_EQ(again.find(name)->start, 19u);
+  EXPECT_EQ(again.totals().files, 1);
+
+  EXPECT_EQ(again.remove(FileName::parse("NONE.TXT")), ChangeResult::kNotFound);
+  ASSERT_EQ(again.remove(name), ChangeResult::kDone);
+  EXPECT_EQ(again.find(name), std::nullopt);
+  EXPECT_EQ(again.list().size(), 1u);  // the areas merged into one
+  ASSERT_EQ(again.commit(), IoResult::kOk);
+}
+
+TEST_F(VolumeOnMemory, AllocationsThatNoLongerFitAreRefused) {
+  MemoryDevice device(100);
+  ASSERT_EQ(initialiseVolume(device), IoResult::kOk);
+  Volume v(device);
+  ASSERT_EQ(v.read(), kDirectoryExact);
+  Allocation a = v.allocate(FileName::parse("A"), 10);
+  ASSERT_TRUE(a.ok());
+  EXPECT_EQ(v.enter(a, 11, date()), ChangeResult::kRefused);  // more than allocated
+  ASSERT_EQ(v.enterAt(FileName::parse("B"), 14, 4, date()), ChangeResult::kDone);
+  // The allocated area now starts elsewhere: entering it would write over B.
+  EXPECT_EQ(v.enter(a, 10, date()), ChangeResult::kRefused);
+  EXPECT_EQ(v.allocate(FileName::parse("BIG"), 70000).result, AllocationResult::kNoRoom);
+  EXPECT_EQ(v.allocate(FileName::parse("BIG"), 100).result, AllocationResult::kNoRoom);
+  EXPECT_EQ(v.enterAt(FileName::parse("C"), 15, 2, date()), ChangeResult::kNoRoom);  // in B
+}
+
+TEST_F(VolumeOnMemory, AFullSegmentSplitsAndAFullDirectoryHasNoRoom) {
+  MemoryDevice device(2000);
+  ASSERT_EQ(initialiseVolume(device, 2), IoResult::kOk);
+  Volume v(device);
+  ASSERT_EQ(v.read(), kDirectoryExact);
+  // One-block files, each leaving an empty area behind it: 72 entries fill a segment.
+  int entered = 0;
+  for (int k = 0; k < 200; ++k) {
+    char text[16];
+    std::snprintf(text, sizeof text, "F%d.DAT", k);
+    Allocation a = v.allocate(FileName::parse(text), 1);
+    if (!a.ok()) break;
+    ASSERT_EQ(v.enter(a, 1, date()), ChangeResult::kDone) << k;
+    ++entered;
+  }
+  // Segment 1 filled up with 72 entries and gave its second half to segment 2, which
+  // then filled up too: 36 + 72 entries, one of them the empty rest.
+  EXPECT_EQ(entered, 107);
+  EXPECT_EQ(v.state().highestSegment, 2);
+  ASSERT_EQ(v.commit(), IoResult::kOk);
+  Volume again(device);
+  ASSERT_EQ(again.read(), kDirectoryExact);
+  EXPECT_EQ(again.totals().files, 107);
+  EXPECT_EQ(again.find(FileName::parse("F106.DAT"))->start, 10u + 106);
+  EXPECT_EQ(again.list()[36].start, 10u + 36);  // the first entry of segment 2
+  EXPECT_EQ(again.allocate(FileName::parse("MORE"), 1).result, AllocationResult::kNoRoom);
+}
+
+TEST_F(VolumeOnMemory, AFailedCopyToTheVolumeEntersNothing) {
+  TempDir dir;
+  const std::string source = dir.file("data.bin");
+  {
+    std::ofstream out(source, std::ios::binary);
+    std::string bytes(3 * 512 + 10, 'x');
+    out << bytes;
+  }
+  MemoryDevice device(200);
+  ASSERT_EQ(initialiseVolume(device), IoResult::kOk);
+  Volume v(device);
+  ASSERT_EQ(v.read(), kDirectoryExact);
+  std::vector<uint8_t> buffer(2 * 512);
+  const CopyBuffer cb{buffer.data(), 2};
+  const FileName name = FileName::parse("DATA.BIN");
+  EXPECT_EQ(planCopyToVolume(v, name, uint64_t(70000) * 512).result, AllocationResult::kNoRoom);
+  Allocation plan = planCopyToVolume(v, name, 3 * 512 + 10);
+  ASSERT_EQ(plan.result, AllocationResult::kRoom);
+  device.failWritesOf(plan.start + 3);
+  EXPECT_EQ(copyToVolume(v, plan, source, 3 * 512 + 10, cb), CopyResult::kVolumeWriteError);
+  EXPECT_EQ(v.find(name), std::nullopt);
+  EXPECT_FALSE(v.hasUnwrittenChanges());
+  device.failWritesOf(-1);
+  ASSERT_EQ(copyToVolume(v, plan, source, 3 * 512 + 10, cb), CopyResult::kDone);
+  Volume again(device);
+  ASSERT_EQ(again.read(), kDirectoryExact);
+  const std::optional<Entry> e = again.find(name);
+  ASSERT_TRUE(e.has_value());
+  EXPECT_EQ(e->length, 4u);
+  EXPECT_EQ(device.block(e->start + 3)[9], 'x');
+  EXPECT_EQ(device.block(e->start + 3)[10], 0);
+
+  // Out again beside an existing host file, which a failed read leaves as it was.
+  const std::string target = dir.file("OUT.BIN");
+  { std::ofstream(target) << "old"; }
+  device.failReadsOf(e->start + 1);
+  EXPECT_EQ(copyToHost(again, *e, target, cb).result, CopyResult::kVolumeReadError);
+  EXPECT_EQ(fs::file_size(target), 3u);
+  device.failReadsOf(-1);
+  EXPECT_TRUE(copyToHost(again, *e, target, cb).ok());
+  EXPECT_EQ(fs::file_size(target), 4u * 512);
+}
+
+TEST(ImageFileDevice, AnyBlockCountAndReadOnlyFiles) {
+  TempDir dir;
+  const std::string path = dir.file("rk05.dsk");
+  ImageFile image;
+  ASSERT_EQ(image.create(path, 4872), OpenResult::kOk);
+  EXPECT_EQ(image.blockCount(), 4872u);
+  std::vector<uint8_t> block(512, 0125);
+  ASSERT_EQ(image.write(4871, 1, block.data()), IoResult::kOk);
+  EXPECT_EQ(image.write(4872, 1, block.data()), IoResult::kOutOfRange);
+  ::chmod(path.c_str(), 0444);
+  ImageFile protectedImage;
+  ASSERT_EQ(protectedImage.open(path), OpenResult::kOk);
+  EXPECT_FALSE(protectedImage.writable());
+  EXPECT_EQ(protectedImage.write(0, 1, block.data()), IoResult::kWriteProtected);
+  std::vector<uint8_t> back(512);
+  ASSERT_EQ(protectedImage.read(4871, 1, back.data()), IoResult::kOk);
+  EXPECT_EQ(back, block);
+  ImageFile missing;
+  EXPECT_EQ(missing.open(dir.file("none.dsk")), OpenResult::kNotFound);
+  ImageFile folder;
+  EXPECT_EQ(folder.open(dir.file("")), OpenResult::kNotRegular);
+}
+
+}  // namespace
+}  // namespace volume

@@ -1,0 +1,167 @@
+// An RT-11 volume on a block device. The volume owns its directory: it reads it, lists its
+// entries as values, finds, removes and enters files in memory, and writes the changed
+// segments when committed. Several volumes can be open at once; nothing is shared.
+//
+//   Volume volume(device);
+//   if (volume.read() > kDirectoryOverrunWrapped) ...        // not a usable directory
+//   Allocation a = volume.allocate(FileName::parse("NEW.TXT"), 12);
+//   if (a.result == AllocationResult::kNoRoom) ...
+//   write the file's blocks from a.start on; only when all are written:
+//   (void)volume.enter(a, 12, date); if (volume.commit() != IoResult::kOk) ...
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "block_device.h"
+#include "directory.h"
+
+namespace volume {
+
+// A file name as its three Radix-50 words (name, name, type).
+struct FileName {
+  std::array<uint16_t, 3> words{};
+
+  // By the RT-11 rules of typed names: name and type cut to six and three characters,
+  // lower case taken as upper. *proper (if given) is false for a name RT-11 does not
+  // accept (a blank inside, a character Radix-50 names may not hold); the words are made
+  // in either case, what cannot be held becoming blanks.
+  static FileName parse(std::string_view text, bool* proper = nullptr);
+  // "SWAP.SYS": the name without blanks; a name without type keeps its full stop ("A.").
+  std::string text() const;
+  // "SWAP  .SYS": ten characters, blanks kept.
+  std::string padded() const;
+  bool operator==(const FileName&) const = default;
+};
+
+// One directory entry, in chain order. Tentative entries read as empty areas.
+struct Entry {
+  int index = 0;        // position in list()
+  uint16_t status = 0;  // the status word
+  FileName name;        // blank for an empty area
+  uint32_t start = 0;   // first block
+  uint32_t length = 0;  // blocks
+  uint16_t date = 0;    // RT-11 date word (0: none)
+
+  bool isFile() const { return (status & kStatusPermanent) != 0; }
+  bool isEmpty() const { return !isFile(); }
+  bool isProtected() const { return (status & 0100000) != 0; }
+};
+
+struct Totals {
+  int files = 0;       // permanent files
+  int usedBlocks = 0;  // their blocks
+  int freeBlocks = 0;  // empty areas
+  int entries = 0;     // every entry
+};
+
+enum class AllocationResult : uint8_t {
+  kRoom = 0,        // an empty area takes the file
+  kRoomReplacing,   // the same, and a file of that name exists: entering replaces it
+  kNoRoom,          // no empty area is large enough (or the directory is full)
+  kRefused,         // no accepted directory
+};
+
+// What allocate chose. Hand it to enter once the file's blocks are written.
+struct Allocation {
+  AllocationResult result = AllocationResult::kRefused;
+  FileName name;
+  uint32_t blocks = 0;  // what was asked for (kLargestArea: the largest area)
+  uint32_t start = 0;   // the chosen area's first block
+  uint32_t size = 0;    // and its whole length
+  EntryPlace place;    // the directory's own record of the area
+  bool ok() const {
+    return result == AllocationResult::kRoom || result == AllocationResult::kRoomReplacing;
+  }
+};
+
+enum class ChangeResult : uint8_t {
+  kDone = 0,
+  kNotFound,   // no file of that name
+  kNoRoom,     // not inside one empty area, or the directory is full
+  kRefused,    // no accepted directory, or the allocation no longer fits the directory
+  kBadName,    // not a proper RT-11 name
+};
+
+class Volume {
+ public:
+  static constexpr uint32_t kLargestArea = 0xFFFFFFFF;
+
+  explicit Volume(BlockDevice& device);
+  ~Volume();
+  Volume(const Volume&) = delete;
+  Volume& operator=(const Volume&) = delete;
+
+  BlockDevice& device() const { return *device_; }
+  // The device's size as the directory sees it (at most 65535 blocks).
+  uint32_t capacity() const;
+
+  // Reads and tests the directory and tidies it (tentative entries become empty, empty
+  // areas merge, empty segments leave the chain). Unsaved changes are lost. Codes 0..3
+  // accept the directory; after any other the volume lists nothing and refuses changes.
+  [[nodiscard]] DirectoryResult read();
+  bool accepted() const { return state_.accepted; }
+
+  std::vector<Entry> list() const;
+  Totals totals() const;
+  // The first permanent file of that name in chain order.
+  [[nodiscard]] std::optional<Entry> find(const FileName& name) const;
+
+  // Turns the file into an empty area (in memory; commit writes it).
+  [[nodiscard]] ChangeResult remove(const FileName& name);
+  // Finds room for a file of `blocks` blocks (kLargestArea: the largest empty area),
+  // splitting a full segment when needed (that split is a change in memory too).
+  [[nodiscard]] Allocation allocate(const FileName& name, uint32_t blocks);
+  // Enters the file of `blocks` blocks (at most what was allocated) into the allocated
+  // area, dated with an RT-11 date word; a file of that name is removed. In memory.
+  [[nodiscard]] ChangeResult enter(const Allocation& allocation, uint32_t blocks,
+                                   uint16_t date);
+  // Enters a file for blocks [start, start + size) that lie inside one empty area.
+  [[nodiscard]] ChangeResult enterAt(const FileName& name, uint32_t start, uint32_t size,
+                                     uint16_t date);
+  // Writes every changed segment. A failure leaves it and later ones marked.
+  [[nodiscard]] IoResult commit();
+  bool hasUnwrittenChanges() const;
+
+  // The file area's blocks.
+  [[nodiscard]] IoResult readBlocks(uint32_t first, uint32_t count, void* data) {
+    return device_->read(first, count, data);
+  }
+  [[nodiscard]] IoResult writeBlocks(uint32_t first, uint32_t count, const void* data) {
+    return device_->write(first, count, data);
+  }
+
+  // The directory's words, for tools that inspect segments (checks, fuzzing).
+  const DirectoryState& state() const { return state_; }
+  DirectoryState& state() { return state_; }
+
+ private:
+  void tidy();
+
+  BlockDevice* device_;
+  DirectoryState state_;
+};
+
+// ---- Making volumes ----
+
+// The standard home block (block 1): pack cluster size 1 at 0722, first directory block 6
+// at 0724, system version "V3A" at 0726, volume id "RT11A" and seven blanks at 0730, owner
+// (12 blanks) at 0744, system id "DECRT11A" and four blanks at 0760, checksum 0 at 0776;
+// every other byte 0.
+std::array<uint8_t, kBlockBytes> standardHomeBlock();
+
+// Segment 1 of an empty directory for a volume of `blocks` blocks with `segments`
+// segments (1..31): one empty area over the file area. 1024 bytes (blocks 6 and 7).
+std::array<uint8_t, 2 * kBlockBytes> emptyDirectory(uint32_t blocks, int segments);
+// The number of directory segments RT-11 gives a new volume of that size.
+int defaultSegments(uint32_t blocks);
+
+// Writes the home block and an empty directory on the device (its whole size, at most
+// 65535 blocks). Nothing else of the volume changes.
+[[nodiscard]] IoResult initialiseVolume(BlockDevice& device, int segments = 0);
+
+}  // namespace volume

@@ -1,0 +1,34 @@
+// Tests that need the project's shared folder beside the repository (real RT-11 volumes,
+// paper tapes, the peer tools). Where it is absent such a test is skipped with the reason;
+// under CI (the environment variable CI set to "true") it fails instead, so that a CI run
+// that lost the folder does not pass on skipped tests.
+//
+//   const fs::path tape = fs::path(FIXTURES) / "pdp11" / "basic.ptap";
+//   KIT_NEED_SHARED(tape);
+//
+// KIT_NEED_SHARED returns from the function it is in (a test body or SetUp).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace kittest {
+
+inline bool underCi() {
+  const char* ci = std::getenv("CI");
+  return ci && (std::strcmp(ci, "true") == 0 || std::strcmp(ci, "1") == 0);
+}
+
+}  // namespace kittest
+
+#define KIT_NEED_SHARED(file)                                                             \
+  do {                                                                                    \
+    const std::filesystem::path kit_needed_ = (file);                                     \
+    if (!kit_needed_.empty() && std::filesystem::exists(kit_needed_)) break;              \
+    if (::kittest::underCi())                                                             \
+      GTEST_FAIL() << "the shared file " << kit_needed_ << " is absent (CI needs it)";    \
+    GTEST_SKIP() << "the shared file " << kit_needed_ << " is absent";                    \
+  } while (0)
