@@ -1,7 +1,8 @@
 #include "arguments.h"
 
-#include <cctype>
 #include <charconv>
+
+#include "formats.h"
 
 namespace cli {
 namespace {
@@ -34,25 +35,6 @@ constexpr CommandRow kCommands[] = {
     {"check", Command::Check, 0, 0, 0, ""},
 };
 
-struct FormatRow {
-  const char* text;
-  FormatName name;
-};
-
-constexpr FormatRow kFormatNames[] = {
-    {"MY", FormatName::MY},     {"MZ", FormatName::MZ},     {"DZ", FormatName::DZ},
-    {"DZUP", FormatName::DZup}, {"DZ-UP", FormatName::DZup}, {"RX01", FormatName::RX01},
-    {"RX02", FormatName::RX02}, {"IMG", FormatName::IMG},
-};
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t k = 0; k < a.size(); ++k)
-    if (std::toupper(static_cast<unsigned char>(a[k])) != static_cast<unsigned char>(b[k]))
-      return false;
-  return true;
-}
-
 Arguments usage(std::string error) {
   Arguments a;
   a.action = Arguments::Action::Usage;
@@ -69,25 +51,6 @@ std::optional<long> parseBlockCount(std::string_view text) {
 }
 
 }  // namespace
-
-std::optional<FormatName> parseFormatName(std::string_view text) {
-  for (const FormatRow& row : kFormatNames)
-    if (equalIgnoringCase(text, row.text)) return row.name;
-  return std::nullopt;
-}
-
-const char* formatNameText(FormatName name) {
-  switch (name) {
-    case FormatName::MY: return "MY";
-    case FormatName::MZ: return "MZ";
-    case FormatName::DZ: return "DZ";
-    case FormatName::DZup: return "DZup";
-    case FormatName::RX01: return "RX01";
-    case FormatName::RX02: return "RX02";
-    case FormatName::IMG: return "IMG";
-  }
-  return "?";
-}
 
 Arguments parseArguments(std::span<const std::string> args) {
   Arguments out;
@@ -152,7 +115,7 @@ Arguments parseArguments(std::span<const std::string> args) {
     } else if (option == "--format") {
       std::string text;
       if (!value(option, &text)) return usage(out.error);
-      r.format = parseFormatName(text);
+      r.format = volume::formatByName(text);
       if (!r.format)
         return usage("unknown format '" + text + "' (MY, MZ, DZ, DZup, RX01, RX02 or IMG)");
     } else if (option == "--full") {
@@ -231,7 +194,7 @@ std::string usageText() {
       "                               any other size a plain image (IMG)\n"
       "  -o DIR, --output DIR         get: the host directory to write to\n"
       "  --lower                      get: lower-case host names\n"
-      "  --blocks N                   init: the volume's size in blocks (9 to 65535)\n"
+      "  --blocks N                   init: the volume's size in blocks (15 to 65535)\n"
       "  --force                      init: also over a volume that holds files\n"
       "  --help, --version\n"
       "\n"

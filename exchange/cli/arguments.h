@@ -16,18 +16,11 @@ namespace cli {
 
 enum class Command { List, Get, Put, Remove, Init, Info, Check };
 
-// The --format names. Without the option the format follows the image's size.
-enum class FormatName { MY, MZ, DZ, DZup, RX01, RX02, IMG };
-
-// "MY", "mz", "DZup", "dz-up", "img", ... (either case); nullopt for any other text.
-std::optional<FormatName> parseFormatName(std::string_view text);
-const char* formatNameText(FormatName name);
-
 struct Request {
   Command command = Command::List;
   std::string image;
   std::vector<std::string> operands;  // patterns (ls, get, rm) or host files (put)
-  std::optional<FormatName> format;
+  std::optional<int> format;  // --format: a volume::FormatCode; else the image's size decides
   bool full = false;       // ls --full
   bool lower = false;      // get --lower
   std::string outputDir;   // get -o DIR ("" the current directory)
@@ -47,9 +40,10 @@ Arguments parseArguments(std::span<const std::string> args);
 // The text --help prints.
 std::string usageText();
 
-// Blocks an initialised volume may have: the boot and home blocks, one directory segment
-// and one block of file area at least; a 16-bit block count at most.
-constexpr long kMinVolumeBlocks = 9;
+// Blocks an initialised volume may have: the boot and home blocks, the four directory
+// segments a small volume gets and one block of file area at least; a 16-bit block count
+// at most.
+constexpr long kMinVolumeBlocks = 15;
 constexpr long kMaxVolumeBlocks = 65535;
 
 }  // namespace cli

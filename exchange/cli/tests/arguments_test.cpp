@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "formats.h"
 
 namespace cli {
 namespace {
@@ -33,7 +34,7 @@ TEST(Arguments, ReadsEachCommandWithItsOperandsAndOptions) {
   a = parse("--format RX01 get x.dsk -o out --lower *.*");
   ASSERT_EQ(a.action, Arguments::Action::Run) << a.error;
   EXPECT_EQ(a.request.command, Command::Get);
-  EXPECT_EQ(a.request.format, FormatName::RX01);
+  EXPECT_EQ(a.request.format, volume::kFormatRX01);
   EXPECT_EQ(a.request.outputDir, "out");
   EXPECT_TRUE(a.request.lower);
   EXPECT_EQ(a.request.operands, (std::vector<std::string>{"*.*"}));
@@ -43,7 +44,7 @@ TEST(Arguments, ReadsEachCommandWithItsOperandsAndOptions) {
   EXPECT_EQ(a.request.command, Command::Init);
   EXPECT_EQ(a.request.blocks, 4872);
   EXPECT_TRUE(a.request.force);
-  EXPECT_EQ(a.request.format, FormatName::IMG);
+  EXPECT_EQ(a.request.format, volume::kFormatIMG);
 
   // After "--" a word beginning with a dash is an operand.
   a = parse("put x.dsk -- -odd.txt");
@@ -82,9 +83,9 @@ TEST(Arguments, RefusesWrongUsageWithAReason) {
       {"ls x.dsk --format RX03", "unknown format 'RX03' (MY, MZ, DZ, DZup, RX01, RX02 or IMG)"},
       {"ls x.dsk --full=yes", "--full takes no value"},
       {"get x.dsk A -o", "-o needs a value"},
-      {"init x.dsk --blocks 8", "--blocks needs a number from 9 to 65535, not '8'"},
-      {"init x.dsk --blocks 65536", "--blocks needs a number from 9 to 65535, not '65536'"},
-      {"init x.dsk --blocks 12k", "--blocks needs a number from 9 to 65535, not '12k'"},
+      {"init x.dsk --blocks 14", "--blocks needs a number from 15 to 65535, not '14'"},
+      {"init x.dsk --blocks 65536", "--blocks needs a number from 15 to 65535, not '65536'"},
+      {"init x.dsk --blocks 12k", "--blocks needs a number from 15 to 65535, not '12k'"},
   };
   for (const auto& c : cases) {
     Arguments a = parse(c.line);
@@ -96,12 +97,19 @@ TEST(Arguments, RefusesWrongUsageWithAReason) {
 TEST(Arguments, NamesFormatsInEitherCase) {
   const struct {
     const char* text;
-    std::optional<FormatName> name;
-  } cases[] = {{"MY", FormatName::MY},     {"mz", FormatName::MZ},     {"Dz", FormatName::DZ},
-               {"DZup", FormatName::DZup}, {"dz-up", FormatName::DZup}, {"rx01", FormatName::RX01},
-               {"RX02", FormatName::RX02}, {"img", FormatName::IMG},   {"RX50", std::nullopt},
-               {"", std::nullopt}};
-  for (const auto& c : cases) EXPECT_EQ(parseFormatName(c.text), c.name) << c.text;
+    std::optional<int> code;
+  } cases[] = {{"MY", volume::kFormatMY},     {"mz", volume::kFormatMZ},
+               {"Dz", volume::kFormatDZ},     {"DZup", volume::kFormatDZUp},
+               {"rx01", volume::kFormatRX01}, {"RX02", volume::kFormatRX02},
+               {"img", volume::kFormatIMG},   {"RX50", std::nullopt}};
+  for (const auto& c : cases) {
+    Arguments a = parse(std::string("ls x.dsk --format ") + c.text);
+    if (c.code) {
+      EXPECT_EQ(a.request.format, c.code) << c.text;
+    } else {
+      EXPECT_EQ(a.action, Arguments::Action::Usage) << c.text;
+    }
+  }
 }
 
 }  // namespace

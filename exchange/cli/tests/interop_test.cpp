@@ -25,7 +25,7 @@ std::vector<HostFile> makeFiles(int count, int first, int maxBytes) {
   uint32_t seed = 12345u + uint32_t(first);
   for (int k = first; k < first + count; ++k) {
     HostFile f;
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "f%03d.dat", k);
     f.name = name;
     int bytes = (k * 613) % maxBytes + 1;
@@ -34,7 +34,7 @@ std::vector<HostFile> makeFiles(int count, int first, int maxBytes) {
       seed = seed * 1103515245u + 12345u;
       f.bytes.push_back(char(seed >> 16));
     }
-    f.year = 1975 + (k * 7) % 52;
+    f.year = 1980 + (k * 7) % 47;  // the host side of a copy dates from 1980 on
     f.month = 1 + k % 12;
     f.day = 1 + (k * 5) % 28;
     files.push_back(f);
@@ -73,7 +73,7 @@ std::string hostDate(const fs::path& path) {
   ::stat(path.c_str(), &st);
   std::tm t{};
   localtime_r(&st.st_mtime, &t);
-  char text[16];
+  char text[48];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
   return text;
 }
@@ -107,9 +107,11 @@ class Interop : public ::testing::Test {
     ASSERT_EQ(own.status, 0) << own.err;
     EXPECT_EQ(folderFiles(dir_ / "by_peer"), expected) << peer.out;
     EXPECT_EQ(folderFiles(dir_ / "by_rt11"), expected);
-    for (const ListedRow& r : rows)
-      if (r.kind == ListedRow::Kind::kFile && !r.date.empty())
+    for (const ListedRow& r : rows) {
+      if (r.kind == ListedRow::Kind::kFile && !r.date.empty()) {
         EXPECT_EQ(hostDate(dir_ / "by_rt11" / r.name), r.date) << r.name;
+      }
+    }
     fs::remove_all(dir_ / "by_peer");
     fs::remove_all(dir_ / "by_rt11");
   }
@@ -117,6 +119,8 @@ class Interop : public ::testing::Test {
   ScratchDir dir_;
 };
 
+// RX02 is left out both ways: the outside tool lays RX02 tracks 26 × 128 bytes apart, as an
+// RX01's, where SIMH's images (and rt11) have them 26 × 256 bytes apart.
 struct MadeByRt11 {
   const char* label;
   std::vector<std::string> initOptions;
@@ -164,7 +168,9 @@ TEST_P(Rt11Volumes, ReadTheSameInThePeer) {
   PeerListing peer = peerListing(image);
   ASSERT_TRUE(peer.mounted) << peer.text;
   EXPECT_EQ(describe(peer.rows), describe(*own)) << peer.text;
-  if (c.splits) EXPECT_GE(peer.segmentsInChain, 2) << peer.text;
+  if (c.splits) {
+    EXPECT_GE(peer.segmentsInChain, 2) << peer.text;
+  }
   int listed = 0;
   for (const ListedRow& r : *own) listed += r.kind == ListedRow::Kind::kFile;
   EXPECT_EQ(listed, int(kept.size()));
@@ -175,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, Rt11Volumes,
     ::testing::Values(MadeByRt11{"MY", {"--format", "MY"}, 80, 3000, true},
                       MadeByRt11{"IMG", {"--blocks", "3000"}, 84, 5000, true},
-                      MadeByRt11{"RX02", {"--format", "RX02"}, 30, 2000, false}),
+                      MadeByRt11{"RX01", {"--format", "RX01"}, 80, 1000, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct MadeByPeer {
@@ -212,7 +218,6 @@ INSTANTIATE_TEST_SUITE_P(Formats, PeerVolumes,
                          ::testing::Values(MadeByPeer{"MY", 819200, 40},
                                            MadeByPeer{"MZ", 409600, 30},
                                            MadeByPeer{"RX01", 256256, 25},
-                                           MadeByPeer{"RX02", 512512, 40},
                                            MadeByPeer{"IMG", 4872 * 512, 60}),
                          [](const auto& info) { return std::string(info.param.label); });
 
