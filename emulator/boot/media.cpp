@@ -55,7 +55,8 @@ void writeHomeBlock(std::vector<uint8_t>& image, const VolumeLayout& layout) {
 }  // namespace
 
 std::optional<uint16_t> radix50(std::string_view three) {
-  static constexpr std::string_view set = " ABCDEFGHIJKLMNOPQRSTUVWXYZ$.%0123456789";
+  // Code 035 is the asterisk, as RT-11 shows it and as the rest of the project has it.
+  static constexpr std::string_view set = " ABCDEFGHIJKLMNOPQRSTUVWXYZ$.*0123456789";
   if (three.size() > 3) return std::nullopt;
   uint16_t word = 0;
   for (size_t i = 0; i < 3; ++i) {

@@ -27,7 +27,7 @@ struct VolumeLayout {
 };
 
 // Radix-50 of up to three characters (blank padded); nullopt for a character outside
-// A-Z 0-9 blank $ . % (lower case folds to upper).
+// A-Z 0-9 blank $ . * (* is code 035; lower case folds to upper).
 std::optional<uint16_t> radix50(std::string_view three);
 
 // The RT-11 date word, years 1972-2099 (years past 2003 in the age bits 14-15).

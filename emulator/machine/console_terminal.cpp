@@ -22,6 +22,23 @@ const std::array<uint8_t, 077> cyrillicTable = {
     0x8F, 0x9F, 0x90, 0x91, 0x92, 0x93, 0x86, 0x82, 0x9C, 0x9B, 0x87, 0x98, 0x9D, 0x99, 0x97,
 };
 
+// The VT52's graphics characters and the code page 866 glyph nearest to each: fractions and
+// subscripts become their digits, the eight scan-line bars the upper half block, the line
+// across the middle or the underline, by height.
+const std::array<uint8_t, 040> graphicsTable = {
+    // 0137 blank, 0140 (reserved) blank, 0141 solid rectangle, 0142-0145 1/ 3/ 5/ 7/
+    0x20, 0x20, 0xDB, '1', '3', '5', '7',
+    // 0146 degree, 0147 plus or minus, 0150 right arrow, 0151 ellipsis, 0152 divide,
+    // 0153 down arrow
+    0xF8, '+', 0x1A, 0xFA, ':', 0x19,
+    // 0154-0163 bars on scan lines 0-7, top to bottom
+    0xDF, 0xDF, 0xC4, 0xC4, 0xC4, 0xC4, '_', '_',
+    // 0164-0175 subscripts 0-9
+    '0', '1', '2', '3', '4', '5', '6', '7', '8', '9',
+    // 0176 paragraph
+    0x14,
+};
+
 void resetConsoleState() { consoleState = ConsoleState{}; }
 
 namespace {
@@ -66,6 +83,10 @@ void lineFeed() {
 // else is a glyph of code page 866.
 void display(uint8_t ch) {
   term::Screen& s = hostScreen();
+  if (consoleState.graphicsMode && ch >= 0137 && ch <= 0176) {
+    s.putGlyph(graphicsTable[ch - 0137]);
+    return;
+  }
   if (consoleState.cyrillicShift && ch >= 0100 && ch <= 0176) ch = cyrillicTable[ch - 0100];
   switch (ch) {
     case 015: s.putChar('\r'); break;
@@ -97,6 +118,8 @@ void escapeCommand(uint8_t ch) {
     case 'C': if (x < kWindowColumns) s.gotoXY(x + 1, y); break;
     case 'D': cursorLeft(); break;
     case 'E': s.clearWindow(); break;
+    case 'F': consoleState.graphicsMode = true; break;
+    case 'G': consoleState.graphicsMode = false; break;
     case 'H': s.gotoXY(1, 1); break;
     case 'I':
       if (y > 1) {
@@ -136,6 +159,7 @@ uint8_t consoleGetKey() {
 
 void consolePutChar(uint8_t ch) {
   ch &= 0177;
+  if (ch == 0) return;  // fill
   if (consoleState.cursorAddressPending) {
     if (consoleState.pendingRow < 0) {
       consoleState.pendingRow = ch;

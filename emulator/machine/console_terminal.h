@@ -6,6 +6,11 @@
 //   ESC E  clear     ESC H  home       ESC I  up, scrolling down at row 1
 //   ESC J  erase to end of window      ESC K  erase to end of row
 //   ESC Y row col   cursor to (row - 037, col - 037)
+//   ESC F  graphics mode on            ESC G  graphics mode off
+//
+// NUL is ignored in every state, as a VT52 ignores it (RT-11 sends NULs as fill after CR and
+// LF). In graphics mode the codes 0137-0176 show the VT52's graphics characters, drawn with
+// the nearest code page 866 glyphs (graphicsTable).
 //
 // Codes of the emulated machine are octal; PC scan codes hexadecimal.
 #pragma once
@@ -21,12 +26,16 @@ struct ConsoleState {
   bool cursorAddressPending = false; // ESC Y seen, row and column follow
   int pendingRow = -1;               // the row character of ESC Y, -1 when none yet
   bool cyrillicShift = false;        // SO seen (and no SI since)
+  bool graphicsMode = false;         // ESC F seen (and no ESC G since)
 };
 
 extern ConsoleState consoleState;
 
 // Code page 866 letters for the KOI-7 N2 codes 0100-0176 (0100 ю ... 0137 ъ, 0140 Ю ... 0176 Ч).
 extern const std::array<uint8_t, 077> cyrillicTable;
+
+// Code page 866 glyphs for the VT52 graphics characters 0137-0176.
+extern const std::array<uint8_t, 040> graphicsTable;
 
 // Output window attributes (white on black) and the colours of the register display.
 constexpr uint8_t kOutputAttribute = 0x07;

@@ -9,6 +9,7 @@
 namespace zq {
 
 std::array<UnitEntry, kUnitCount> unitTable{};
+std::array<bool, kUnitCount> unitReadOnly{};
 
 namespace {
 
@@ -33,6 +34,7 @@ bool serve(Direction direction) {
   if (unit < 0) return false;
   const UnitEntry entry = unitTable[size_t(unit)];
   if (entry <= 0) return false;  // nothing there, or a drive letter without a drive service
+  if (direction == Direction::write && unitReadOnly[size_t(unit)]) return false;
   const int16_t block = int16_t(cpu.registers[0]);
   if (block < 0) return false;
   const size_t count = uint16_t(cpu.registers[1] * 2u);
@@ -59,6 +61,7 @@ void closeUnits() {
     if (entry > 0) close(entry);
     entry = 0;
   }
+  unitReadOnly.fill(false);
 }
 
 }  // namespace zq

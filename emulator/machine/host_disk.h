@@ -24,6 +24,9 @@ void attachHostDisk();
 using UnitEntry = int16_t;
 constexpr int kUnitCount = 128;
 extern std::array<UnitEntry, kUnitCount> unitTable;
+// Units whose image is write-protected (its owner may not write it, or the host refused to
+// open it for writing): their writes fail with C.
+extern std::array<bool, kUnitCount> unitReadOnly;
 
 void hostDiskRead();
 void hostDiskWrite();

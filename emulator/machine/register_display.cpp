@@ -42,6 +42,8 @@ void installBreakHandler() {
   sigaction(SIGINT, &action, nullptr);
 }
 
+void ignoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+
 void breakHandler() {
   term::Screen& s = hostScreen();
   const int x = s.whereX(), y = s.whereY();

@@ -13,6 +13,10 @@ void showRegisters();
 // status line with the output window's cursor kept, and the processor puts 003 into the
 // keyboard data register with DONE set.
 void installBreakHandler();
+
+// SIGXFSZ ignored: a guest write past the host's file-size limit fails (C set) instead of
+// ending zq.
+void ignoreFileSizeSignal();
 void breakHandler();
 
 }  // namespace zq

@@ -1,6 +1,7 @@
 #include "start_up.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +29,41 @@ constexpr char kBootImageName[] = "zqboot.sav";
 
 std::string programDirectory;
 
+struct OpenedFile {
+  int fd = -1;
+  const char* failure = nullptr;  // why it could not be opened: the start-up message
+  bool readOnly = false;
+};
+
+// Opens `path` only if it is a regular file, and never waits on the way: a FIFO or a device
+// is opened without blocking (if at all), found out, and closed again.
+OpenedFile openRegularFile(const std::string& path, int access) {
+  OpenedFile file;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    file.failure = errno == EACCES ? "permission denied %s\n" : "not found %s\n";
+    return file;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    file.failure = "not a regular file %s\n";
+    return file;
+  }
+  const int fd = open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    file.failure = errno == EACCES || errno == EPERM || errno == EROFS ? "permission denied %s\n"
+                                                                       : "not found %s\n";
+    return file;
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // replaced in between
+    close(fd);
+    file.failure = "not a regular file %s\n";
+    return file;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file.fd = fd;
+  return file;
+}
+
 // printf of a format with one %s, the argument of any length.
 void printWithArgument(std::string_view format, const std::string& argument) {
   const size_t mark = format.find("%s");
@@ -38,12 +74,29 @@ void printWithArgument(std::string_view format, const std::string& argument) {
 }
 
 // Opens zqboot.sav in the current directory, else beside the executable; -1 if neither.
+// Read-only: the image is never written, and an installed copy need not be writable.
 int openBootImage() {
-  // Read-only: the image is never written, and an installed copy need not be writable.
-  int fd = open(kBootImageName, O_RDONLY | O_CLOEXEC);
+  int fd = openRegularFile(kBootImageName, O_RDONLY).fd;
   if (fd < 0 && !programDirectory.empty())
-    fd = open((programDirectory + "/" + kBootImageName).c_str(), O_RDONLY | O_CLOEXEC);
+    fd = openRegularFile(programDirectory + "/" + kBootImageName, O_RDONLY).fd;
   return fd;
+}
+
+// A unit's image: read-write unless its owner may not write it (root included) or the host
+// refuses writing; read-only then.
+OpenedFile openImage(const std::string& path) {
+  OpenedFile file = openRegularFile(path, O_RDONLY);
+  if (file.fd < 0) return file;
+  struct stat st;
+  if (fstat(file.fd, &st) == 0 && (st.st_mode & S_IWUSR)) {
+    const OpenedFile writable = openRegularFile(path, O_RDWR);
+    if (writable.fd >= 0) {
+      close(file.fd);
+      return writable;
+    }
+  }
+  file.readOnly = true;
+  return file;
 }
 
 }  // namespace
@@ -95,13 +148,18 @@ void buildUnitTable(const std::vector<std::string>& arguments) {
       unitTable[unit++] = UnitEntry(-(uint8_t(argument[0]) & ~040));
       continue;
     }
-    const int fd = open(argument.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 || fd > INT16_MAX) {
-      if (fd >= 0) close(fd);
-      printWithArgument("not found %s\n", argument);
+    // A unit that cannot be opened stays empty but keeps its number, so that the next
+    // argument is still the unit the user meant.
+    const size_t number = unit++;
+    const OpenedFile file = openImage(argument);
+    if (file.fd < 0 || file.fd > INT16_MAX) {
+      if (file.fd >= 0) close(file.fd);
+      printWithArgument(file.failure ? file.failure : "not found %s\n", argument);
       continue;
     }
-    unitTable[unit++] = UnitEntry(fd);
+    unitTable[number] = UnitEntry(file.fd);
+    unitReadOnly[number] = file.readOnly;
+    if (file.readOnly) printWithArgument("read-only %s\n", argument);
   }
 }
 
@@ -120,6 +178,7 @@ void prepareEmulator(const std::vector<std::string>& arguments, int clockHz) {
   installMachineHooks();
   startProcessor();
   installBreakHandler();
+  ignoreFileSizeSignal();
 }
 
 int startEmulator(const std::vector<std::string>& arguments, int clockHz) {

@@ -35,10 +35,15 @@ void printOutput(std::string_view utf8);
 void setProgramDirectory(std::string directory);
 
 // Fills memory from 000000 with up to 512 bytes of zqboot.sav. Reports a missing or
-// unreadable file in the output window and carries on.
+// unreadable file in the output window and carries on; a zqboot.sav that is not a regular
+// file counts as missing.
 void loadBootImage();
 
-// Turns the device arguments into units 0, 1, ... (drive letters and image files).
+// Turns the device arguments into units 0, 1, ... (drive letters and image files). Every
+// argument keeps its unit number: one that cannot be opened is an empty unit, and the
+// message says why ("not found", "permission denied", "not a regular file"). An image its
+// owner may not write is opened read-only ("read-only %s"), for root too. Nothing that is not
+// a regular file is ever opened for blocking I/O.
 void buildUnitTable(const std::vector<std::string>& arguments);
 
 // Everything before the first instruction: screen, processor state, boot image, units,

@@ -36,11 +36,13 @@ extern ChainAccount chain;
 }
 
 [[gnu::always_inline]] inline uint16_t continueWith(uint16_t pc) {
-  if (chain.credit == 0 || (memory[kPswAddress] & kPswT)) return pc;
-  --chain.credit;
+  if (memory[kPswAddress] & kPswT) [[unlikely]] return pc;
+  if (--chain.credit < 0) [[unlikely]] {
+    chain.credit = 0;
+    return pc;
+  }
   const uint16_t insn = readWordRaw(pc);
   pc = uint16_t(pc + 2);
-  cpu.instruction = insn;
   return dispatchTable[insn](insn, pc);
 }
 

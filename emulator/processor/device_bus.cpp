@@ -53,12 +53,10 @@ uint16_t ioPageRead(uint16_t address) {
   const int s = slot(address);
   if (s == 0) trapTo(kVectorBusError);
   const Register& r = registers[size_t(s - 1)];
-  cpu.sourceValue = r.read ? r.read(address) : readWordRaw(address);
-  return cpu.sourceValue;
+  return r.read ? r.read(address) : readWordRaw(address);
 }
 
 void ioPageWrite(uint16_t address, uint16_t value) {
-  cpu.storeValue = value;
   const int s = slot(address);
   if (s == 0) trapTo(kVectorBusError);
   const Register& r = registers[size_t(s - 1)];

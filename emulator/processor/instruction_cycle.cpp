@@ -81,7 +81,6 @@ RunResult runProcessor(uint64_t maxInstructions) {
     }
     const uint16_t insn = readWordRaw(pc);
     pc = uint16_t(pc + 2);
-    cpu.instruction = insn;
     --runRemaining;
     const int32_t credit = int32_t(std::min<uint64_t>(uint64_t(timer.countdown - 1), runRemaining));
     chain = {credit, credit};

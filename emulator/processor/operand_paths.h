@@ -249,7 +249,6 @@ template <int mode>
     uint16_t unused = 0;
     const uint16_t address = effectiveAddress<mode, false, true>(r, unused);
     if (address & 1) trapTo(kVectorBusError);
-    cpu.jumpTarget = address;
     return address;
   }
 }

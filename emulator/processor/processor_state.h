@@ -1,6 +1,6 @@
 // The whole state of the emulated PDP-11: the 64 KiB address space `memory` (which also
 // carries the device registers and the PSW at 177776) and `ProcessorState` with the general
-// registers and the instruction register. One machine per run; everything is static.
+// registers. One machine per run; everything is static.
 //
 // Numbers of the emulated machine are octal throughout (C++ literals with a leading 0).
 #pragma once
@@ -26,11 +26,6 @@ alignas(64) extern uint8_t memory[kMemorySize];
 struct ProcessorState {
   uint16_t registers[8];    // R0..R5, R6 = SP, R7 = PC (current whenever runProcessor is
                             // not running, and whenever a hook or a trap looks at it)
-  uint16_t instruction;     // the word most recently fetched from PC
-  uint16_t sourceValue;     // the last value read from a device register by an instruction
-  uint16_t storeValue;      // the last value handed to a device register by an instruction
-  uint16_t jumpTarget;      // the last target of JMP or JSR
-  bool byteMode;            // not used: the handlers take the width as a template parameter
   bool fisError;            // set when the host arithmetic of a floating instruction failed
 };
 

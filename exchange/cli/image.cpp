@@ -3,10 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "diskette_device.h"
 #include "formats.h"
-#include "image_diskette.h"
-#include "rx_image.h"
+#include "open_device.h"
 
 namespace cli {
 
@@ -23,41 +21,21 @@ bool Image::open(const std::string& path, std::optional<int> format, bool wantWr
   } else {
     format_ = volume::formatForImageSize(imageFileSize(path).value_or(0));
   }
-  return openDevice(path, wantWrite, 0, why);
+  return openDevice(path, wantWrite, why);
 }
 
-bool Image::openDevice(const std::string& path, bool wantWrite, uint32_t blocks,
-                       std::string* why) {
-  using volume::OpenResult;
-  const volume::DiskFormat& f = volume::kDiskFormats[format_];
-  OpenResult result = OpenResult::kFailed;
-  if (f.medium == volume::Medium::kRxImage) {
-    auto rx = std::make_unique<volume::RxImage>(format_ == volume::kFormatRX01
-                                                    ? volume::RxKind::kRx01
-                                                    : volume::RxKind::kRx02);
-    result = rx->open(path, wantWrite);
-    writable_ = rx->writable();
-    device_ = std::move(rx);
-  } else if (format_ == volume::kFormatDZ || format_ == volume::kFormatDZUp) {
-    // The diskette service opens the file at each call; the file is looked at here once so
-    // that a missing or protected image is told apart from a bad diskette.
-    volume::HostFile probe;
-    result = probe.open(path, wantWrite);
-    writable_ = probe.writable();
-    diskette::imageDrives().setImagePath(0, path);
-    auto drive = std::make_unique<volume::DisketteDevice>(format_, 0);
-    drive->prepare();
-    device_ = std::move(drive);
-  } else {
-    // MY and MZ are plain images of their capacity; IMG takes the file's size.
-    auto image = std::make_unique<volume::ImageFile>();
-    result = image->open(path, wantWrite, f.capacity > 0 ? uint32_t(f.capacity) : blocks);
-    writable_ = image->writable();
-    device_ = std::move(image);
-  }
-  if (result != OpenResult::kOk) {
+bool Image::openDevice(const std::string& path, bool wantWrite, std::string* why) {
+  const volume::OpenResult result = volume::openImageDevice(format_, path, wantWrite, &device_);
+  if (result != volume::OpenResult::kOk) {
     *why = volume::describe(result);
     return false;
+  }
+  writable_ = device_->writable();
+  if (volume::isDisketteFormat(format_)) {
+    // A diskette drive opens its file at each transfer: whether it can be written is the
+    // file's own affair.
+    volume::HostFile probe;
+    writable_ = probe.open(path, wantWrite) == volume::OpenResult::kOk && probe.writable();
   }
   if (wantWrite && !writable_) {
     *why = "write-protected (its owner may not write it)";
@@ -88,7 +66,7 @@ bool Image::create(const std::string& path, int format, uint32_t blocks, std::st
     if (!existed) (void)::unlink(path.c_str());
     return false;
   }
-  return openDevice(path, true, blocks, why);
+  return openDevice(path, true, why);
 }
 
 }  // namespace cli

@@ -1,11 +1,7 @@
-// The image file a command works on, as the block device of its format:
-//
-//   MY, MZ     a plain image of 1600 or 800 blocks (block n at n × 512)
-//   DZ, DZup   the physical-order image of one side, through the diskette service
-//   RX01/RX02  the physical-order image of 77 tracks of 26 sectors
-//   IMG        a plain image of the file's size (at most 65535 blocks)
-//
-// Without --format the size decides (volume::formatForImageSize).
+// The image file a command works on, as the block device of its format
+// (volume::openImageDevice): MY and MZ plain images of 1600 and 800 blocks, DZ and DZ up
+// physical-order images of one side, RX01 and RX02 physical-order images, IMG a plain
+// image of the file's size. Without --format the size decides (formatForImageSize).
 #pragma once
 
 #include <cstdint>
@@ -40,8 +36,7 @@ class Image {
   bool writable() const { return writable_; }
 
  private:
-  [[nodiscard]] bool openDevice(const std::string& path, bool wantWrite, uint32_t blocks,
-                                std::string* why);
+  [[nodiscard]] bool openDevice(const std::string& path, bool wantWrite, std::string* why);
 
   std::unique_ptr<volume::BlockDevice> device_;
   int format_ = 0;

@@ -11,10 +11,13 @@
 #include "directory.h"
 #include "dos_side.h"
 #include "format.h"
+#include "format_window.h"
 #include "help_window.h"
 #include "image_diskette.h"
 #include "keyboard.h"
+#include "marks.h"
 #include "panels.h"
+#include "rename.h"
 #include "shell_program.h"
 #include "transfer.h"
 #include "viewer.h"
@@ -56,8 +59,9 @@ void emptyRtPanel() {
 
 // Writes the empty directory and reads the diskette back; shared by F9 and F10.
 void writeEmptyDirectory() {
+  // The home block first: other RT-11 tools find the directory through it.
   uint8_t* block = volume::initDirectory(nullptr);
-  if (volume::writeBlocks(block, 1, 6) != 0) {
+  if (volume::writeHomeBlock() != 0 || volume::writeBlocks(block, 1, 6) != 0) {
     messageBox(messages::initFailed());
     return;
   }
@@ -123,7 +127,8 @@ void diskMenu() {
 int chooseDiskFormat() {
   static const std::vector<std::string> kDrives = {"   A:   ", "   B:   "};
   static const std::vector<std::string> kFormats = {"  MY     ", "  MZ     ", "  DZ     ",
-                                                    "  DZ up  "};
+                                                    "  DZ up  ", "  RX01   ", "  RX02   ",
+                                                    "  IMG    "};
   static const std::string kDriveTitle = cp866(" устройство для RT-11 ");
   static const std::string kFormatTitle = cp866(" формат дискеты RT-11 ");
   const volume::DiskSelection& sel = volume::diskSelection();
@@ -145,7 +150,7 @@ void formatCommand() {
   const volume::DiskSelection sel = volume::diskSelection();
   createMissingImage(sel.drive);
   openWorkWindow(kTitle, " Esc ");
-  int aborted = volume::formatDiskette(sel.formatCode, sel.drive, console());
+  int aborted = formatWithWindow(sel.formatCode, sel.drive, console());
   closeWorkWindow();
   if (aborted != 0) {
     messageBox(messages::formatAborted());
@@ -177,8 +182,8 @@ void dispatchKey() {
       if (p == kDosPanel && (key.shifts & 0x0F) == 0) enterDirectory();
       break;
     case sc::kF1: helpWindow(); break;
-    case sc::kF2:
-    case sc::kF6: messageBox(messages::notImplemented()); break;
+    case sc::kF2: messageBox(messages::notImplemented()); break;
+    case sc::kF6: renameCommand(); break;
     case sc::kF3: viewFile(); break;
     case sc::kF4: diskMenu(); break;
     case sc::kF5: copyFile(); break;
@@ -200,6 +205,11 @@ void dispatchKey() {
     case sc::kEnd: moveEnd(p); break;
     case sc::kDown: cursorDown(p); break;
     case sc::kPageDown: pageDown(p); break;
+    case sc::kInsert: toggleMark(p); break;
+    case 0x0D:  // the + key (= unshifted) and the keypad's +
+    case 0x4E: markByPatternDialog(p, true); break;
+    case 0x0C:  // the - key and the keypad's -
+    case 0x4A: markByPatternDialog(p, false); break;
     default: break;  // the break keys and every other key: nothing
   }
 }

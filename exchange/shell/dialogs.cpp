@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include <algorithm>
+
 #include "keyboard.h"
 #include "screen_layout.h"
 
@@ -193,6 +195,45 @@ int waitForAnswer(const HotKey* list) {
       if (matches(list[i], key)) return i + 1;
     }
   }
+}
+
+bool inputBox(std::string_view title, std::string_view prompt, std::string& text, int maxChars) {
+  SavedTextState saved;
+  openBox(3, title, " Enter; Esc ");
+  writeAt(1, 1, prompt.substr(0, size_t(gBox.width)));
+  screen().gotoXY(2, 3);
+  const bool cursor = screen().cursorVisible();
+  showCursor();
+  std::string edited = text;
+  const bool accepted = editLine(edited, std::min(maxChars, gBox.width - 2));
+  if (cursor) {
+    showCursor();
+  } else {
+    hideCursor();
+  }
+  closeBox();
+  if (accepted) text = edited;
+  return accepted;
+}
+
+ProgressBox::ProgressBox(std::string_view title, int lineCount)
+    : lineCount_(lineCount), title_(title) {
+  layoutDialog(lineCount);
+  rect_ = dialogFrameRect();
+  screen().copyOut(rect_, under_);
+}
+
+ProgressBox::~ProgressBox() { screen().copyIn(rect_, under_); }
+
+void ProgressBox::show(const MessageList& lines) {
+  SavedTextState saved;
+  layoutDialog(lineCount_);
+  drawDialogFrame(colours().dialogFrame, colours().dialogText);
+  drawDialogTitle(title_, colours().dialogText);
+  drawDialogLabel(" Esc ", colours().dialogFrame);
+  selectInside(colours().dialogText);
+  for (int i = 0; i < int(lines.size()) && i < lineCount_; ++i) writeLine(i + 1, lines[size_t(i)]);
+  console().refresh();
 }
 
 void openWorkWindow(std::string_view title, std::string_view keyHint) {

@@ -72,6 +72,29 @@ int runMenu(std::span<const std::string> items, int preselected, const HotKey* h
 // gives 0, else the position (from 1) of the entry the key matches; other keys are ignored.
 int waitForAnswer(const HotKey* list);
 
+// A question answered by typing: `prompt` in row 1, the answer in row 3, starting as
+// `text`, at most `maxChars` (up to 38) characters, with the cursor shown. True for Enter
+// with the answer in `text`; false for Esc.
+bool inputBox(std::string_view title, std::string_view prompt, std::string& text, int maxChars);
+
+// A box that stays open while work goes on (a group copy shows its file in it): it keeps
+// the cells under it itself, so message boxes may open over it and close again.
+class ProgressBox {
+ public:
+  ProgressBox(std::string_view title, int lineCount);
+  ~ProgressBox();
+  ProgressBox(const ProgressBox&) = delete;
+  ProgressBox& operator=(const ProgressBox&) = delete;
+  // Writes the lines (blank to the right) and shows the screen at once.
+  void show(const MessageList& lines);
+
+ private:
+  term::Rect rect_;
+  std::vector<term::Cell> under_;
+  int lineCount_;
+  std::string title_;
+};
+
 // Opens a 19-row box and leaves its inside selected in the dialog-text attribute.
 void openWorkWindow(std::string_view title, std::string_view keyHint);
 // Puts the covered cells back and selects startupTextState.

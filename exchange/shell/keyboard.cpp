@@ -67,6 +67,31 @@ std::string readLine(int maxChars) {
   }
 }
 
+bool editLine(std::string& text, int maxChars) {
+  if (int(text.size()) > maxChars) text.resize(size_t(maxChars));
+  for (char ch : text) screen().putGlyph(uint8_t(ch));
+  for (;;) {
+    term::Key k = takeKey();
+    if (k.scan() == term::scan::kEsc) return false;
+    if (isEnter(k)) return true;
+    if (isBackspace(k)) {
+      if (!text.empty()) {
+        text.pop_back();
+        eraseLastEcho();
+      }
+      continue;
+    }
+    uint8_t ch = k.character();
+    if (ch < 0x20 || ch == 0x7F) continue;
+    if (int(text.size()) >= maxChars) {
+      screen().bell();
+      continue;
+    }
+    text.push_back(char(ch));
+    screen().putGlyph(ch);
+  }
+}
+
 uint16_t readNumber(int maxDigits) {
   std::string digits;
   for (;;) {

@@ -22,6 +22,10 @@ term::Key takeKey();
 // Backspace removes the last one, Enter ends. Returns the text without the Enter.
 std::string readLine(int maxChars);
 
+// The line editor over a line that starts as `text` (shown at the cursor first): as
+// readLine, and Esc gives up. True for Enter, with the line in `text`.
+bool editLine(std::string& text, int maxChars);
+
 // Reads an unsigned decimal number at the cursor with echo: digits (at most `maxDigits`
 // of them after any leading zeros, at most 12 in all, and never a value above 65535),
 // Backspace, Enter ends. A line without digits gives 0.

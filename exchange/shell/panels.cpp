@@ -8,6 +8,7 @@
 #include "dialogs.h"
 #include "dos_files.h"
 #include "dos_side.h"
+#include "marks.h"
 #include "shell_program.h"
 
 namespace shell {
@@ -37,7 +38,7 @@ void readDosPanel(Panel& p) {
   if (code != 0) fatalExit(messages::notWorking(), kExitNotWorking);
   p.count = uint16_t(dosEntryCount());
   p.lines = dosLineLocations();
-  p.marks = dosMarks();
+  p.marks = freshMarks(kDosPanel, p.count);
 }
 
 // 0 when the list is usable (after a note for codes 1 and 2), 1 when it is not.
@@ -66,7 +67,7 @@ int readRtPanel(Panel& p) {
   const volume::DirectoryState& d = volume::directoryState();
   p.count = uint16_t(d.entryCount);
   p.lines = d.lineLocation;
-  p.marks = d.marks;
+  p.marks = freshMarks(kRtPanel, p.count);
   return 0;
 }
 
@@ -93,6 +94,7 @@ void initPanels() {
 int refreshPanel(int p) {
   Panel& panel = gPanels.panel[p];
   panel.count = 0;
+  panel.marks = freshMarks(p, 0);
   if (p == kRtPanel) {
     volume::DirectoryState& d = volume::directoryState();
     d.fileCount = d.usedBlocks = d.freeBlocks = 0;
@@ -140,6 +142,7 @@ void drawPanel(int p) {
   screen().clearWindow();
   selectWindow(panel.listWindow);
   screen().clearWindow();
+  if (p == kDosPanel) drawMarkSummary(p);
   if (panel.count == 0) return;
 
   const int k = std::min<int>(panel.visibleRows, panel.count - panel.top);
@@ -160,6 +163,7 @@ void drawPanel(int p) {
     selectWindow(l.rtStatus);
     screen().clearWindow();
     writeLine(1, status);
+    drawMarkSummary(p);
   }
 }
 

@@ -7,6 +7,8 @@
 #include "diskette.h"
 #include "directory.h"
 #include "dos_side.h"
+#include "image_diskette.h"
+#include "open_device.h"
 #include "panels.h"
 #include "screen_layout.h"
 
@@ -35,7 +37,9 @@ void startShellScreen(const ShellOptions& options) {
   screen().clearWindow();
   setupScreen(options.colour);
   initPanels();
-  volume::selectFormat(1, 0);
+  // A: in the format its image's size suggests: MY for a missing or empty image and for
+  // MY's size, IMG for a size no diskette has (an RK05 or RL02 disk), and so on.
+  volume::selectFormat(volume::formatOfImage(diskette::imageDrives().imagePath(0)), 0);
   panel(kRtPanel).title = "A:";
   if (initDosListing() != 0 || volume::initDirectoryState() != 0) {
     fatalExit(messages::noMemory(), kExitMemoryRefused);

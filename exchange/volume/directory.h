@@ -202,6 +202,17 @@ int findEntry(const DirectoryState& d, const uint16_t* nameWords, EntryPlace* pl
 // rebuild the list with buildFileList). Non-zero when done, 0 when none matched.
 int deleteEntry(int index);
 int deleteEntry(DirectoryState& d, int index);
+// Gives the permanent file named `from` the name `to`, in memory: 0 renamed (the same
+// name too), *place its entry; 1 a permanent file named `to` exists; 3 no file `from`, or
+// no accepted directory.
+int renameEntry(DirectoryState& d, const uint16_t* from, const uint16_t* to, EntryPlace* place);
+// Renames record k's file to a typed name by the RT-11 rules and writes the directory:
+// 0 renamed and written; 1 a file of that name exists; 2 not a proper RT-11 name (or no
+// name); 3 the line names no file; 4 the write failed before the entry's segment reached
+// the volume: the old name stays there and in memory; 5 the entry's segment was written,
+// a later changed segment was not.
+int renameRecord(int index, const char* newText);
+int renameRecord(DirectoryState& d, int index, const char* newText);
 // 2 bad name, 1 a permanent file of that name exists, 0 a new name.
 int checkEntryName(const char* nameText);
 int checkEntryName(const DirectoryState& d, const char* nameText);

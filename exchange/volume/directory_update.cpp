@@ -92,25 +92,69 @@ int findEntry(const DirectoryState& d, const uint16_t* nameWords, EntryPlace* pl
   return place->held() ? 1 : 0;
 }
 
-int deleteEntry(DirectoryState& d, int index) {
-  if (!d.accepted || index < 0 || index >= d.entryCount || !d.records) return 0;
+namespace {
+
+// The name words of record k's file; false for an empty area or a line outside the list.
+bool recordWords(const DirectoryState& d, int index, uint16_t* words) {
+  if (!d.accepted || index < 0 || index >= d.entryCount || !d.records) return false;
   const FileRecord& r = d.records[index];
   // An empty area's line names no file (its text holds no Radix-50 name).
-  if (std::strcmp(r.name, kUnusedName) == 0) return 0;
+  if (std::strcmp(r.name, kUnusedName) == 0) return false;
   // The text is decodeFileName's, so its nine name characters encode back to exactly the
   // entry's words. The rules for typed names would read a full stop inside the name as the
-  // start of the type and look for (and delete) another file.
+  // start of the type and look for (and change) another file.
   char nine[10];
   std::memcpy(nine, r.name, 6);
   std::memcpy(nine + 6, r.name + 7, 3);
   nine[9] = '\0';
-  uint16_t words[3];
   (void)encodeRadix50(nine, words, 3);
+  return true;
+}
+
+}  // namespace
+
+int deleteEntry(DirectoryState& d, int index) {
+  uint16_t words[3];
+  if (!recordWords(d, index, words)) return 0;
   EntryPlace place;
   if (!findEntry(d, words, &place)) return 0;
   setStatus(d.segment[place.segment][place.index], kStatusEmpty);
   d.changed[place.segment] = true;
   return 1;
+}
+
+int renameEntry(DirectoryState& d, const uint16_t* from, const uint16_t* to, EntryPlace* place) {
+  *place = EntryPlace{};
+  if (!d.accepted) return 3;
+  EntryPlace found;
+  if (!findEntry(d, from, &found)) return 3;
+  if (from[0] == to[0] && from[1] == to[1] && from[2] == to[2]) {
+    *place = found;
+    return 0;
+  }
+  EntryPlace other;
+  if (findEntry(d, to, &other)) return 1;
+  uint16_t* entry = d.segment[found.segment] + found.index;
+  for (int w = 0; w < 3; ++w) entry[1 + w] = to[w];
+  d.changed[found.segment] = true;
+  *place = found;
+  return 0;
+}
+
+int renameRecord(DirectoryState& d, int index, const char* newText) {
+  uint16_t from[3], to[3];
+  if (!recordWords(d, index, from)) return 3;
+  if (parseFileName(newText, to) != 0 || (to[0] == 0 && to[1] == 0)) return 2;
+  EntryPlace place;
+  const int code = renameEntry(d, from, to, &place);
+  if (code != 0) return code;
+  if (writeDirectory(d) == 0) return 0;
+  if (!d.changed[place.segment]) return 5;  // the entry's segment is on the volume
+  // Its segment did not reach the volume: the old name is what the volume holds, and what
+  // the directory in memory holds again. The segment stays marked for other changes in it.
+  uint16_t* entry = d.segment[place.segment] + place.index;
+  for (int w = 0; w < 3; ++w) entry[1 + w] = from[w];
+  return 4;
 }
 
 int checkEntryName(const DirectoryState& d, const char* nameText) {

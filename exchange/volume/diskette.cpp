@@ -1,6 +1,10 @@
 #include "diskette.h"
 
+#include <memory>
+
+#include "image_diskette.h"
 #include "memory_service.h"
+#include "open_device.h"
 
 namespace volume {
 
@@ -11,13 +15,30 @@ DisketteDevice selectedDevice() {
   return DisketteDevice(sel.formatCode, sel.drive);
 }
 
+// RX01, RX02 and IMG drives are the image file itself, opened for each transfer as the
+// image diskette opens it, so that an image replaced meanwhile is seen like a new diskette.
+std::unique_ptr<BlockDevice> selectedImage(bool forWriting) {
+  const DiskSelection& sel = diskSelection();
+  std::unique_ptr<BlockDevice> device;
+  (void)openImageDevice(sel.formatCode, diskette::imageDrives().imagePath(sel.drive),
+                        forWriting, &device);
+  return device;
+}
+
 int transferBlocks(uint8_t* in, const uint8_t* out, int count, int block) {
-  if (!isDisketteFormat(diskSelection().formatCode)) return 1;
+  const int code = diskSelection().formatCode;
+  if (!isFormatCode(code)) return 1;
   if (count <= 0) return 0;
   if (block < 0) return 1;
-  DisketteDevice device = selectedDevice();
-  const IoResult r = in ? device.read(uint32_t(block), uint32_t(count), in)
-                        : device.write(uint32_t(block), uint32_t(count), out);
+  IoResult r = IoResult::kFailed;
+  if (isDisketteFormat(code)) {
+    DisketteDevice device = selectedDevice();
+    r = in ? device.read(uint32_t(block), uint32_t(count), in)
+           : device.write(uint32_t(block), uint32_t(count), out);
+  } else if (std::unique_ptr<BlockDevice> device = selectedImage(out != nullptr)) {
+    r = in ? device->read(uint32_t(block), uint32_t(count), in)
+           : device->write(uint32_t(block), uint32_t(count), out);
+  }
   return r == IoResult::kOk ? 0 : 1;
 }
 
@@ -33,13 +54,25 @@ int selectFormat(int formatCode, int drive) {
   sel.formatCode = int16_t(formatCode);
   sel.drive = int16_t(drive);
   sel.upperSide = formatCode == 4 ? 1 : 0;
-  sel.capacity = int16_t(isDisketteFormat(formatCode) ? kDiskFormats[formatCode].capacity : 0);
+  sel.capacity = isFormatCode(formatCode) ? kDiskFormats[formatCode].capacity : 0;
   return 0;
 }
 
-int volumeCapacity() { return diskSelection().capacity; }
+int volumeCapacity() {
+  DiskSelection& sel = diskSelection();
+  if (sel.formatCode == kFormatIMG) {
+    // A plain image is as large as its file now is.
+    const std::unique_ptr<BlockDevice> device = selectedImage(false);
+    sel.capacity = device ? int(device->blockCount()) : 0;
+  }
+  return sel.capacity;
+}
 
-int prepareDrive() { return selectedDevice().prepareDrive() ? 0 : 1; }
+int prepareDrive() {
+  const int code = diskSelection().formatCode;
+  if (!isFormatCode(code)) return 1;
+  return isDisketteFormat(code) ? (selectedDevice().prepareDrive() ? 0 : 1) : 0;
+}
 
 int mapBlockSingleSided(int block, TrackRun* run) {
   return volume::mapBlockSingleSided(block, diskSelection().upperSide, run);

@@ -13,23 +13,26 @@
 namespace volume {
 
 struct DiskSelection {
-  int16_t formatCode = 1;  // 1..4
+  int16_t formatCode = 1;  // 1..7 (formats.h)
   int16_t drive = 0;       // 0 A:, 1 B:
   int16_t upperSide = 0;   // 1 exactly for DZ up: the head of every single-sided transfer
-  int16_t capacity = 1600;
+  int32_t capacity = 1600; // IMG: the image file's blocks at the last volumeCapacity()
 };
 
 // The program's one selection (MY on A: at start).
 DiskSelection& diskSelection();
 
 // Stores the code and drive, the upper-side flag and the capacity; touches no drive.
-// A code outside 1..4 is stored as given with capacity 0 (transfers then fail). Returns 0.
+// A code outside 1..7 is stored as given with capacity 0 (transfers then fail). Returns 0.
+// Formats 1..4 go through the diskette service; RX01, RX02 and IMG (5..7) read and write
+// the drive's image file directly.
 int selectFormat(int formatCode, int drive);
-// Capacity of the selected format in blocks (0 for a code outside 1..4).
+// Capacity of the selected format in blocks (0 for a code outside 1..7); for IMG the image
+// file's size now (0 when it cannot be opened).
 int volumeCapacity();
 
-// Resets the selected drive and sets its media type. 1 when the selected code is not 1..4
-// (no drive access), else 0 whatever the drive reported.
+// Diskette formats: resets the selected drive and sets its media type, 0 whatever the
+// drive reported. 0 for the image formats (nothing to prepare), 1 for a bad code.
 int prepareDrive();
 
 // DZ, DZ up: 2:1 interleave with a skew of two sectors a track, volume starting on

@@ -1,13 +1,17 @@
 #include "format.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <vector>
 
 #include "diskette.h"
+#include "image_diskette.h"
+#include "rx_image.h"
+#include "volume.h"
 
 namespace volume {
 namespace {
-
-constexpr uint16_t kEscKey = 0x011B;
 
 void putWord(uint8_t* block, int index, uint16_t value) {
   block[2 * index] = uint8_t(value & 0xFF);
@@ -31,11 +35,54 @@ bool formatTrack(int drive, int cylinder, int head, diskette::TrackLayout& field
 
 }  // namespace
 
-int formatDiskette(int formatCode, int drive, term::Console& console) {
+namespace {
+
+// RX01, RX02: a whole image of zero sectors, track by track.
+int formatRxImage(int formatCode, const std::string& path, FormatProgress& progress) {
+  const RxKind kind = formatCode == kFormatRX01 ? RxKind::kRx01 : RxKind::kRx02;
+  HostFile file;
+  if (file.create(path) != OpenResult::kOk) return 2;
+  const size_t trackBytes = size_t(kRxSectorsPerTrack) * size_t(rxSectorBytes(kind));
+  const std::vector<uint8_t> zeros(trackBytes, 0);
+  for (int t = 0; t < kRxTracks; ++t) {
+    if (progress.stopRequested()) return 1;
+    progress.cylinderStarted(t);
+    progress.trackStarted(0);
+    if (!file.writeAt(uint64_t(t) * trackBytes, zeros.data(), trackBytes)) progress.trackBad();
+    progress.cylinderDone();
+  }
+  return file.resize(rxImageBytes(kind)) ? 0 : 2;
+}
+
+// IMG: the existing image's blocks cleared, its size kept.
+int formatPlainImage(const std::string& path, FormatProgress& progress) {
+  ImageFile image;
+  if (image.open(path) != OpenResult::kOk || !image.writable() || image.blockCount() == 0)
+    return 2;
+  constexpr uint32_t kStep = 64;
+  const std::vector<uint8_t> zeros(size_t(kStep) * kBlockBytes, 0);
+  for (uint32_t b = 0; b < image.blockCount(); b += kStep) {
+    if (progress.stopRequested()) return 1;
+    progress.cylinderStarted(int(b / kStep));
+    progress.trackStarted(0);
+    if (image.write(b, std::min(kStep, image.blockCount() - b), zeros.data()) != IoResult::kOk)
+      progress.trackBad();
+    progress.cylinderDone();
+  }
+  return 0;
+}
+
+}  // namespace
+
+int formatDiskette(int formatCode, int drive, FormatProgress& progress) {
   selectFormat(formatCode, drive);
-  if (prepareDrive() != 0) return 0;  // no such format: nothing to lay down
+  if (!isFormatCode(formatCode)) return 0;  // no such format: nothing to lay down
+  const DiskFormat& format = kDiskFormats[formatCode];
+  const std::string& path = diskette::imageDrives().imagePath(drive);
+  if (format.medium == Medium::kRxImage) return formatRxImage(formatCode, path, progress);
+  if (format.medium == Medium::kPlainImage) return formatPlainImage(path, progress);
+  if (prepareDrive() != 0) return 0;
   const DiskSelection& sel = diskSelection();
-  const DiskFormat& format = kDiskFormats[sel.formatCode];
 
   // The sectors lie on the track in their numeric order; the DZ interleave is the block
   // mapping's business.
@@ -52,34 +99,30 @@ int formatDiskette(int formatCode, int drive, term::Console& console) {
   table.bytes[diskette::ParameterTable::kFillByte] = 0x20;
   disk.setParameterTable(&table);
 
-  term::Screen& screen = console.screen();
-  screen.clearWindow();
-  screen.gotoXY(2, 2);
-  screen.putText("cylinder");
-  screen.gotoXY(12, 2);
-  screen.putText("head");
-  screen.gotoXY(2, 3);
-
   bool stopped = false;
   for (int c = 0; c < format.cylinders; ++c) {
-    if (console.keyWaiting() && console.readKey().code == kEscKey) {
+    if (progress.stopRequested()) {
       stopped = true;
       break;
     }
-    screen.gotoXY(2, screen.whereY());
-    screen.putText(std::to_string(c));
+    progress.cylinderStarted(c);
     for (int h = 0; h <= 1; ++h) {
       if (format.sides == diskette::Sides::kHead0Only && h != 0) continue;
       if (format.sides == diskette::Sides::kHead1Only && h != 1) continue;
-      screen.gotoXY(12, screen.whereY());
-      screen.putText(std::to_string(h));
-      if (!formatTrack(sel.drive, c, h, fields)) screen.putText(" -- bad\n");
+      progress.trackStarted(h);
+      if (!formatTrack(sel.drive, c, h, fields)) progress.trackBad();
     }
-    console.refresh();
+    progress.cylinderDone();
   }
 
   disk.setParameterTable(systemTable);
   return stopped ? 1 : 0;
+}
+
+int writeHomeBlock() {
+  (void)prepareDrive();
+  const std::array<uint8_t, kBlockBytes> home = standardHomeBlock();
+  return writeBlocks(home.data(), 1, 1);
 }
 
 uint8_t* initDirectory(uint8_t** place) {

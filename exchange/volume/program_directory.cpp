@@ -53,6 +53,9 @@ int findEntry(const uint16_t* nameWords, EntryPlace* place) {
   return findEntry(directoryState(), nameWords, place);
 }
 int deleteEntry(int index) { return deleteEntry(directoryState(), index); }
+int renameRecord(int index, const char* newText) {
+  return renameRecord(directoryState(), index, newText);
+}
 int checkEntryName(const char* nameText) { return checkEntryName(directoryState(), nameText); }
 int allocateSpace(const uint16_t* nameWords, int* startBlock, int* size) {
   return allocateSpace(directoryState(), nameWords, startBlock, size);

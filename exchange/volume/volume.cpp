@@ -102,6 +102,15 @@ ChangeResult Volume::remove(const FileName& name) {
   return ChangeResult::kDone;
 }
 
+ChangeResult Volume::rename(const FileName& from, const FileName& to) {
+  EntryPlace place;
+  switch (renameEntry(state_, from.words.data(), to.words.data(), &place)) {
+    case 0: return ChangeResult::kDone;
+    case 1: return ChangeResult::kExists;
+    default: return state_.accepted ? ChangeResult::kNotFound : ChangeResult::kRefused;
+  }
+}
+
 Allocation Volume::allocate(const FileName& name, uint32_t blocks) {
   Allocation a;
   a.name = name;

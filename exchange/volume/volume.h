@@ -85,6 +85,7 @@ enum class ChangeResult : uint8_t {
   kNoRoom,     // not inside one empty area, or the directory is full
   kRefused,    // no accepted directory, or the allocation no longer fits the directory
   kBadName,    // not a proper RT-11 name
+  kExists,     // a file of the new name exists
 };
 
 class Volume {
@@ -113,6 +114,9 @@ class Volume {
 
   // Turns the file into an empty area (in memory; commit writes it).
   [[nodiscard]] ChangeResult remove(const FileName& name);
+  // Gives the file `from` the name `to` (in memory; commit writes it). kExists when a file
+  // of the new name is there; renaming a file to its own name is done at once.
+  [[nodiscard]] ChangeResult rename(const FileName& from, const FileName& to);
   // Finds room for a file of `blocks` blocks (kLargestArea: the largest empty area),
   // splitting a full segment when needed (that split is a change in memory too).
   [[nodiscard]] Allocation allocate(const FileName& name, uint32_t blocks);

@@ -712,7 +712,9 @@ std::vector<uint16_t> words(const Assembly& assembly) {
 
 std::optional<uint16_t> rad50(std::string_view chars) {
   if (chars.size() > 3) return std::nullopt;
-  static constexpr char kSet[] = " ABCDEFGHIJKLMNOPQRSTUVWXYZ$.%0123456789";
+  // Code 035, undefined in DEC's table, is the asterisk as RT-11 shows it in file names
+  // (its DIR lists such a name with "*"), the same in every Radix-50 table of the project.
+  static constexpr char kSet[] = " ABCDEFGHIJKLMNOPQRSTUVWXYZ$.*0123456789";
   uint16_t value = 0;
   for (size_t i = 0; i < 3; ++i) {
     const char ch = i < chars.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(chars[i]))) : ' ';

@@ -335,7 +335,7 @@ TEST(Radix50, EncodesAndRejects) {
   EXPECT_EQ(pdp11asm::rad50("ABC"), 03223);
   EXPECT_EQ(pdp11asm::rad50("swa"), 075131);
   EXPECT_EQ(pdp11asm::rad50(""), 0);
-  EXPECT_EQ(pdp11asm::rad50("$.%"), (033 * 050 + 034) * 050 + 035);
+  EXPECT_EQ(pdp11asm::rad50("$.*"), (033 * 050 + 034) * 050 + 035);
   EXPECT_EQ(pdp11asm::rad50("Z9"), (032 * 050 + 047) * 050);
   EXPECT_FALSE(pdp11asm::rad50("A-B"));
   EXPECT_FALSE(pdp11asm::rad50("ABCD"));

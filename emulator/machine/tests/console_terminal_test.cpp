@@ -154,6 +154,32 @@ TEST_F(ConsoleTest, DeleteAndCharactersAfterEscape) {
   EXPECT_EQ(screen().cell(1, 2).attr, zq::kOutputAttribute);
 }
 
+// NUL is a fill character: nothing is shown and nothing in progress is disturbed.
+TEST_F(ConsoleTest, NulIsIgnoredEverywhere) {
+  put(std::string_view("A\0\0B\r\n\0\0\0\0C", 12));
+  put(std::string_view("\033\0A", 3));         // ESC NUL A: still the command A
+  put(std::string_view("\033Y\0\067\0\041", 6));  // NULs inside cursor addressing
+  put("D");
+  EXPECT_EQ(row(1), "AB");
+  EXPECT_EQ(row(2), "C");
+  EXPECT_EQ(row(24), " D");
+}
+
+// ESC F and ESC G: the VT52's graphics characters for 0137-0176, the rest as usual.
+TEST_F(ConsoleTest, GraphicsModeShowsTheVt52Glyphs) {
+  put("\033F");
+  EXPECT_TRUE(zq::consoleState.graphicsMode);
+  for (uint8_t ch = 0137; ch <= 0176; ++ch) zq::consolePutChar(ch);
+  put("A^\033G_a");
+  for (int i = 0; i < 040; ++i)
+    EXPECT_EQ(screen().cell(1 + i, 2).ch, zq::graphicsTable[size_t(i)]) << i;
+  EXPECT_EQ(row(1), "  █1357°+→·:↓▀▀────__0123456789¶A^_a");
+  EXPECT_FALSE(zq::consoleState.graphicsMode);
+  // Graphics before the Cyrillic shift for the codes both translate.
+  put("\r\n\016\033Fa\033Ga\017");
+  EXPECT_EQ(row(2), "█А");
+}
+
 TEST_F(ConsoleTest, BellRingsTheTerminal) {
   put("\007");
   put("\033\007");

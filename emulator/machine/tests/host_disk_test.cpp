@@ -1,6 +1,10 @@
 // The host disk service: every outcome through the C bit, on a small image file.
 #include "machine_test_support.h"
 
+#include <sys/resource.h>
+
+#include "register_display.h"
+
 namespace zqtest {
 namespace {
 
@@ -129,6 +133,23 @@ TEST_F(HostDiskTest, GuestReadsThroughInstruction000010) {
   EXPECT_EQ(zq::runProcessor(1000).reason, zq::StopReason::halted);
   EXPECT_EQ(zq::cpu.registers[5], 0);  // not the failure path
   EXPECT_TRUE(std::equal(image_.begin(), image_.begin() + 512, zq::memory + 04000));
+}
+
+// A write past the host's file-size limit fails with C (zq ignores SIGXFSZ, as the terminal
+// does while it is open) and the image keeps what it had.
+TEST_F(HostDiskTest, AWritePastTheFileSizeLimitFailsWithC) {
+  zq::ignoreFileSizeSignal();
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4 * 512;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool pastLimit = request(zq::hostDiskWrite, 1, 8, 256, 02000);
+  const bool withinLimit = request(zq::hostDiskWrite, 1, 3, 256, 02000);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_TRUE(pastLimit);
+  EXPECT_FALSE(withinLimit);
+  EXPECT_EQ(fs::file_size(directory_ / "small.dsk"), 4u * 512);
 }
 
 }  // namespace

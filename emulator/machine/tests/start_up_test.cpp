@@ -2,6 +2,8 @@
 // starts in.
 #include "machine_test_support.h"
 
+#include <sys/stat.h>
+
 namespace zqtest {
 namespace {
 
@@ -76,11 +78,17 @@ TEST_F(StartUpTest, BootImageIsLookedUpHereFirstThenBesideTheProgram) {
   writeFile("zqboot.sav", {0222, 0});
   zq::loadBootImage();
   EXPECT_EQ(zq::memory[0], 0222);
-  // A boot image that is a directory cannot be read.
+  // A zqboot.sav that is a directory cannot be opened: the one beside the program serves,
+  // and without that one both messages of a missing boot image appear.
   fs::remove("zqboot.sav");
   fs::create_directory("zqboot.sav");
   zq::loadBootImage();
-  EXPECT_EQ(row(1), "error reading zqboot.sav");
+  EXPECT_EQ(zq::memory[0], 0111);
+  EXPECT_EQ(row(1), "");
+  zq::setProgramDirectory("");
+  zq::loadBootImage();
+  EXPECT_EQ(row(1), "not found zqboot.sav");
+  EXPECT_EQ(row(2), "error reading zqboot.sav");
 }
 
 TEST_F(StartUpTest, UnitTableTakesDriveLettersAndFilesInOrder) {
@@ -88,22 +96,71 @@ TEST_F(StartUpTest, UnitTableTakesDriveLettersAndFilesInOrder) {
   zq::buildUnitTable({"A:", "a:", "missing.dsk", "1:", "good.dsk", "ab:"});
   EXPECT_EQ(zq::unitTable[0], -65);
   EXPECT_EQ(zq::unitTable[1], -65);
-  EXPECT_EQ(zq::unitTable[2], -17);
-  EXPECT_GT(zq::unitTable[3], 0);
-  EXPECT_EQ(zq::unitTable[4], 0);
+  EXPECT_EQ(zq::unitTable[2], 0) << "an empty unit that keeps its number";
+  EXPECT_EQ(zq::unitTable[3], -17);
+  EXPECT_GT(zq::unitTable[4], 0);
+  EXPECT_EQ(zq::unitTable[5], 0);
   EXPECT_EQ(row(1), "not found missing.dsk");
   EXPECT_EQ(row(2), "not found ab:");
 }
 
-TEST_F(StartUpTest, AnImageThatCannotBeOpenedForWritingTakesNoUnit) {
+// What cannot be opened is an empty unit with the reason; nothing blocks on a FIFO; an image
+// its owner may not write is read-only, for root too, and a guest's write to it fails.
+TEST_F(StartUpTest, UnitsThatCannotBeOpenedStayEmptyAndSayWhy) {
   fs::create_directory("folder.dsk");
-  writeFile("locked.dsk", std::vector<uint8_t>(512, 0));
-  fs::permissions("locked.dsk", fs::perms::owner_read);
-  zq::buildUnitTable({"folder.dsk", "locked.dsk"});
-  EXPECT_EQ(row(1), "not found folder.dsk");
-  if (geteuid() == 0) return;  // root may write any file
+  ASSERT_EQ(mkfifo("pipe.dsk", 0644), 0);
+  writeFile("locked.dsk", std::vector<uint8_t>(1024, 7));
+  fs::permissions("locked.dsk", fs::perms::owner_read | fs::perms::group_read);
+  writeFile("data.dsk", std::vector<uint8_t>(1024, 0));
+  zq::buildUnitTable({"folder.dsk", "pipe.dsk", "locked.dsk", "gone.dsk", "data.dsk"});
+  EXPECT_EQ(row(1), "not a regular file folder.dsk");
+  EXPECT_EQ(row(2), "not a regular file pipe.dsk");
+  EXPECT_EQ(row(3), "read-only locked.dsk");
+  EXPECT_EQ(row(4), "not found gone.dsk");
   EXPECT_EQ(zq::unitTable[0], 0);
-  EXPECT_EQ(row(2), "not found locked.dsk");
+  EXPECT_EQ(zq::unitTable[1], 0);
+  EXPECT_GT(zq::unitTable[2], 0);
+  EXPECT_EQ(zq::unitTable[3], 0);
+  EXPECT_GT(zq::unitTable[4], 0) << "data.dsk is unit 4, as it was given";
+
+  // Unit 2 reads but does not write; unit 4 writes.
+  for (int unit : {2, 4}) {
+    zq::writeWordRaw(zq::kUnitRegister, uint16_t(unit));
+    zq::cpu.registers[0] = 1;
+    zq::cpu.registers[1] = 256;
+    zq::cpu.registers[2] = 02000;
+    zq::hostDiskRead();
+    EXPECT_EQ(zq::psw() & zq::kPswC, 0) << unit;
+    std::fill(zq::memory + 02000, zq::memory + 03000, uint8_t(055));
+    zq::hostDiskWrite();
+    EXPECT_EQ(zq::psw() & zq::kPswC, unit == 2 ? zq::kPswC : 0) << unit;
+  }
+  EXPECT_EQ(readFile("locked.dsk"), std::vector<uint8_t>(1024, 7));
+  EXPECT_EQ(readFile("data.dsk")[512], 055);
+}
+
+// Mode 000: refused with the reason; root, who may read it, gets it read-only.
+TEST_F(StartUpTest, AnImageOfModeZero) {
+  writeFile("secret.dsk", std::vector<uint8_t>(512, 0));
+  fs::permissions("secret.dsk", fs::perms::none);
+  zq::buildUnitTable({"secret.dsk"});
+  if (geteuid() == 0) {
+    EXPECT_EQ(row(1), "read-only secret.dsk");
+    EXPECT_GT(zq::unitTable[0], 0);
+    EXPECT_TRUE(zq::unitReadOnly[0]);
+  } else {
+    EXPECT_EQ(row(1), "permission denied secret.dsk");
+    EXPECT_EQ(zq::unitTable[0], 0);
+  }
+}
+
+// A FIFO as zqboot.sav is a boot image that cannot be opened; it does not block.
+TEST_F(StartUpTest, BootImageThatIsAFifoIsNotFound) {
+  ASSERT_EQ(mkfifo("zqboot.sav", 0644), 0);
+  zq::loadBootImage();
+  EXPECT_EQ(row(1), "not found zqboot.sav");
+  EXPECT_EQ(row(2), "error reading zqboot.sav");
+  EXPECT_EQ(zq::readWordRaw(0), 012700) << "the test program stays";
 }
 
 TEST_F(StartUpTest, DevicesPast128AreRefused) {

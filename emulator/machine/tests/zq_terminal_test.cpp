@@ -69,6 +69,37 @@ TEST_F(ZqTerminalTest, NoArgumentGivesTheUsageOnly) {
   EXPECT_EQ(screen.find("DEC PDP11"), std::string::npos) << screen;
 }
 
+// --help is the usage on the standard output, not a unit; a bad clock rate and an unknown
+// option are refused with the usage, before the terminal is touched.
+TEST_F(ZqTerminalTest, HelpAndRefusedOptions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* line;
+  } cases[] = {
+      {{"--help"}, 0, "ZQ: Usage: ZQ [--clock 50|60] RT11DEV [...]"},
+      {{"--clock", "45", "a.dsk"}, 1, "zq: --clock takes 50 or 60, not \"45\""},
+      {{"--fast", "a.dsk"}, 1, "zq: unknown option --fast"},
+  };
+  for (const Case& c : cases) {
+    tmuxtest::TmuxSession session;
+    std::vector<std::string> argv = {"sh", "-c", "\"$0\" \"$@\"; echo \"zq exit status $?\"",
+                                     kZq.string()};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    ASSERT_TRUE(session.start(argv, 100, 25, {"LANG=C.UTF-8"}, "tmux-256color",
+                              directory_.string()))
+        << session.lastError();
+    ASSERT_TRUE(session.waitForText("zq exit status ", 10000)) << session.capture();
+    const std::string screen = session.capture(true);
+    EXPECT_NE(screen.find("zq exit status " + std::to_string(c.status)), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find(c.line), std::string::npos) << screen;
+    EXPECT_NE(screen.find("--clock HZ"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("not found"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("DEC PDP11"), std::string::npos) << screen;
+  }
+}
+
 TEST_F(ZqTerminalTest, TerminalOf24RowsIsRefusedBeforeAnythingIsDrawn) {
   ASSERT_TRUE(tmux.start({"sh", "-c", "\"$0\" A:; echo \"zq exit status $?\"", kZq.string()}, 80,
                          24, {"LANG=C.UTF-8"}, "tmux-256color", directory_.string()))

@@ -1,5 +1,5 @@
-// Speed of the instruction cycle on three guest loops (registers only, memory operands,
-// EMT and RTI), here and on SIMH 3.8's PDP-11 in the same run, in million guest
+// Speed of the instruction cycle on four guest loops (registers only, an immediate source,
+// memory operands, EMT and RTI), here and on SIMH 3.8's PDP-11 in the same run, in million guest
 // instructions per second of processor time.
 //
 //   processor_bench [--scale N] [--no-simh]
@@ -110,10 +110,11 @@ std::optional<double> simhRun(const std::string& simulator, const SimhModel& mod
   }
   char go[40];
   std::snprintf(go, sizeof go, "go %o", image.start.value_or(01000));
-  script.insert(script.end(), {"deposit SP 1000", "deposit PSW 340", go, "examine R4"});
+  script.insert(script.end(), {"deposit SP 1000", "deposit PSW 340", go,
+                               std::string("examine ") + loop.counter});
   simhcheck::ScriptRun run = simhcheck::runScript(simulator, script);
   if (!run.started || run.exitStatus != 0 || run.output.find("HALT instruction") == std::string::npos ||
-      run.output.find("R4:\t000000") == std::string::npos) {
+      run.output.find(std::string(loop.counter) + ":\t000000") == std::string::npos) {
     std::fprintf(stderr, "SIMH %s did not finish the %s loop:\n%s\n", model.name, loop.name,
                  run.output.c_str());
     return std::nullopt;
@@ -168,7 +169,7 @@ int run(int argc, char** argv) {
 
   std::printf("%-10s %12s %14s %14s %8s\n", "loop", "zq MIPS", "SIMH 11/03", "SIMH 11/40", "ratio");
   int failures = 0;
-  for (const GuestLoop* loop : {&kRegisterLoop, &kMemoryLoop, &kTrapLoop}) {
+  for (const GuestLoop* loop : {&kRegisterLoop, &kImmediateLoop, &kMemoryLoop, &kTrapLoop}) {
     uint64_t outer = outerFor(*loop, 2e8);
     ZqTiming zq = timeProcessor(*loop, outer, 3);
     if (!zq.halted) {

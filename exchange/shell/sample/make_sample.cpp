@@ -49,8 +49,9 @@ int main(int argc, char** argv) {
   diskette::imageDrives().setImagePath(0, output);
   diskette::imageDrives().setImagePath(1, "");
 
-  term::HeadlessConsole console(25);  // formatting writes its progress here, unseen
-  if (volume::formatDiskette(1, 0, console) != 0) return fail("formatting stopped");
+  volume::FormatProgress quiet;
+  if (volume::formatDiskette(1, 0, quiet) != 0) return fail("formatting stopped");
+  if (volume::writeHomeBlock() != 0) return fail("cannot write the home block");
   uint8_t* block = volume::initDirectory(nullptr);
   if (volume::writeBlocks(block, 1, 6) != 0) return fail("cannot write the directory");
   if (volume::initDirectoryState() != 0) return fail("no memory for the directory");

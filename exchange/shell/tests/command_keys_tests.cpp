@@ -194,7 +194,7 @@ TEST_F(KeyFlows, InitEmptiesTheDirectoryOrReportsItsFailure) {
 
 TEST_F(KeyFlows, NotImplementedKeysAndIgnoredKeys) {
   start();
-  for (int f : {2, 6}) {
+  for (int f : {2}) {
     con().type({fKey(f), keyOf(' ')});
     EXPECT_TRUE(runAndSee("это не реализовано.")) << "F" << f;
   }

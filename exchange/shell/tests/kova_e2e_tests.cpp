@@ -2,6 +2,8 @@
 // is read back as text, the images and host files are checked afterwards with the volume
 // library and the file system.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,6 +220,24 @@ TEST_F(KovaInTmux, TabToARealVolumeAndPageThroughIt) {
       << tmux_.capture();
   press("Home");
   EXPECT_NE(tmux_.capture().find("SWAP  .SYS   26"), std::string::npos);
+  quit();
+}
+
+TEST_F(KovaInTmux, AnRk05DiskOpensAsAPlainImage) {
+  const fs::path packed = sharedFixtures() / "rt11" / "rt11v4.rk05.zst";
+  KIT_NEED_SHARED(packed);
+  const fs::path image = root_ / "rk05.dsk";
+  const std::string unpack = "zstd -q -dc '" + packed.string() + "' > '" + image.string() + "'";
+  if (std::system(unpack.c_str()) != 0) GTEST_SKIP() << "zstd cannot unpack the RK05 image";
+  startKova({"../rk05.dsk"});
+  ASSERT_TRUE(tmux_.waitForText(" IMG")) << tmux_.capture();
+  press("Tab");
+  // RT-11 gives an RK05 4800 of its 4872 blocks: the note that the directory describes less.
+  ASSERT_TRUE(tmux_.waitForText("меньший чем емкость тома.")) << tmux_.capture();
+  press("Space");
+  ASSERT_TRUE(tmux_.waitForText("117 files 3312 blocks; 1450 free")) << tmux_.capture();
+  EXPECT_NE(tmux_.capture().find("SWAP  .SYS   25  1-Feb-82"), std::string::npos)
+      << tmux_.capture();
   quit();
 }
 

@@ -101,8 +101,9 @@ void makeImage(const std::filesystem::path& path, int formatCode,
   const volume::DiskSelection saved = volume::diskSelection();
   { std::ofstream create(path, std::ios::binary | std::ios::trunc); }
   drives.setImagePath(0, path.string());
-  term::HeadlessConsole quiet(25);
+  volume::FormatProgress quiet;
   ASSERT_EQ(volume::formatDiskette(formatCode, 0, quiet), 0);
+  ASSERT_EQ(volume::writeHomeBlock(), 0);
   ASSERT_EQ(volume::writeBlocks(volume::initDirectory(nullptr), 1, 6), 0);
   ASSERT_EQ(volume::initDirectoryState(), 0);
   ASSERT_EQ(volume::readDirectory(), 0);

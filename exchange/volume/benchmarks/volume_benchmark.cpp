@@ -37,11 +37,11 @@ BENCHMARK(BM_ReadRealDirectory)->Unit(benchmark::kMicrosecond);
 
 void BM_FormatAndInitialise(benchmark::State& state) {
   const fs::path image = scratchImage("volume_bench_format");
-  term::HeadlessConsole console;
+  volume::FormatProgress quiet;
   diskette::imageDrives().setImagePath(1, image.string());
   for (auto _ : state) {
     std::ofstream(image, std::ios::binary | std::ios::trunc).close();
-    volume::formatDiskette(int(state.range(0)), 1, console);
+    (void)volume::formatDiskette(int(state.range(0)), 1, quiet);
     volume::writeBlocks(volume::initDirectory(nullptr), 1, 6);
   }
   diskette::imageDrives().setImagePath(1, "");

@@ -16,7 +16,8 @@ using testing::VolumeTest;
 TEST(DiskFormats, SelectionSetsSideFlagAndCapacity) {
   const struct {
     int code, capacity, upper;
-  } cases[] = {{1, 1600, 0}, {2, 800, 0}, {3, 800, 0}, {4, 800, 1}, {0, 0, 0}, {5, 0, 0}};
+  } cases[] = {{1, 1600, 0}, {2, 800, 0}, {3, 800, 0}, {4, 800, 1}, {5, 494, 0},
+               {6, 988, 0}, {0, 0, 0}, {8, 0, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(selectFormat(c.code, 1), 0);
     EXPECT_EQ(diskSelection().formatCode, c.code);

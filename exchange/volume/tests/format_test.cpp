@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
-#include "console.h"
 #include "format.h"
 #include "image_diskette.h"
 #include "volume_fixture.h"
@@ -19,27 +17,9 @@ using namespace volume::testing;
 using diskette::ScriptedDiskette;
 using Op = ScriptedDiskette::Op;
 
-constexpr uint16_t kEsc = 0x011B;
-
-// A console whose keys become visible only once `arrived` says so: a key pressed while a
-// given track is being formatted.
-class TimedConsole : public term::HeadlessConsole {
- public:
-  std::function<bool()> arrived = [] { return true; };
-  bool keyWaiting() override { return HeadlessConsole::keyWaiting() && arrived(); }
-};
-
 class FormatTest : public VolumeTest {
  protected:
-  void SetUp() override {
-    VolumeTest::SetUp();
-    console.screen().window(11, 5, 50, 20);
-  }
-  // Window row `row` as text (the window is columns 11-50 of the screen).
-  std::string windowRow(int row) {
-    return console.screen().rowText(4 + row).substr(10, 40);
-  }
-  TimedConsole console;
+  FormatProgress progress;
 };
 
 TEST_F(FormatTest, EveryTrackOfEachFormatWithItsGapAndFill) {
@@ -49,7 +29,7 @@ TEST_F(FormatTest, EveryTrackOfEachFormatWithItsGapAndFill) {
   } cases[] = {{1, 80, {0, 1}, 52}, {2, 40, {0, 1}, 52}, {3, 80, {0, -1}, 40}, {4, 80, {1, -1}, 40}};
   for (const auto& c : cases) {
     disk.clearCalls();
-    EXPECT_EQ(formatDiskette(c.code, 1, console), 0);
+    EXPECT_EQ(formatDiskette(c.code, 1, progress), 0);
     EXPECT_EQ(diskSelection().formatCode, c.code);
     EXPECT_EQ(diskSelection().drive, 1);
     EXPECT_EQ(disk.parameterTable(), systemTable);  // vector 1Eh restored
@@ -85,45 +65,6 @@ TEST_F(FormatTest, EveryTrackOfEachFormatWithItsGapAndFill) {
     EXPECT_EQ(calls[0].op, Op::kReset);
     EXPECT_EQ(calls[1].op, Op::kSetMedia);
   }
-}
-
-TEST_F(FormatTest, ProgressTextAndBadTracks) {
-  console.screen().setAttribute(0x1F);
-  disk.failOn({Op::kFormat, 5, 1}, 3);          // cylinder 5 head 1: bad
-  disk.failOn({Op::kVerify, 7, 0}, 2);          // good at the third attempt
-  disk.failOn({Op::kFormat, 79, 0}, 3);         // bad on the last cylinder
-  EXPECT_EQ(formatDiskette(1, 0, console), 0);  // bad tracks do not fail the run
-  EXPECT_EQ(disk.callsOf(Op::kFormat).size(), 160u + 2 + 2 + 2);
-  EXPECT_EQ(windowRow(1), std::string(40, ' '));
-  EXPECT_EQ(windowRow(2), " cylinder  head" + std::string(25, ' '));
-  EXPECT_EQ(windowRow(3), " 5         1 -- bad" + std::string(21, ' '));
-  EXPECT_EQ(windowRow(4), " 79        0 -- bad" + std::string(21, ' '));
-  // The cylinder number is written once a cylinder: head 1 goes alone on the new row.
-  EXPECT_EQ(windowRow(5), "           1" + std::string(28, ' '));
-  EXPECT_EQ(console.screen().cell(11 + 1, 5 + 2).attr, 0x1F);
-}
-
-TEST_F(FormatTest, EscStopsAfterTheCurrentCylinderOtherKeysDoNot) {
-  console.push(0x1E61);  // 'a', waiting from the start: read and ignored
-  console.push(kEsc);
-  // Esc arrives while cylinder 10 is formatted.
-  console.arrived = [this] {
-    auto formats = disk.callsOf(Op::kFormat);
-    return formats.empty() || formats.back().cylinder >= 10;
-  };
-  const diskette::ParameterTable* systemTable = disk.parameterTable();
-  EXPECT_EQ(formatDiskette(2, 0, console), 1);
-  auto formats = disk.callsOf(Op::kFormat);
-  ASSERT_FALSE(formats.empty());
-  EXPECT_EQ(formats.back().cylinder, 10);
-  EXPECT_EQ(formats.size(), 22u);
-  EXPECT_EQ(disk.parameterTable(), systemTable);
-  EXPECT_EQ(console.pending(), 0u);
-
-  disk.clearCalls();
-  console.push(0x1C0D);  // Enter: no effect
-  EXPECT_EQ(formatDiskette(3, 0, console), 0);
-  EXPECT_EQ(disk.callsOf(Op::kFormat).size(), 80u);
 }
 
 TEST_F(FormatTest, InitDirectoryBuildsTheEmptyDirectoryAndLeavesOtherWords) {
@@ -183,7 +124,7 @@ class FormattedImageTest : public ::testing::Test {
 
   fs::path dir_;
   std::string path_;
-  term::HeadlessConsole console_;
+  FormatProgress progress_;
 };
 
 TEST_F(FormattedImageTest, EachFormatFormatsInitialisesAndReadsBack) {
@@ -198,7 +139,7 @@ TEST_F(FormattedImageTest, EachFormatFormatsInitialisesAndReadsBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     fs::resize_file(path_, 0);
-    ASSERT_EQ(formatDiskette(c.code, 1, console_), 0);
+    ASSERT_EQ(formatDiskette(c.code, 1, progress_), 0);
     auto bytes = fileBytes();
     ASSERT_EQ(bytes.size(), c.bytes);
     EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0x20; }));
@@ -219,7 +160,7 @@ TEST_F(FormattedImageTest, EachFormatFormatsInitialisesAndReadsBack) {
 }
 
 TEST_F(FormattedImageTest, MyDirectoryOnAnMzDiskette) {
-  ASSERT_EQ(formatDiskette(2, 1, console_), 0);
+  ASSERT_EQ(formatDiskette(2, 1, progress_), 0);
   selectFormat(1, 1);
   ASSERT_EQ(writeBlocks(initDirectory(nullptr), 1, 6), 0);
   selectFormat(2, 1);
@@ -234,7 +175,7 @@ TEST_F(FormattedImageTest, InitialisingAfterAReadInAnotherFormat) {
   // The image finds a sector by the sides of the media last set. Read as MY, then
   // initialised as DZ: block 6 must land where a DZ read looks for it, and nothing else
   // of the diskette may change.
-  ASSERT_EQ(formatDiskette(3, 1, console_), 0);
+  ASSERT_EQ(formatDiskette(3, 1, progress_), 0);
   selectFormat(1, 1);
   ASSERT_EQ(readDirectory(), kDirectoryBadSegmentCount);
   selectFormat(3, 1);

@@ -188,6 +188,63 @@ TEST_F(VolumeOnMemory, AllocateEnterCommitFindRemove) {
   ASSERT_EQ(again.commit(), IoResult::kOk);
 }
 
+TEST_F(VolumeOnMemory, RenameKeepsTheAreaAndRefusesATakenName) {
+  MemoryDevice device(800);
+  ASSERT_EQ(initialiseVolume(device), IoResult::kOk);
+  Volume v(device);
+  ASSERT_EQ(v.read(), kDirectoryExact);
+  const FileName a = FileName::parse("A.TXT"), b = FileName::parse("B.TXT");
+  ASSERT_EQ(v.enterAt(a, 14, 3, date()), ChangeResult::kDone);
+  ASSERT_EQ(v.enterAt(b, 17, 2, date()), ChangeResult::kDone);
+  EXPECT_EQ(v.rename(a, b), ChangeResult::kExists);
+  EXPECT_EQ(v.rename(FileName::parse("C.TXT"), a), ChangeResult::kNotFound);
+  EXPECT_EQ(v.rename(a, a), ChangeResult::kDone);
+  ASSERT_EQ(v.rename(a, FileName::parse("NEW.MAC")), ChangeResult::kDone);
+  ASSERT_EQ(v.commit(), IoResult::kOk);
+  Volume again(device);
+  ASSERT_EQ(again.read(), kDirectoryExact);
+  EXPECT_EQ(again.find(a), std::nullopt);
+  const std::optional<Entry> moved = again.find(FileName::parse("NEW.MAC"));
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(moved->start, 14u);
+  EXPECT_EQ(moved->length, 3u);
+  EXPECT_EQ(moved->date, date());
+}
+
+// The program's form writes at once; a failed write leaves the old name on the volume and
+// in memory.
+TEST_F(VolumeOnMemory, RenameRecordWritesAtOnceOrKeepsTheOldName) {
+  MemoryDevice device(800);
+  ASSERT_EQ(initialiseVolume(device), IoResult::kOk);
+  Volume v(device);
+  ASSERT_EQ(v.read(), kDirectoryExact);
+  ASSERT_EQ(v.enterAt(FileName::parse("A.TXT"), 14, 3, date()), ChangeResult::kDone);
+  ASSERT_EQ(v.enterAt(FileName::parse("B.TXT"), 17, 2, date()), ChangeResult::kDone);
+  ASSERT_EQ(v.commit(), IoResult::kOk);
+  ASSERT_EQ(buildFileList(v.state()), 0);
+  EXPECT_EQ(renameRecord(v.state(), 0, "B.TXT"), 1);
+  EXPECT_EQ(renameRecord(v.state(), 0, "A B.TXT"), 2);
+  EXPECT_EQ(renameRecord(v.state(), 0, ""), 2);
+  EXPECT_EQ(renameRecord(v.state(), 2, "C.TXT"), 3);  // the empty area
+  EXPECT_FALSE(v.hasUnwrittenChanges());
+
+  device.failWritesOf(6);
+  EXPECT_EQ(renameRecord(v.state(), 0, "c.txt"), 4);
+  EXPECT_TRUE(v.find(FileName::parse("A.TXT")).has_value());
+  EXPECT_FALSE(v.find(FileName::parse("C.TXT")).has_value());
+  device.failWritesOf(-1);
+  {
+    Volume disk(device);
+    ASSERT_EQ(disk.read(), kDirectoryExact);
+    EXPECT_TRUE(disk.find(FileName::parse("A.TXT")).has_value());
+  }
+  EXPECT_EQ(renameRecord(v.state(), 0, "c.txt"), 0);
+  Volume disk(device);
+  ASSERT_EQ(disk.read(), kDirectoryExact);
+  EXPECT_FALSE(disk.find(FileName::parse("A.TXT")).has_value());
+  EXPECT_EQ(disk.find(FileName::parse("C.TXT"))->start, 14u);
+}
+
 TEST_F(VolumeOnMemory, AllocationsThatNoLongerFitAreRefused) {
   MemoryDevice device(100);
   ASSERT_EQ(initialiseVolume(device), IoResult::kOk);

@@ -1,0 +1,240 @@
+// zqsys on small volumes built here: the boot it writes, the monitor it chooses, and the
+// failures, after which the image is byte for byte what it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bootable.h"
+#include "media.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+uint16_t word(const std::vector<uint8_t>& bytes, size_t offset) {
+  return uint16_t(bytes[offset] | bytes[offset + 1] << 8);
+}
+void setWord(std::vector<uint8_t>& bytes, size_t offset, uint16_t value) {
+  bytes[offset] = uint8_t(value);
+  bytes[offset + 1] = uint8_t(value >> 8);
+}
+
+constexpr uint16_t kRadixBot = 07354;
+
+// A monitor file of eight blocks: its blocks 1-4 are a secondary bootstrap with ^RBOT for
+// the unit, the SYSGEN word and the handler suffix; every other byte tells its place.
+std::vector<uint8_t> monitorFile(uint16_t sysgen, uint16_t suffix = 0) {
+  std::vector<uint8_t> file(8 * 512);
+  for (size_t i = 0; i < file.size(); ++i) file[i] = uint8_t(i * 7 + i / 512);
+  setWord(file, 04716, 070254);  // ^RRK, as a volume booted from an RK05 had it
+  setWord(file, 04722, kRadixBot);
+  setWord(file, 04774, suffix);
+  setWord(file, 04776, sysgen);
+  return file;
+}
+
+// A volume with the given files (and, where `bootName` is given, blocks 2-5 of a volume
+// booted with that monitor).
+std::vector<uint8_t> volumeWith(std::vector<zqboot::VolumeFile> files, int blocks = 1600,
+                                const std::string& bootName = "") {
+  zqboot::VolumeLayout layout;
+  layout.blocks = blocks;
+  layout.year = 1989;
+  layout.files = std::move(files);
+  if (!bootName.empty()) {
+    layout.monitor.assign(2048, 0);
+    setWord(layout.monitor, 03724, *zqboot::radix50(bootName.substr(0, 3)));
+    setWord(layout.monitor, 03726, *zqboot::radix50(bootName.substr(3, 3)));
+  }
+  return zqboot::buildVolume(layout);
+}
+
+// The first block of a permanent file of the directory in segment 1, or -1.
+int fileStart(const std::vector<uint8_t>& image, const std::string& name6, const std::string& type) {
+  const uint16_t w1 = *zqboot::radix50(name6.substr(0, 3)), w2 = *zqboot::radix50(name6.substr(3, 3)),
+                 w3 = *zqboot::radix50(type);
+  const size_t segment = 6 * 512;
+  const size_t entryBytes = 14 + word(image, segment + 6);
+  int block = word(image, segment + 8);
+  for (size_t e = segment + 10; !(word(image, e) & 04000); e += entryBytes) {
+    if ((word(image, e) & 02000) && word(image, e + 2) == w1 && word(image, e + 4) == w2 &&
+        word(image, e + 6) == w3)
+      return block;
+    block += word(image, e + 8);
+  }
+  return -1;
+}
+
+int countFiles(const std::vector<uint8_t>& image, uint16_t w1) {
+  const size_t segment = 6 * 512;
+  const size_t entryBytes = 14 + word(image, segment + 6);
+  int count = 0;
+  for (size_t e = segment + 10; !(word(image, e) & 04000); e += entryBytes)
+    count += (word(image, e) & 02000) && word(image, e + 2) == w1;
+  return count;
+}
+
+TEST(Zqsys, WritesTheHandlerAndTheBootAsCopyBootDoes) {
+  const std::vector<uint8_t> monitor = monitorFile(4);
+  std::vector<uint8_t> image = volumeWith({{"SWAP.SYS", std::vector<uint8_t>(512 * 27)},
+                                           {"RT11SJ.SYS", monitor}, {"TT.SYS", {1, 2, 3}}});
+  const std::vector<uint8_t>& handler = zqsys::builtHandler();
+  const zqsys::Outcome outcome = zqsys::makeBootable(image, handler, "");
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_EQ(outcome.monitor, "RT11SJ.SYS");
+  EXPECT_EQ(outcome.sysgen, 4);
+
+  // ZQ.SYS: the built file with the monitor's SYSGEN word and the volume's size.
+  const int zq = fileStart(image, "ZQ    ", "SYS");
+  ASSERT_GT(zq, 0);
+  std::vector<uint8_t> entered(image.begin() + zq * 512, image.begin() + (zq + 3) * 512);
+  EXPECT_EQ(word(entered, 060), 4);
+  EXPECT_EQ(word(entered, 054), 1600);
+  setWord(entered, 060, 0);
+  setWord(entered, 054, word(handler, 054));
+  EXPECT_EQ(entered, std::vector<uint8_t>(handler.begin(), handler.begin() + 3 * 512));
+
+  // Block 0: the boot section. Blocks 2-5: the monitor's blocks 1-4 but for four words.
+  EXPECT_TRUE(std::equal(image.begin(), image.begin() + 512, handler.begin() + 02000));
+  std::vector<uint8_t> secondary(image.begin() + 2 * 512, image.begin() + 6 * 512);
+  EXPECT_EQ(word(secondary, 03716), 0122450);                             // B$DEVN ^RZQ
+  EXPECT_EQ(word(secondary, 03724), *zqboot::radix50("RT1"));            // B$FNAM
+  EXPECT_EQ(word(secondary, 03726), *zqboot::radix50("1SJ"));
+  EXPECT_EQ(word(secondary, 03730), 0210);                               // B$READ
+  for (size_t offset : {03716, 03724, 03726, 03730}) setWord(secondary, offset, word(monitor, 01000 + offset));
+  EXPECT_EQ(secondary, std::vector<uint8_t>(monitor.begin() + 512, monitor.begin() + 5 * 512));
+
+  // Again: the older ZQ.SYS is replaced, not joined by a second one.
+  const std::vector<uint8_t> once = image;
+  ASSERT_TRUE(zqsys::makeBootable(image, handler, "").ok);
+  EXPECT_EQ(countFiles(image, *zqboot::radix50("ZQ ")), 1);
+  EXPECT_EQ(fileStart(image, "ZQ    ", "SYS"), zq);
+  // (The directory's empty entries may differ in the words RT-11 does not read.)
+  EXPECT_TRUE(std::equal(image.begin(), image.begin() + 6 * 512, once.begin()));
+  EXPECT_TRUE(std::equal(image.begin() + 14 * 512, image.end(), once.begin() + 14 * 512));
+}
+
+TEST(Zqsys, ChoosesTheMonitor) {
+  struct Case {
+    std::vector<std::string> monitors;  // on the volume
+    std::string bootName;               // what blocks 2-5 name ("": nothing)
+    std::string option;                 // --monitor
+    std::string chosen;                 // or the error's start
+  };
+  const std::vector<Case> cases = {
+      {{"RT11SJ.SYS", "RT11FB.SYS"}, "", "", "RT11SJ.SYS"},
+      {{"RT11SJ.SYS", "RT11FB.SYS"}, "RT11FB", "", "RT11FB.SYS"},
+      {{"RT11SJ.SYS", "RT11FB.SYS"}, "RT11FB", "rt11sj.sys", "RT11SJ.SYS"},
+      {{"RT11SJ.SYS", "RTUKSJ.SYS"}, "RTUKSJ", "", "RTUKSJ.SYS"},
+      {{"RT11SJ.SYS"}, "RT11XX", "", "RT11SJ.SYS"},  // named, but not on the volume
+      {{"RT11FB.SYS", "MY.SYS"}, "", "", "error: no monitor named: choose one with --monitor (found RT11FB.SYS, MY.SYS)"},
+      {{"RT11FB.SYS"}, "", "RT11SJ.SYS", "error: no monitor RT11SJ.SYS on the volume"},
+      {{"RT11FB.SYS"}, "", "TT.SYS", "error: TT.SYS is not an RT-11 monitor"},
+      {{}, "", "", "error: no RT-11 monitor on the volume"},
+      {{"RT11XM.SYS"}, "", "RT11XM.SYS", "error: RT11XM.SYS needs memory management"},
+  };
+  for (const Case& c : cases) {
+    std::vector<zqboot::VolumeFile> files = {{"TT.SYS", std::vector<uint8_t>(1024)}};
+    for (const std::string& name : c.monitors)
+      files.push_back({name, monitorFile(uint16_t(name.size()), name == "RT11XM.SYS" ? 0110 : 0)});
+    std::vector<uint8_t> image = volumeWith(files, 1600, c.bootName);
+    const std::vector<uint8_t> before = image;
+    const zqsys::Outcome outcome = zqsys::makeBootable(image, zqsys::builtHandler(), c.option);
+    const std::string got = outcome.ok ? outcome.monitor : "error: " + outcome.error;
+    EXPECT_EQ(got.substr(0, c.chosen.size()), c.chosen) << got;
+    if (!outcome.ok) {
+      EXPECT_EQ(image, before) << c.chosen;
+    }
+  }
+}
+
+class ZqsysProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("zqsys-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  static std::vector<uint8_t> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                std::streamsize(bytes.size()));
+  }
+  // Runs zqsys; its exit status, the standard error in errors_.
+  int run(const std::string& arguments) {
+    const std::string command = std::string(ZQSYS_PATH) + " " + arguments + " >" +
+                                (dir_ / "out").string() + " 2>" + (dir_ / "err").string();
+    const int status = std::system(command.c_str());
+    const std::vector<uint8_t> err = readFile(dir_ / "err");
+    errors_.assign(err.begin(), err.end());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  fs::path dir_;
+  std::string errors_;
+};
+
+TEST_F(ZqsysProgram, FailuresLeaveTheImageAsItWas) {
+  const std::vector<uint8_t> monitor = monitorFile(0);
+  std::vector<uint8_t> noise(1600 * 512);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = uint8_t(i * 31 + i / 509);
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> image;
+    std::string arguments;
+    std::string message;
+    bool readOnly = false;
+  };
+  const std::vector<Case> cases = {
+      {"noise.dsk", noise, "", "not an RT-11 volume (no valid directory)"},
+      {"short.dsk", std::vector<uint8_t>(3 * 512 + 7), "", "not an RT-11 volume (too small)"},
+      {"nomon.dsk", volumeWith({{"TT.SYS", {1}}}), "", "no RT-11 monitor on the volume"},
+      // 14 blocks of directory and outside it, 8 of monitor, 2 free: no room for three.
+      {"full.dsk", volumeWith({{"RT11SJ.SYS", monitor}}, 24), "", "no room for ZQ.SYS (3 blocks) on the volume"},
+      {"locked.dsk", volumeWith({{"RT11SJ.SYS", monitor}}), "", "read-only image: nothing written", true},
+      {"other.dsk", volumeWith({{"RT11SJ.SYS", monitor}}), "--monitor RT11FB.SYS",
+       "no monitor RT11FB.SYS on the volume"},
+  };
+  for (const Case& c : cases) {
+    const fs::path path = dir_ / c.name;
+    writeFile(path, c.image);
+    if (c.readOnly) fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(run(path.string() + " " + c.arguments), 1) << c.name;
+    EXPECT_EQ(errors_, "zqsys: " + path.string() + ": " + c.message + "\n");
+    EXPECT_EQ(readFile(path), c.image) << c.name;
+  }
+  EXPECT_EQ(run(""), 1);
+  EXPECT_NE(errors_.find("usage: zqsys IMAGE [--monitor NAME.SYS]"), std::string::npos);
+  EXPECT_EQ(run((dir_ / "missing.dsk").string()), 1);
+  EXPECT_NE(errors_.find("No such file"), std::string::npos) << errors_;
+}
+
+TEST_F(ZqsysProgram, WritesOnlyTheChangedBlocks) {
+  const std::vector<uint8_t> image = volumeWith({{"RT11SJ.SYS", monitorFile(0)}});
+  std::vector<uint8_t> expected = image;
+  ASSERT_TRUE(zqsys::makeBootable(expected, zqsys::builtHandler(), "").ok);
+  // A tail shorter than a block is not part of the volume and stays.
+  std::vector<uint8_t> withTail = image;
+  withTail.insert(withTail.end(), {1, 2, 3});
+  expected.insert(expected.end(), {1, 2, 3});
+  writeFile(dir_ / "a.dsk", withTail);
+  ASSERT_EQ(run((dir_ / "a.dsk").string()), 0) << errors_;
+  EXPECT_EQ(readFile(dir_ / "a.dsk"), expected);
+  EXPECT_NE(readFile(dir_ / "out").size(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "marks.h"
+
+#include <cstdio>
+
+#include "dialogs.h"
+#include "directory.h"
+#include "dos_side.h"
+#include "panels.h"
+#include "screen_layout.h"
+#include "wildcard.h"
+
+namespace shell {
+
+namespace {
+
+std::vector<uint8_t> gMarks[2];
+
+uint8_t& markOf(int p, int index) { return gMarks[p][size_t(index)]; }
+
+bool inList(int p, int index) { return index >= 0 && index < int(gMarks[p].size()) && index < panel(p).count; }
+
+uint64_t entryBlocks(int p, int index) {
+  if (p == kRtPanel) return volume::directoryState().records[index].length;
+  const host::SearchResult* r = dosSearchResult(index);
+  return r ? (r->size + 511) / 512 : 0;
+}
+
+void redrawAfterChange(int p) {
+  drawPanel(p);
+  drawCursorLine(p, panelState().activePanel == p);
+}
+
+}  // namespace
+
+const uint8_t* freshMarks(int p, int count) {
+  gMarks[p].assign(size_t(count > 0 ? count : 0), 0);
+  return gMarks[p].data();
+}
+
+bool markable(int p, int index) {
+  if (!inList(p, index)) return false;
+  if (p == kRtPanel) return volume::directoryState().records[index].name[0] != '<';
+  const host::SearchResult* r = dosSearchResult(index);
+  return r && (r->attribute & host::kAttrDirectory) == 0;
+}
+
+std::string entryName(int p, int index) {
+  if (p == kRtPanel) {
+    std::string name;
+    for (char c : std::string_view(volume::directoryState().records[index].name, 10)) {
+      if (c != ' ' && c != 0) name.push_back(c);
+    }
+    return name;
+  }
+  const host::SearchResult* r = dosSearchResult(index);
+  return r ? r->hostName : "";
+}
+
+MarkTotals markTotals(int p) {
+  MarkTotals t;
+  for (int k : markedEntries(p)) {
+    ++t.files;
+    t.blocks += entryBlocks(p, k);
+  }
+  return t;
+}
+
+std::vector<int> markedEntries(int p) {
+  std::vector<int> out;
+  for (int k = 0; k < int(gMarks[p].size()) && k < panel(p).count; ++k) {
+    if (gMarks[p][size_t(k)] != 0) out.push_back(k);
+  }
+  return out;
+}
+
+bool anyMarked(int p) { return !markedEntries(p).empty(); }
+
+void toggleMark(int p) {
+  Panel& pan = panel(p);
+  if (pan.count == 0) return;
+  if (markable(p, pan.cursor)) {
+    uint8_t& m = markOf(p, pan.cursor);
+    m = m != 0 ? 0 : kMarkGlyph;
+    drawMark(p, pan.cursor);
+    drawMarkSummary(p);
+  }
+  cursorDown(p);
+}
+
+int markByPattern(int p, const std::string& pattern, bool mark) {
+  int changed = 0;
+  for (int k = 0; k < panel(p).count; ++k) {
+    if (!markable(p, k) || !volume::matchesPattern(pattern, entryName(p, k))) continue;
+    uint8_t& m = markOf(p, k);
+    const uint8_t want = mark ? kMarkGlyph : 0;
+    if (m != want) ++changed;
+    m = want;
+  }
+  return changed;
+}
+
+void markByPatternDialog(int p, bool mark) {
+  if (panel(p).count == 0) return;
+  std::string pattern = "*.*";
+  const std::string title = cp866(mark ? " пометить файлы " : " снять пометку ");
+  if (!inputBox(title, cp866("шаблон имени (* и %):"), pattern, 38)) return;
+  if (pattern.empty()) return;
+  markByPattern(p, pattern, mark);
+  redrawAfterChange(p);
+}
+
+void clearMarks(int p) {
+  if (!anyMarked(p)) return;
+  std::fill(gMarks[p].begin(), gMarks[p].end(), 0);
+  redrawAfterChange(p);
+}
+
+bool drawMarkSummary(int p) {
+  SavedTextState saved;
+  const ScreenLayout& l = screenLayout();
+  const MarkTotals t = markTotals(p);
+  char text[64];
+  std::snprintf(text, sizeof text, "%s %d, %s %llu", cp866(" помечено: файлов").c_str(), t.files,
+                cp866("блоков").c_str(), static_cast<unsigned long long>(t.blocks));
+  if (p == kRtPanel) {
+    if (t.files == 0) return false;
+    selectWindow(l.rtStatus);
+    screen().setAttribute(colours().markGutter);
+    screen().clearWindow();
+    writeLine(1, text);
+    return true;
+  }
+  // The DOS panel's bottom border, columns 42..79 of row R-1.
+  const int row = l.rows - 1;
+  for (int c = 42; c <= 79; ++c) screen().setCell(c, row, {0xCD, colours().panelBody});
+  if (t.files == 0) return false;
+  const std::string shown = std::string(text) + " ";
+  const int first = 42 + (38 - int(shown.size())) / 2;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    screen().setCell(first + int(i), row, {uint8_t(shown[i]), colours().markGutter});
+  }
+  return true;
+}
+
+}  // namespace shell

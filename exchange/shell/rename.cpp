@@ -1,0 +1,123 @@
+#include "rename.h"
+
+#include <string>
+
+#include "cp866.h"
+#include "dialogs.h"
+#include "dos_files.h"
+#include "directory.h"
+#include "dos_side.h"
+#include "marks.h"
+#include "panels.h"
+#include "screen_layout.h"
+
+namespace shell {
+
+namespace {
+
+const std::string& renameTitle() {
+  static const std::string t = cp866(" переименовать ");
+  return t;
+}
+
+void say(std::initializer_list<const char*> utf8) {
+  MessageList lines;
+  for (const char* l : utf8) lines.push_back(cp866(l));
+  messageBox(lines);
+}
+
+// Puts the DOS cursor on the entry of that host name after the panel was read again.
+void cursorToHostName(const std::string& hostName) {
+  Panel& p = panel(kDosPanel);
+  for (int k = 0; k < p.count; ++k) {
+    const host::SearchResult* r = dosSearchResult(k);
+    if (r && hostName == r->hostName) {
+      p.cursor = int16_t(k);
+      clampCursor(kDosPanel);
+      drawPanel(kDosPanel);
+      return;
+    }
+  }
+}
+
+bool acceptableHostName(const std::string& name) {
+  if (name.empty() || name[0] == '.') return false;  // "." "..", and hidden names vanish
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == '/') return false;
+  }
+  return true;
+}
+
+void renameHostEntry() {
+  const Panel& p = panel(kDosPanel);
+  if (p.count == 0) return;
+  const host::SearchResult* entry = dosSearchResult(p.cursor);
+  if (!entry) return;
+  const std::string oldName = entry->hostName;
+  if (oldName == "." || oldName == "..") return;
+  // The line editor types code page 866; a name that code page cannot hold is typed anew.
+  std::string text = term::utf8ToCp866(oldName);
+  if (term::cp866ToUtf8(text) != oldName) text.clear();
+  if (!inputBox(renameTitle(), cp866("новое имя:"), text, 38)) return;
+  const std::string newName = term::cp866ToUtf8(text);
+  if (newName.empty() || newName == oldName) return;
+  if (!acceptableHostName(newName)) {
+    say({"    так переименовать нельзя:", "      (дурацкое имя файла)"});
+    return;
+  }
+  if (host::entryExists(newName)) {
+    say({"   файл с таким именем уже есть!"});
+    return;
+  }
+  if (host::renameWithoutReplacing(oldName, newName) != 0) {
+    say({"  MS-DOS не хочет переименовать файл."});
+    return;
+  }
+  refreshPanel(kDosPanel);
+  cursorToHostName(newName);
+  drawCursorLine(kDosPanel, true);
+}
+
+// Six characters of name and three of type at most: a longer name is refused rather
+// than cut to another name.
+bool fitsRt11Lengths(const std::string& text) {
+  const size_t stop = text.find('.');
+  if (stop == std::string::npos) return !text.empty() && text.size() <= 6;
+  if (text.find('.', stop + 1) != std::string::npos) return false;
+  return stop >= 1 && stop <= 6 && text.size() - stop - 1 <= 3;
+}
+
+void renameRtEntry() {
+  const Panel& p = panel(kRtPanel);
+  if (!markable(kRtPanel, p.cursor)) return;  // an empty panel or an empty area
+  std::string text = entryName(kRtPanel, p.cursor);
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  if (!inputBox(renameTitle(), cp866("новое имя (RT-11):"), text, 10)) return;
+  if (text.empty()) return;
+  const int code = fitsRt11Lengths(text) ? volume::renameRecord(p.cursor, text.c_str()) : 2;
+  switch (code) {
+    case 0: break;
+    case 1: say({"   файл с таким именем уже есть!"}); return;
+    case 2: say({"     это не имя файла RT-11", "  (до 6 букв и цифр, точка, до 3-х)"}); return;
+    case 4: say({"не пишется каталог на дискетке RT-11.", "   на дискетке осталось старое имя."}); break;
+    case 5: say({"не пишется каталог на дискетке RT-11."}); break;
+    default: return;
+  }
+  // The list again from the directory in memory, which holds what the diskette holds
+  // (and any deletion not yet written).
+  panelState().rebuildOnly = true;
+  refreshPanel(kRtPanel);
+  drawCursorLine(kRtPanel, true);
+}
+
+}  // namespace
+
+void renameCommand() {
+  if (panelState().activePanel == kDosPanel) {
+    renameHostEntry();
+  } else {
+    renameRtEntry();
+  }
+}
+
+}  // namespace shell

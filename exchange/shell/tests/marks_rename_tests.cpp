@@ -1,0 +1,245 @@
+// Marking (Ins, + and -) and F6 on both panels, through scripted keys.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "command_keys.h"
+#include "directory.h"
+#include "diskette.h"
+#include "dos_files.h"
+#include "format.h"
+#include "radix50.h"
+#include "scripted_diskette.h"
+#include "cp866.h"
+#include "marks.h"
+#include "panels.h"
+#include "screen_layout.h"
+#include "shell_test_support.h"
+
+namespace shelltest {
+namespace {
+
+using shell::kDosPanel;
+using shell::kRtPanel;
+using shell::panel;
+
+const term::Key kTab = scanKey(term::scan::kTab, 0x09);
+const term::Key kEnter = scanKey(term::scan::kEnter, 0x0D);
+const term::Key kEsc = scanKey(term::scan::kEsc, 0x1B);
+const term::Key kDown = scanKey(term::scan::kDown);
+const term::Key kIns = scanKey(term::scan::kInsert);
+const term::Key kPlus = scanKey(0x0D, '+', term::kLeftShift);
+const term::Key kMinus = scanKey(0x0C, '-');
+const term::Key kBackspace = scanKey(term::scan::kBackspace, 0x08);
+
+std::string fileBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class MarkTest : public ShellTest {
+ protected:
+  void threeFiles() {
+    makeImage(imageA_, 1, {{"ALPHA.TXT", std::string(600, 'a'), 1990, 1, 2},
+                           {"BETA.MAC", "b", 1991, 3, 4},
+                           {"AB.TXT", "c", 1992, 5, 6}});
+  }
+  void typeErase(int n) {
+    for (int i = 0; i < n; ++i) con().type(kBackspace);
+  }
+  std::string status() { return textAt(scr(), 2, 23, 38); }
+  std::string gutter(int p, int row) { return textAt(scr(), p == kRtPanel ? 2 : 42, 2 + row, 1); }
+};
+
+TEST_F(MarkTest, InsMarksMovesDownAndTheStatusLineCountsFilesAndBlocks) {
+  threeFiles();
+  start();
+  con().type({kTab, kIns, kIns});
+  runKeys();
+  EXPECT_EQ(panel(kRtPanel).cursor, 2);
+  EXPECT_EQ(gutter(kRtPanel, 1), "√");
+  EXPECT_EQ(gutter(kRtPanel, 2), "√");
+  EXPECT_EQ(gutter(kRtPanel, 3), " ");
+  EXPECT_EQ(status(), " помечено: файлов 2, блоков 3         ");
+  EXPECT_EQ(scr().cell(3, 23).attr, shell::colours().markGutter);
+  // Up to BETA, Ins unmarks it; the empty area below the files is not marked.
+  con().type({scanKey(term::scan::kUp), kIns, kIns, kIns, kIns});
+  runKeys();
+  EXPECT_EQ(gutter(kRtPanel, 2), " ");
+  EXPECT_EQ(gutter(kRtPanel, 4), " ");  // <unused>
+  EXPECT_EQ(status(), " помечено: файлов 2, блоков 3         ");  // ALPHA and AB
+  // R reads the diskette again: no marks, the usual status line.
+  con().type(keyOf('r'));
+  runKeys();
+  EXPECT_TRUE(shell::markedEntries(kRtPanel).empty());
+  EXPECT_EQ(gutter(kRtPanel, 1), " ");
+  EXPECT_EQ(status().substr(0, 29), " 3 files 4 blocks; 1582 free ");
+}
+
+TEST_F(MarkTest, PlusAndMinusTakeRt11Wildcards) {
+  threeFiles();
+  start();
+  con().type({kTab, kPlus});
+  typeErase(3);
+  con().typeText("*.TXT");
+  con().type(kEnter);
+  runKeys();
+  EXPECT_EQ(shell::markedEntries(kRtPanel), (std::vector<int>{0, 2}));
+  con().type(kMinus);
+  typeErase(5);
+  con().typeText("a%.*");
+  con().type(kEnter);
+  runKeys();
+  EXPECT_EQ(shell::markedEntries(kRtPanel), (std::vector<int>{0}));
+  con().type({kMinus, kEsc});  // cancelled: nothing changes
+  runKeys();
+  EXPECT_EQ(shell::markedEntries(kRtPanel), (std::vector<int>{0}));
+}
+
+TEST_F(MarkTest, HostMarksSkipDirectoriesAndShowInTheBottomBorder) {
+  std::filesystem::create_directory(host_ / "sub.txt");
+  hostFile("long file name.txt", std::string(1025, 'x'));
+  hostFile("b.mac", "m");
+  start();
+  con().type(kPlus);
+  typeErase(3);
+  con().typeText("*.txt");
+  con().type(kEnter);
+  runKeys();
+  // ".", "..", "b.mac", "long file name.txt", "sub.txt"
+  EXPECT_EQ(shell::markedEntries(kDosPanel), (std::vector<int>{3}));
+  EXPECT_NE(textAt(scr(), 41, 24, 40).find("помечено: файлов 1, блоков 3"), std::string::npos);
+  con().type({kIns, kIns, kIns, kIns, kIns});  // ".", "..", b.mac, long (unmarks), sub.txt
+  runKeys();
+  EXPECT_EQ(shell::markedEntries(kDosPanel), (std::vector<int>{2}));
+  shell::clearMarks(kDosPanel);
+  EXPECT_EQ(textAt(scr(), 41, 24, 40), "╚══════════════════════════════════════╝");
+}
+
+class RenameTest : public MarkTest {};
+
+TEST_F(RenameTest, HostFileRenamedInPlaceAndTheCursorFollowsIt) {
+  hostFile("a.txt", "alpha");
+  start();
+  con().type({kDown, kDown, fKey(6)});
+  typeErase(5);
+  con().typeText("zz.txt");
+  con().type(kEnter);
+  const size_t from = con().screensAtKeys().size();
+  runKeys();
+  EXPECT_NE(con().screensAtKeys()[from + 3].find("a.txt"), std::string::npos);  // the old name
+  EXPECT_FALSE(std::filesystem::exists(host_ / "a.txt"));
+  EXPECT_EQ(fileBytes(host_ / "zz.txt"), "alpha");
+  EXPECT_EQ(panel(kDosPanel).cursor, 2);
+  EXPECT_EQ(textAt(scr(), 45, 5, 12), "zz      .txt");
+  EXPECT_EQ(scr().cell(45, 5).attr, shell::colours().cursorBar);
+}
+
+TEST_F(RenameTest, HostRenameNeverReplacesAndRefusesBadNames) {
+  hostFile("a.txt", "alpha");
+  hostFile("b.txt", "beta");
+  std::filesystem::create_directory(host_ / "dir");
+  start();
+  struct Case {
+    const char* typed;
+    const char* message;
+  } cases[] = {{"b.txt", "файл с таким именем уже есть!"},
+               {"dir", "файл с таким именем уже есть!"},
+               {"x/y", "(дурацкое имя файла)"},
+               {".hidden", "(дурацкое имя файла)"}};
+  con().type({kDown, kDown});
+  runKeys();
+  for (const Case& c : cases) {
+    con().type(fKey(6));
+    typeErase(5);
+    con().typeText(c.typed);
+    con().type({kEnter, keyOf(' ')});
+    const size_t from = con().screensAtKeys().size();
+    runKeys();
+    bool seen = false;
+    for (size_t i = from; i < con().screensAtKeys().size(); ++i) {
+      seen |= con().screensAtKeys()[i].find(c.message) != std::string::npos;
+    }
+    EXPECT_TRUE(seen) << c.typed;
+    EXPECT_EQ(fileBytes(host_ / "a.txt"), "alpha") << c.typed;
+    EXPECT_EQ(fileBytes(host_ / "b.txt"), "beta");
+  }
+  con().type({fKey(6), kBackspace, kEsc});  // Esc changes nothing
+  runKeys();
+  EXPECT_EQ(fileBytes(host_ / "a.txt"), "alpha");
+  // A directory can be renamed too.
+  con().type({kDown, kDown, fKey(6)});
+  typeErase(3);
+  con().typeText("dir2");
+  con().type(kEnter);
+  runKeys();
+  EXPECT_TRUE(std::filesystem::is_directory(host_ / "dir2"));
+}
+
+TEST_F(RenameTest, Rt11RenameIsWrittenAtOnceAndRefusesTakenAndBadNames) {
+  threeFiles();
+  start();
+  con().type({kTab, fKey(6)});
+  typeErase(9);
+  con().typeText("gamma.doc");
+  con().type(kEnter);
+  runKeys();
+  EXPECT_EQ(textAt(scr(), 5, 3, 10), "GAMMA .DOC");
+  con().type(keyOf('r'));  // from the diskette
+  runKeys();
+  EXPECT_EQ(textAt(scr(), 5, 3, 31), "GAMMA .DOC    2  2-Jan-90    14");
+  struct Case {
+    const char* typed;
+    const char* message;
+  } cases[] = {{"beta.mac", "файл с таким именем уже есть!"},
+               {"a b.txt", "это не имя файла RT-11"},
+               {"toolong.text", "это не имя файла RT-11"}};
+  for (const Case& c : cases) {
+    con().type(fKey(6));
+    typeErase(10);
+    con().typeText(c.typed);
+    con().type({kEnter, keyOf(' ')});
+    const size_t from = con().screensAtKeys().size();
+    runKeys();
+    bool seen = false;
+    for (size_t i = from; i < con().screensAtKeys().size(); ++i) {
+      seen |= con().screensAtKeys()[i].find(c.message) != std::string::npos;
+    }
+    EXPECT_TRUE(seen) << c.typed;
+    EXPECT_EQ(textAt(scr(), 5, 3, 10), "GAMMA .DOC") << c.typed;
+  }
+  con().type({fKey(6), kEsc});
+  runKeys();
+  EXPECT_EQ(textAt(scr(), 5, 3, 10), "GAMMA .DOC");
+}
+
+TEST_F(RenameTest, Rt11RenameWhoseWriteFailsKeepsTheOldNameAndSaysSo) {
+  using Op = diskette::ScriptedDiskette::Op;
+  diskette::ScriptedDiskette disk;
+  diskette::installService(&disk);
+  volume::selectFormat(1, 0);
+  ASSERT_EQ(volume::writeBlocks(volume::initDirectory(nullptr), 1, 6), 0);
+  ASSERT_EQ(volume::initDirectoryState(), 0);
+  ASSERT_EQ(volume::readDirectory(), 0);
+  ASSERT_EQ(volume::enterFileAt("OLD.TXT", 14, 2), 0);
+  start();
+  con().type({kTab, fKey(6)});
+  typeErase(7);
+  con().typeText("NEW.TXT");
+  con().type({kEnter, keyOf(' ')});
+  disk.failOn({Op::kWrite, 0, 0}, 3);  // the side holding the directory
+  const size_t from = con().screensAtKeys().size();
+  runKeys();
+  const std::string message = con().screensAtKeys().back();
+  EXPECT_GT(con().screensAtKeys().size(), from);
+  EXPECT_NE(message.find("не пишется каталог на дискетке RT-11."), std::string::npos);
+  EXPECT_NE(message.find("на дискетке осталось старое имя."), std::string::npos);
+  EXPECT_EQ(textAt(scr(), 5, 3, 10), "OLD   .TXT");
+  con().type(keyOf('r'));
+  runKeys();
+  EXPECT_EQ(textAt(scr(), 5, 3, 10), "OLD   .TXT");
+  diskette::installService(nullptr);
+}
+
+}  // namespace
+}  // namespace shelltest
