@@ -11,6 +11,7 @@
 #include "console_terminal.h"
 #include "cp866.h"
 #include "host_console.h"
+#include "idle_detector.h"
 #include "host_disk.h"
 #include "machine_services.h"
 #include "processor.h"
@@ -172,6 +173,7 @@ void prepareEmulator(const std::vector<std::string>& arguments, int clockHz) {
   s.clearWindow();
   initialiseProcessor();
   attachStandardDevices(clockHz);
+  attachIdleDetector();
   resetConsoleState();
   loadBootImage();
   buildUnitTable(arguments);
