@@ -13,6 +13,7 @@
 #include "dos_side.h"
 #include "format.h"
 #include "format_window.h"
+#include "group_commands.h"
 #include "help_window.h"
 #include "image_diskette.h"
 #include "keyboard.h"
@@ -187,15 +188,9 @@ void dispatchKey() {
     case sc::kF6: renameCommand(); break;
     case sc::kF3: viewFile(); break;
     case sc::kF4: diskMenu(); break;
-    case sc::kF5: copyFile(); break;
+    case sc::kF5: copyCommand(); break;
     case sc::kF7: enterOrCreate(); break;
-    case sc::kF8:
-      if (p == kRtPanel) {
-        deleteRtFile();
-      } else {
-        deleteDosFile();
-      }
-      break;
+    case sc::kF8: deleteCommand(); break;
     case sc::kF9: formatCommand(); break;
     case sc::kF10: initCommand(); break;
     case sc::kHome: moveHome(p); break;

@@ -242,6 +242,47 @@ TEST_F(KovaInTmux, AnRk05DiskOpensAsAPlainImage) {
   quit();
 }
 
+TEST_F(KovaInTmux, MarkByPatternCopyTheGroupAndViewAFile) {
+  if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
+  fs::path image = copyImage(sample(), "a.dsk");
+  std::vector<RtFile> files;
+  ASSERT_TRUE(readImage(image, &files));
+  startKova({"../a.dsk"});
+  press("Tab");
+  ASSERT_TRUE(tmux_.waitForText("4 files")) << tmux_.capture();
+  press("+");
+  ASSERT_TRUE(tmux_.waitForText("шаблон имени")) << tmux_.capture();
+  for (int i = 0; i < 3; ++i) press("BSpace");
+  type("*.TXT");
+  press("Enter");
+  ASSERT_TRUE(tmux_.waitForText("помечено: файлов 3, блоков 4")) << tmux_.capture();
+  press("F5");
+  ASSERT_TRUE(tmux_.waitForText("копировать помеченные файлы (3)?")) << tmux_.capture();
+  press("y");
+  ASSERT_TRUE(tmux_.waitForText("NOTES   .TXT")) << tmux_.capture();
+  // The marks are gone: the status line counts the files again.
+  EXPECT_NE(tmux_.capture().find("4 files 5 blocks; 1581 free"), std::string::npos) << tmux_.capture();
+  for (const char* name : {"README.TXT", "KEYS.TXT", "NOTES.TXT"}) {
+    const RtFile* f = findFile(files, name);
+    ASSERT_NE(f, nullptr) << name;
+    EXPECT_EQ(readAll(host_ / name), f->data) << name;
+    const std::tm date = localDate(host_ / name);
+    EXPECT_EQ(date.tm_year + 1900, f->year) << name;
+    EXPECT_EQ(date.tm_mon + 1, f->month) << name;
+    EXPECT_EQ(date.tm_mday, f->day) << name;
+  }
+  EXPECT_FALSE(fs::exists(host_ / "HELLO.MAC"));
+  // F3 on the first file and back.
+  const std::string panels = tmux_.capture();
+  press("F3");
+  ASSERT_TRUE(tmux_.waitForText("Кодировка KOI-7")) << tmux_.capture();
+  EXPECT_NE(tmux_.capture().find("THIS IS THE SAMPLE DISKETTE"), std::string::npos);
+  press("Escape");
+  ASSERT_TRUE(waitGone("Кодировка KOI-7")) << tmux_.capture();
+  EXPECT_EQ(tmux_.capture(), panels);
+  quit();
+}
+
 TEST_F(KovaInTmux, CopyToTheHostAndBackUnderANewNameKeepsBytesAndDates) {
   if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
   fs::path image = copyImage(sample(), "a.dsk");

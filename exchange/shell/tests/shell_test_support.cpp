@@ -57,6 +57,15 @@ term::Key scanKey(uint8_t scan, uint8_t character, uint8_t shifts) {
   return term::Key{uint16_t(scan << 8 | character), shifts};
 }
 
+bool ScriptedConsole::keyWaiting() {
+  if (keys_.empty() || !keys_.front().ahead) return false;
+  if (keys_.front().polls > 0) {
+    --keys_.front().polls;
+    return false;
+  }
+  return true;
+}
+
 term::Key ScriptedConsole::readKey() {
   seen_.push_back(screenText(screen_));
   if (keys_.empty()) throw term::ScriptExhausted();
