@@ -14,7 +14,8 @@
 #include <thread>
 
 #include "directory.h"
-#include "diskette.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "image_diskette.h"
 #include "shell_test_support.h"
 #include "tmux_driver.h"
@@ -49,22 +50,22 @@ bool readImage(const fs::path& image, std::vector<RtFile>* files) {
   diskette::ImageDiskette& drives = diskette::imageDrives();
   const std::string saved = drives.imagePath(0);
   drives.setImagePath(0, image.string());
-  volume::selectFormat(1, 0);
-  bool ok = volume::initDirectoryState() == 0 && volume::readDirectory() == 0;
+  shell::selectFormat(1, 0);
+  bool ok = shell::initDirectoryState() == 0 && shell::readDirectory() == 0;
   if (ok) {
-    const volume::DirectoryState& d = volume::directoryState();
+    const volume::DirectoryState& d = shell::directoryState();
     for (int i = 0; i < d.entryCount; ++i) {
       if (d.records[i].date == 0 && std::string(d.records[i].name, 8) == "<unused>") continue;
       RtFile f;
       char name[11];
       volume::DosDateTime when;
-      volume::getFileInfo(i, name, &when, &f.start, &f.length);
+      shell::getFileInfo(i, name, &when, &f.start, &f.length);
       f.name = name;
       f.year = volume::rt11Year(d.records[i].date);
       f.month = volume::rt11Month(d.records[i].date);
       f.day = volume::rt11Day(d.records[i].date);
       f.data.resize(size_t(f.length) * 512);
-      if (f.length > 0) volume::readBlocks(f.data.data(), f.length, f.start);
+      if (f.length > 0) shell::readBlocks(f.data.data(), f.length, f.start);
       files->push_back(f);
     }
   }
