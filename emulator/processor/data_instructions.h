@@ -60,22 +60,54 @@ template <DoubleOp op, int sourceMode, int destinationMode, bool byte, bool slow
 }
 
 template <DoubleOp op, int sourceMode, int destinationMode, bool byte, bool slow>
-uint16_t doubleOperand(uint16_t insn, uint16_t pc) {
+uint16_t doubleOperand(uint16_t insn, uint16_t pc, unsigned) {
   return doubleOperandOn<op, sourceMode, destinationMode, byte, slow>((insn >> 6) & 7, insn & 7,
                                                                        pc);
 }
 
 // Register to register on R0-R6: one handler per register pair, so that the registers are
-// fixed addresses and the fields need not be taken out of the instruction word.
+// fixed addresses and the fields need not be taken out of the instruction word. Nothing
+// but the condition codes can change the PSW here, so it works from `status`.
 template <DoubleOp op, bool byte, unsigned sr, unsigned dr>
-uint16_t doubleOperandRegisters(uint16_t, uint16_t pc) {
-  return doubleOperandOn<op, 0, 0, byte, false>(sr, dr, pc);
+uint16_t doubleOperandRegisters(uint16_t, uint16_t pc, unsigned status) {
+  const uint16_t src = reg(sr);
+  uint16_t& d = reg(dr);
+  const uint16_t dst = byte ? uint16_t(d & 0377) : d;
+  unsigned nzvc;
+  if constexpr (op == DoubleOp::mov) {
+    d = byte ? uint16_t(int16_t(int8_t(uint8_t(src)))) : src;
+    nzvc = cc::logical<byte>(src, uint16_t(status));
+  } else if constexpr (op == DoubleOp::cmp) {
+    nzvc = cc::subtract<byte>(src, dst);
+  } else if constexpr (op == DoubleOp::bit) {
+    nzvc = cc::logical<byte>(src & dst, uint16_t(status));
+  } else {
+    uint16_t result;
+    if constexpr (op == DoubleOp::bic) {
+      result = uint16_t(dst & ~src);
+      nzvc = cc::logical<byte>(result, uint16_t(status));
+    } else if constexpr (op == DoubleOp::bis) {
+      result = uint16_t(dst | src);
+      nzvc = cc::logical<byte>(result, uint16_t(status));
+    } else if constexpr (op == DoubleOp::add) {
+      result = uint16_t(dst + src);
+      nzvc = cc::add<byte>(dst, src);
+    } else {
+      static_assert(op == DoubleOp::sub);
+      result = uint16_t(dst - src);
+      nzvc = cc::subtract<byte>(dst, src);
+    }
+    d = byte ? uint16_t((d & 0177400) | (result & 0377)) : result;
+  }
+  status = (status & ~unsigned(kPswConditionCodes)) | nzvc;
+  setPsw(uint16_t(status));
+  return continueWith(pc, status);
 }
 
 enum class SingleOp { clr, com, inc, dec, neg, adc, sbc, tst, ror, rol, asr, asl, swab, sxt };
 
 template <SingleOp op, int mode, bool byte, bool slow>
-uint16_t singleOperand(uint16_t insn, uint16_t pc) {
+uint16_t singleOperand(uint16_t insn, uint16_t pc, unsigned) {
   using Dst = Destination<mode, byte, slow>;
   constexpr uint16_t kSign = uint16_t(cc::kSign<byte>);
   constexpr uint16_t kMask = uint16_t(cc::kMask<byte>);
@@ -150,7 +182,7 @@ uint16_t singleOperand(uint16_t insn, uint16_t pc) {
 // MTPS: the PSW's low byte <- source byte AND 357 (T always cleared); the source is read
 // raw (no device side effect); the high byte of the PSW stays.
 template <int mode, bool slow>
-uint16_t mtps(uint16_t insn, uint16_t pc) {
+uint16_t mtps(uint16_t insn, uint16_t pc, unsigned) {
   if constexpr (slow) reg(kPC) = pc;
   const auto d = Destination<mode, true, slow>::locate(insn & 7, pc);
   const uint16_t v = d.read();
@@ -161,7 +193,7 @@ uint16_t mtps(uint16_t insn, uint16_t pc) {
 // MFPS: condition codes from the PSW's low byte first, then the old PSW is stored as a byte
 // (sign-extended into a register; the whole word to a device register).
 template <int mode, bool slow>
-uint16_t mfps(uint16_t insn, uint16_t pc) {
+uint16_t mfps(uint16_t insn, uint16_t pc, unsigned) {
   if constexpr (slow) reg(kPC) = pc;
   const uint16_t old = psw();
   setConditionCodes(cc::nz<true>(old) | (old & kPswC));
