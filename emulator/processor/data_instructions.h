@@ -65,43 +65,101 @@ uint16_t doubleOperand(uint16_t insn, uint16_t pc, unsigned) {
                                                                        pc);
 }
 
-// Register to register on R0-R6: one handler per register pair, so that the registers are
-// fixed addresses and the fields need not be taken out of the instruction word. Nothing
-// but the condition codes can change the PSW here, so it works from `status`.
-template <DoubleOp op, bool byte, unsigned sr, unsigned dr>
-uint16_t doubleOperandRegisters(uint16_t, uint16_t pc, unsigned status) {
-  const uint16_t src = reg(sr);
-  uint16_t& d = reg(dr);
-  const uint16_t dst = byte ? uint16_t(d & 0377) : d;
+// The operation on the two values at the width: the result to write back (for MOV, BIC,
+// BIS, ADD and SUB) and the PSW `status` with the new condition codes.
+template <DoubleOp op>
+constexpr bool kWritesBack = op != DoubleOp::cmp && op != DoubleOp::bit;
+
+template <DoubleOp op, bool byte>
+[[gnu::always_inline]] inline unsigned operate(uint16_t src, uint16_t dst, uint16_t& result,
+                                               unsigned status) {
   unsigned nzvc;
   if constexpr (op == DoubleOp::mov) {
-    d = byte ? uint16_t(int16_t(int8_t(uint8_t(src)))) : src;
+    result = src;
     nzvc = cc::logical<byte>(src, uint16_t(status));
   } else if constexpr (op == DoubleOp::cmp) {
     nzvc = cc::subtract<byte>(src, dst);
   } else if constexpr (op == DoubleOp::bit) {
     nzvc = cc::logical<byte>(src & dst, uint16_t(status));
+  } else if constexpr (op == DoubleOp::bic) {
+    result = uint16_t(dst & ~src);
+    nzvc = cc::logical<byte>(result, uint16_t(status));
+  } else if constexpr (op == DoubleOp::bis) {
+    result = uint16_t(dst | src);
+    nzvc = cc::logical<byte>(result, uint16_t(status));
+  } else if constexpr (op == DoubleOp::add) {
+    result = uint16_t(dst + src);
+    nzvc = cc::add<byte>(dst, src);
   } else {
-    uint16_t result;
-    if constexpr (op == DoubleOp::bic) {
-      result = uint16_t(dst & ~src);
-      nzvc = cc::logical<byte>(result, uint16_t(status));
-    } else if constexpr (op == DoubleOp::bis) {
-      result = uint16_t(dst | src);
-      nzvc = cc::logical<byte>(result, uint16_t(status));
-    } else if constexpr (op == DoubleOp::add) {
-      result = uint16_t(dst + src);
-      nzvc = cc::add<byte>(dst, src);
-    } else {
-      static_assert(op == DoubleOp::sub);
-      result = uint16_t(dst - src);
-      nzvc = cc::subtract<byte>(dst, src);
-    }
-    d = byte ? uint16_t((d & 0177400) | (result & 0377)) : result;
+    static_assert(op == DoubleOp::sub);
+    result = uint16_t(dst - src);
+    nzvc = cc::subtract<byte>(dst, src);
   }
-  status = (status & ~unsigned(kPswConditionCodes)) | nzvc;
+  return (status & ~unsigned(kPswConditionCodes)) | nzvc;
+}
+
+// A result into register R: MOVB sign-extends, the other byte instructions keep the high
+// byte.
+template <DoubleOp op, bool byte>
+[[gnu::always_inline]] inline void writeRegister(uint16_t& R, uint16_t result) {
+  if constexpr (!byte)
+    R = result;
+  else if constexpr (op == DoubleOp::mov)
+    R = uint16_t(int16_t(int8_t(uint8_t(result))));
+  else
+    R = uint16_t((R & 0177400) | (result & 0377));
+}
+
+// Register to register on R0-R6: one handler per register pair, so that the registers are
+// fixed addresses and the fields need not be taken out of the instruction word. Nothing
+// but the condition codes can change the PSW here, so it works from `status`.
+template <DoubleOp op, bool byte, unsigned sr, unsigned dr>
+uint16_t doubleOperandRegisters(uint16_t, uint16_t pc, unsigned status) {
+  uint16_t& d = reg(dr);
+  uint16_t result = 0;
+  status = operate<op, byte>(reg(sr), byte ? uint16_t(d & 0377) : d, result, status);
+  if constexpr (kWritesBack<op>) writeRegister<op, byte>(d, result);
   setPsw(uint16_t(status));
   return continueWith(pc, status);
+}
+
+// One operand a register R0-R6, the other an immediate, absolute or PC-relative operand
+// (`form`, operand_paths.h): one handler per register and form. The operand's address is
+// worked out first; one in the I/O page goes to the general handler from the start (nothing
+// has changed yet: PC is still a local), so that these never reach a device and keep the
+// PSW in `status`.
+template <DoubleOp op, bool byte, int form, unsigned r>
+uint16_t pcFormSource(uint16_t insn, uint16_t pc, unsigned status) {
+  uint16_t next = pc;
+  const uint16_t address = operandAddress<form, byte, false>(0, next);
+  if (address >= kIoPageBase) [[unlikely]]
+    return doubleOperand<op, form, 0, byte, false>(insn, pc, status);
+  uint16_t& d = reg(r);
+  uint16_t result = 0;
+  status = operate<op, byte>(loadWord(address), byte ? uint16_t(d & 0377) : d, result, status);
+  if constexpr (kWritesBack<op>) writeRegister<op, byte>(d, result);
+  setPsw(uint16_t(status));
+  return continueWith(next, status);
+}
+
+template <DoubleOp op, bool byte, int form, unsigned r>
+uint16_t pcFormDestination(uint16_t insn, uint16_t pc, unsigned status) {
+  uint16_t next = pc;
+  const uint16_t address = operandAddress<form, byte, false>(0, next);
+  if (address >= kIoPageBase) [[unlikely]]
+    return doubleOperand<op, 0, form, byte, false>(insn, pc, status);
+  uint16_t dst = 0;
+  if constexpr (op != DoubleOp::mov) dst = byte ? memory[address] : loadWord(address);
+  uint16_t result = 0;
+  status = operate<op, byte>(reg(r), dst, result, status);
+  if constexpr (kWritesBack<op>) {
+    if constexpr (byte)
+      memory[address] = uint8_t(result);
+    else
+      storeWord(address, result);
+  }
+  setPsw(uint16_t(status));
+  return continueWith(next, status);
 }
 
 enum class SingleOp { clr, com, inc, dec, neg, adc, sbc, tst, ror, rol, asr, asl, swab, sxt };
