@@ -17,11 +17,12 @@ template <bool byte> constexpr uint32_t kSign = byte ? 0200u : 0100000u;
 [[gnu::always_inline]] constexpr unsigned bitV(bool v) { return v ? kPswV : 0; }
 [[gnu::always_inline]] constexpr unsigned bitC(bool c) { return c ? kPswC : 0; }
 
-// N and Z of a value at the width.
+// N and Z of a value at the width. Shifted into place rather than tested: the sign of the
+// data is no pattern the host could predict a branch on.
 template <bool byte>
 [[gnu::always_inline]] constexpr unsigned nz(uint32_t value) {
   value &= kMask<byte>;
-  return bitN(value & kSign<byte>) | bitZ(value == 0);
+  return ((value >> (byte ? 4 : 12)) & kPswN) | unsigned(value == 0) * kPswZ;
 }
 
 template <bool byte>
