@@ -182,11 +182,12 @@ void drawKeyBar() {
 }
 
 void drawFormatLabel(int formatCode) {
-  static const char* const kLabels[5] = {"", " MY", " MZ", " DZ", " DZ up"};
+  static const char* const kLabels[8] = {"", " MY", " MZ", " DZ", " DZ up", " RX01", " RX02",
+                                         " IMG"};
   SavedTextState saved;
   selectWindow(gLayout.formatLabel);
   screen().clearWindow();
-  if (formatCode >= 1 && formatCode <= 4) screen().putText(kLabels[formatCode]);
+  if (formatCode >= 1 && formatCode <= 7) screen().putText(kLabels[formatCode]);
 }
 
 std::string cp866(std::string_view utf8) { return term::utf8ToCp866(utf8); }

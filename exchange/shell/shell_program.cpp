@@ -4,9 +4,12 @@
 #include <cstdlib>
 
 #include "command_keys.h"
-#include "diskette.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "directory.h"
 #include "dos_side.h"
+#include "image_diskette.h"
+#include "open_device.h"
 #include "panels.h"
 #include "screen_layout.h"
 
@@ -35,19 +38,21 @@ void startShellScreen(const ShellOptions& options) {
   screen().clearWindow();
   setupScreen(options.colour);
   initPanels();
-  volume::selectFormat(1, 0);
+  // A: in the format its image's size suggests: MY for a missing or empty image and for
+  // MY's size, IMG for a size no diskette has (an RK05 or RL02 disk), and so on.
+  selectFormat(volume::formatOfImage(diskette::imageDrives().imagePath(0)), 0);
   panel(kRtPanel).title = "A:";
-  if (initDosListing() != 0 || volume::initDirectoryState() != 0) {
+  if (initDosListing() != 0 || initDirectoryState() != 0) {
     fatalExit(messages::noMemory(), kExitMemoryRefused);
   }
   drawMainFrame();
   drawKeyBar();
-  drawFormatLabel(volume::diskSelection().formatCode);
+  drawFormatLabel(diskSelection().formatCode);
 
   PanelState& s = panelState();
   s.activePanel = kDosPanel;
   refreshPanel(kDosPanel);
-  panel(kRtPanel).title = std::string(1, char('A' + volume::diskSelection().drive)) + ":";
+  panel(kRtPanel).title = std::string(1, char('A' + diskSelection().drive)) + ":";
   drawPanelTitle(kRtPanel, false);
   drawPanelTitle(kDosPanel, true);
   if (panel(kDosPanel).count > 0) drawCursorLine(kDosPanel, true);

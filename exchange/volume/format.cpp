@@ -1,22 +1,20 @@
 #include "format.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
-#include "diskette.h"
+#include "block_device.h"
+#include "diskette_device.h"
+#include "formats.h"
+#include "rx_image.h"
 
 namespace volume {
 namespace {
 
-constexpr uint16_t kEscKey = 0x011B;
-
-void putWord(uint8_t* block, int index, uint16_t value) {
-  block[2 * index] = uint8_t(value & 0xFF);
-  block[2 * index + 1] = uint8_t(value >> 8);
-}
-
 // One track: up to three attempts of format then verify.
-bool formatTrack(int drive, int cylinder, int head, diskette::TrackLayout& fields) {
-  diskette::DisketteService& disk = diskette::service();
+bool formatTrack(diskette::DisketteService& disk, int drive, int cylinder, int head,
+                 diskette::TrackLayout& fields) {
   for (auto& f : fields) {
     f.cylinder = uint8_t(cylinder);
     f.head = uint8_t(head);
@@ -31,11 +29,53 @@ bool formatTrack(int drive, int cylinder, int head, diskette::TrackLayout& field
 
 }  // namespace
 
-int formatDiskette(int formatCode, int drive, term::Console& console) {
-  selectFormat(formatCode, drive);
-  if (prepareDrive() != 0) return 0;  // no such format: nothing to lay down
-  const DiskSelection& sel = diskSelection();
-  const DiskFormat& format = kDiskFormats[sel.formatCode];
+namespace {
+
+// RX01, RX02: a whole image of zero sectors, track by track.
+int formatRxImage(int formatCode, const std::string& path, FormatProgress& progress) {
+  const RxKind kind = formatCode == kFormatRX01 ? RxKind::kRx01 : RxKind::kRx02;
+  HostFile file;
+  if (file.create(path) != OpenResult::kOk) return 2;
+  const size_t trackBytes = size_t(kRxSectorsPerTrack) * size_t(rxSectorBytes(kind));
+  const std::vector<uint8_t> zeros(trackBytes, 0);
+  for (int t = 0; t < kRxTracks; ++t) {
+    if (progress.stopRequested()) return 1;
+    progress.cylinderStarted(t);
+    progress.trackStarted(0);
+    if (!file.writeAt(uint64_t(t) * trackBytes, zeros.data(), trackBytes)) progress.trackBad();
+    progress.cylinderDone();
+  }
+  return file.resize(rxImageBytes(kind)) ? 0 : 2;
+}
+
+// IMG: the existing image's blocks cleared, its size kept.
+int formatPlainImage(const std::string& path, FormatProgress& progress) {
+  ImageFile image;
+  if (image.open(path) != OpenResult::kOk || !image.writable() || image.blockCount() == 0)
+    return 2;
+  constexpr uint32_t kStep = 64;
+  const std::vector<uint8_t> zeros(size_t(kStep) * kBlockBytes, 0);
+  for (uint32_t b = 0; b < image.blockCount(); b += kStep) {
+    if (progress.stopRequested()) return 1;
+    progress.cylinderStarted(int(b / kStep));
+    progress.trackStarted(0);
+    if (image.write(b, std::min(kStep, image.blockCount() - b), zeros.data()) != IoResult::kOk)
+      progress.trackBad();
+    progress.cylinderDone();
+  }
+  return 0;
+}
+
+}  // namespace
+
+int formatVolume(int formatCode, diskette::DisketteService& disk, int drive,
+                 const std::string& path, FormatProgress& progress) {
+  if (!isFormatCode(formatCode)) return 0;  // no such format: nothing to lay down
+  const DiskFormat& format = kDiskFormats[formatCode];
+  if (format.medium == Medium::kRxImage) return formatRxImage(formatCode, path, progress);
+  if (format.medium == Medium::kPlainImage) return formatPlainImage(path, progress);
+  DisketteDevice device(formatCode, drive, &disk);
+  (void)device.prepareDrive();
 
   // The sectors lie on the track in their numeric order; the DZ interleave is the block
   // mapping's business.
@@ -44,7 +84,6 @@ int formatDiskette(int formatCode, int drive, term::Console& console) {
     fields[size_t(r)] = diskette::SectorAddress{0, 0, uint8_t(r + 1), 2};
 
   // Our own parameter table while formatting: ten sectors, the format's gap, fill 20h.
-  diskette::DisketteService& disk = diskette::service();
   const diskette::ParameterTable* systemTable = disk.parameterTable();
   diskette::ParameterTable table = *systemTable;
   table.bytes[diskette::ParameterTable::kSectorsPerTrack] = diskette::kSectorsPerTrack;
@@ -52,58 +91,24 @@ int formatDiskette(int formatCode, int drive, term::Console& console) {
   table.bytes[diskette::ParameterTable::kFillByte] = 0x20;
   disk.setParameterTable(&table);
 
-  term::Screen& screen = console.screen();
-  screen.clearWindow();
-  screen.gotoXY(2, 2);
-  screen.putText("cylinder");
-  screen.gotoXY(12, 2);
-  screen.putText("head");
-  screen.gotoXY(2, 3);
-
   bool stopped = false;
   for (int c = 0; c < format.cylinders; ++c) {
-    if (console.keyWaiting() && console.readKey().code == kEscKey) {
+    if (progress.stopRequested()) {
       stopped = true;
       break;
     }
-    screen.gotoXY(2, screen.whereY());
-    screen.putText(std::to_string(c));
+    progress.cylinderStarted(c);
     for (int h = 0; h <= 1; ++h) {
       if (format.sides == diskette::Sides::kHead0Only && h != 0) continue;
       if (format.sides == diskette::Sides::kHead1Only && h != 1) continue;
-      screen.gotoXY(12, screen.whereY());
-      screen.putText(std::to_string(h));
-      if (!formatTrack(sel.drive, c, h, fields)) screen.putText(" -- bad\n");
+      progress.trackStarted(h);
+      if (!formatTrack(disk, drive, c, h, fields)) progress.trackBad();
     }
-    console.refresh();
+    progress.cylinderDone();
   }
 
   disk.setParameterTable(systemTable);
   return stopped ? 1 : 0;
-}
-
-uint8_t* initDirectory(uint8_t** place) {
-  // The shell writes the block straight after this, often after a change of format with
-  // no read in between: the drive must take the selected medium first, or an image would
-  // place block 6 by the sides of the format read last.
-  (void)prepareDrive();
-  uint8_t* block = blockBuffer();
-  const uint16_t capacity = uint16_t(volumeCapacity());
-  putWord(block, 0, 4);        // segments provided
-  putWord(block, 1, 0);        // no next segment
-  putWord(block, 2, 1);        // highest segment in use
-  putWord(block, 3, 0);        // no extra bytes
-  putWord(block, 4, 14);       // the file area starts at block 6 + 2 × 4
-  putWord(block, 5, 0001000);  // one empty area ...
-  putWord(block, 9, uint16_t(capacity - 14));  // ... over the rest of the volume
-  putWord(block, 10, 0);
-  putWord(block, 11, 0);
-  putWord(block, 12, 0004000);  // end of segment
-  putWord(block, 16, 0);
-  putWord(block, 17, 0);
-  putWord(block, 18, 0);
-  if (place) *place = block;
-  return block;
 }
 
 }  // namespace volume

@@ -1,31 +1,36 @@
-// Formatting a diskette in one of the four formats and building an empty RT-11 directory.
+// Formatting a diskette, or laying down a fresh image, in one of the formats.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-#include "console.h"
+#include "diskette_service.h"
 
 namespace volume {
 
-// Selects the format and drive (they stay selected), prepares the drive and formats every
-// track the format uses, each with ten 512-byte sectors of 20h, verifying each track and
-// trying it up to three times. Progress goes into the current window of the console's
-// screen, which the shell has opened:
-//
-//   row 2:  "cylinder" at column 2, "head" at column 12
-//   row 3:  the running cylinder (column 2) and head (column 12); a track that failed
-//           three times adds " -- bad" and moves the count one row down
-//
-// Esc (011Bh) waiting before a cylinder stops the run; other keys are discarded.
-// Returns 1 when stopped with Esc, else 0 (also when tracks were bad).
-int formatDiskette(int formatCode, int drive, term::Console& console);
+// What formatting reports while it runs; the front end draws it and may stop the run.
+class FormatProgress {
+ public:
+  virtual ~FormatProgress() = default;
+  // Asked before each cylinder (each step of an image); true stops the run there.
+  virtual bool stopRequested() { return false; }
+  virtual void cylinderStarted(int cylinder) { (void)cylinder; }
+  virtual void trackStarted(int head) { (void)head; }
+  // The track that started last failed three times.
+  virtual void trackBad() {}
+  virtual void cylinderDone() {}
+};
 
-// Builds block 6 of an empty directory for the selected format's capacity in blockBuffer()
-// (4 segments, no extra bytes, one empty area from block 14 to the end); words the
-// layout does not set keep what the buffer held. Stores the buffer's location in *place
-// (if given) and returns it. The shell writes it with writeBlocks(buffer, 1, 6); so that
-// this write reaches the selected format's block 6, the drive is prepared for that format
-// here (prepareDrive).
-uint8_t* initDirectory(uint8_t** place);
+// Formats drive `drive` in the format:
+// - a diskette format prepares the drive of `service` and formats every track the format
+//   uses, each with ten 512-byte sectors of 20h, verifying each track and trying it up to
+//   three times;
+// - RX01 and RX02 make `imagePath` a whole image of zero sectors, a track a step;
+// - IMG clears the blocks of the existing image `imagePath` (its size stays), 64 blocks a
+//   step; an image that is missing or empty cannot be formatted (its size is unknown).
+// Returns 0 done (also when tracks were bad, and for a code that is no format's),
+// 1 stopped, 2 the image could not be made.
+int formatVolume(int formatCode, diskette::DisketteService& service, int drive,
+                 const std::string& imagePath, FormatProgress& progress);
 
 }  // namespace volume

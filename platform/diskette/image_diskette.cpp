@@ -23,10 +23,22 @@ struct File {
 };
 
 // Opens the image for a call. Returns 0 with the file open, or the status of a drive
-// without a diskette (missing file) or of a write-protected one (no write access).
+// without a diskette (missing file, or not a regular file) or of a write-protected one (no
+// write access, or no write permission for its owner: root too sees the tab).
 uint8_t openImage(const std::string& path, bool forWriting, File& file) {
   if (path.empty()) return kNotReady;
-  file.fd = ::open(path.c_str(), (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  // A FIFO or a device is never opened for blocking I/O: it is no diskette, at once.
+  struct stat before{};
+  if (::stat(path.c_str(), &before) == 0) {
+    if (!S_ISREG(before.st_mode)) return kNotReady;
+    if (forWriting && (before.st_mode & S_IWUSR) == 0) {
+      File probe;
+      probe.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+      return probe.fd >= 0 ? kWriteProtected : kNotReady;
+    }
+  }
+  file.fd = ::open(path.c_str(),
+                   (forWriting ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (file.fd >= 0) {
     struct stat st{};
     if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return kNotReady;
@@ -35,7 +47,7 @@ uint8_t openImage(const std::string& path, bool forWriting, File& file) {
   if (forWriting && (errno == EACCES || errno == EROFS || errno == EPERM)) {
     // It exists but cannot be written: the diskette's write-protect tab is on.
     File probe;
-    probe.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    probe.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (probe.fd >= 0) return kWriteProtected;
   }
   return kNotReady;

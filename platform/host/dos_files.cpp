@@ -1,4 +1,5 @@
 // Files, directories and drives over POSIX, with DOS error codes.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <filesystem>
+#include <vector>
 #include <random>
 
 #include "dos_files.h"
@@ -82,27 +85,88 @@ void forgetUnfinished(const std::string& name) {
     if (gUnfinishedUsed[i] && name == gUnfinishedName[i]) gUnfinishedUsed[i] = 0;
 }
 
-// An existing entry that DOS would refuse to replace: a directory or a read-only file.
+Refusal gRefusal = Refusal::kNone;
+
+int refuse(Refusal why) {
+  gRefusal = why;
+  return kDosAccessDenied;
+}
+
+// The files the program must never replace (its drive images), by path and, once they
+// exist, by identity.
+std::vector<std::string> gProtected;
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The file `st` is one the program has open now (any of its descriptors).
+bool heldOpen(const struct stat& st) {
+  DIR* fds = opendir("/proc/self/fd");
+  if (!fds) return false;
+  bool held = false;
+  const int own = dirfd(fds);
+  while (const dirent* e = readdir(fds)) {
+    char* end = nullptr;
+    const long fd = std::strtol(e->d_name, &end, 10);
+    if (end == e->d_name || *end || fd == own) continue;
+    struct stat open {};
+    if (fstat(int(fd), &open) == 0 && S_ISREG(open.st_mode) && sameFile(open, st)) {
+      held = true;
+      break;
+    }
+  }
+  closedir(fds);
+  return held;
+}
+
+bool isProtected(const std::string& name, const struct stat* st) {
+  std::error_code ec;
+  const auto target = std::filesystem::weakly_canonical(std::filesystem::absolute(name, ec), ec);
+  for (const std::string& p : gProtected) {
+    struct stat pst {};
+    if (st && stat(p.c_str(), &pst) == 0 && sameFile(pst, *st)) return true;
+    std::error_code pec;
+    if (!ec && std::filesystem::weakly_canonical(p, pec) == target && !pec) return true;
+  }
+  return false;
+}
+
+// An existing entry that DOS would refuse to replace: a directory or a read-only file; and
+// the files the program uses itself.
 int checkReplaceable(const std::string& name, struct stat* st, bool* exists) {
   *exists = false;
   if (stat(name.c_str(), st) != 0) {
-    if (errno == ENOENT) return 0;  // a new file (a missing directory shows at creation)
+    if (errno == ENOENT) return isProtected(name, nullptr) ? refuse(Refusal::kInUse) : 0;
     return failure(name, kDosAccessDenied);
   }
   *exists = true;
-  if (!S_ISREG(st->st_mode)) return kDosAccessDenied;
+  if (!S_ISREG(st->st_mode))
+    return refuse(S_ISDIR(st->st_mode) ? Refusal::kDirectory : Refusal::kNotRegular);
+  if (isProtected(name, st) || heldOpen(*st)) return refuse(Refusal::kInUse);
   // DOS's read-only attribute is a file without write permission; root's override of
   // permissions does not make such a file writable here.
-  if ((st->st_mode & S_IWUSR) == 0 || access(name.c_str(), W_OK) != 0) return kDosAccessDenied;
+  if ((st->st_mode & S_IWUSR) == 0 || access(name.c_str(), W_OK) != 0)
+    return refuse(Refusal::kReadOnly);
   return 0;
 }
 
 }  // namespace
 
+Refusal lastRefusal() { return gRefusal; }
+
+void neverReplace(const std::string& name) {
+  if (name.empty()) return;
+  std::error_code ec;
+  const auto absolute = std::filesystem::absolute(name, ec);
+  gProtected.push_back(ec ? name : absolute.string());
+}
+
 FileFaults& fileFaults() { return faults; }
 void resetFileFaults() { faults = FileFaults{}; }
 
 int createFile(const std::string& name, int* handle) {
+  gRefusal = Refusal::kNone;
   struct stat st {};
   bool exists = false;
   if (const int r = checkReplaceable(name, &st, &exists)) return r;
@@ -113,13 +177,17 @@ int createFile(const std::string& name, int* handle) {
 }
 
 int openFile(const std::string& name, int* handle) {
-  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  gRefusal = Refusal::kNone;
+  // Without waiting: a FIFO (or a device) put where a file was must not block the program.
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return failure(name, kDosAccessDenied);
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    gRefusal = S_ISDIR(st.st_mode) ? Refusal::kDirectory : Refusal::kNotRegular;
     close(fd);
     return kDosFileNotFound;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   *handle = fd;
   return 0;
 }
@@ -205,6 +273,7 @@ int setFileDateTime(int handle, FileDateTime dt) {
 
 int createReplacement(const std::string& target, int* handle, std::string* tempName,
                       std::string* replaceName) {
+  gRefusal = Refusal::kNone;
   struct stat st {};
   bool exists = false;
   if (const int r = checkReplaceable(target, &st, &exists)) return r;

@@ -64,7 +64,8 @@ inline uint16_t makeDosDate(int year, int month, int day) {
 // without write permission is refused with 5, as DOS refuses a read-only file.
 int createFile(const std::string& name, int* handle);
 // Opens an existing regular file for reading; a directory is refused with 2 (DOS does
-// not open directories as files).
+// not open directories as files), and so is a FIFO or a device, at once (it is opened
+// without waiting for a writer).
 int openFile(const std::string& name, int* handle);
 // Reads / writes up to `count` bytes; *done receives how many were moved. A short count
 // with result 0 is the end of the file (read) or a full disk that took part (write).
@@ -84,6 +85,20 @@ int setFileDateTime(int handle, FileDateTime dt);
 // *replaceName the name to rename it to: `target`, or the file a link `target` points to.
 int createReplacement(const std::string& target, int* handle, std::string* tempName,
                       std::string* replaceName);
+// Why the last createFile, openFile or createReplacement refused a file (kNone when it
+// did not, or failed for another reason: see its code).
+enum class Refusal {
+  kNone,
+  kDirectory,   // a directory
+  kNotRegular,  // a FIFO, a device, a socket
+  kReadOnly,    // no write permission (for root too)
+  kInUse,       // a file the program uses: one given to neverReplace, or one it has open
+};
+Refusal lastRefusal();
+// Marks a file (it need not exist yet) that createFile and createReplacement must refuse
+// to replace, as they refuse every file the program has open: a drive's image, say.
+void neverReplace(const std::string& name);
+
 // Renames `from` to `to`, replacing `to` if it exists.
 int renameFile(const std::string& from, const std::string& to);
 // Renames `from` (a file or a directory) to `to` only when no entry `to` exists: 5 when

@@ -176,40 +176,40 @@ TEST_F(ImageDisketteTest, MissingFileIsADriveWithoutDiskette) {
   EXPECT_EQ(drives_.readSectors(1, 0, 0, 1, 1, buf), kNotReady);  // B: has no path at all
 }
 
+// An image its owner may not write is a write-protected diskette for everyone, root too
+// (these tests may well run as root, who could write any file).
 TEST_F(ImageDisketteTest, ReadOnlyFileIsWriteProtected) {
   makeImage(20);
   fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read |
                              fs::perms::others_read);
   drives_.setParameterTable(&formatTable_);
-  // Each check that fails sets one bit; run as an ordinary user, since root may write any
-  // file regardless of its permissions.
-  auto checks = [this]() {
-    int failed = 0;
-    uint8_t buf[kSectorBytes] = {};
-    if (drives_.readSectors(0, 0, 1, 1, 1, buf) != kOk || buf[0] != 10) failed |= 1;
-    if (drives_.verifySectors(0, 0, 1, 1, 1) != kOk) failed |= 2;
-    if (drives_.writeSectors(0, 0, 0, 1, 1, buf) != kWriteProtected) failed |= 4;
-    if (drives_.formatTrack(0, 0, 0, trackFields(0, 0)) != kWriteProtected) failed |= 8;
-    return failed;
-  };
-  int failed;
-  if (::geteuid() != 0) {
-    failed = checks();
-  } else {
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(64);
-      ::_exit(checks());
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 64) GTEST_SKIP() << "cannot drop root rights to test this";
-    failed = WEXITSTATUS(status);
-  }
-  EXPECT_EQ(failed, 0) << "bits: 1 read, 2 verify, 4 write, 8 format";
+  uint8_t buf[kSectorBytes] = {};
+  EXPECT_EQ(drives_.readSectors(0, 0, 1, 1, 1, buf), kOk);
+  EXPECT_EQ(buf[0], 10);
+  EXPECT_EQ(drives_.verifySectors(0, 0, 1, 1, 1), kOk);
+  EXPECT_EQ(drives_.writeSectors(0, 0, 0, 1, 1, buf), kWriteProtected);
+  EXPECT_EQ(drives_.formatTrack(0, 0, 0, trackFields(0, 0)), kWriteProtected);
   EXPECT_EQ(fileBytes()[0], 0);
+}
+
+// A FIFO, a device or a directory as the image is a drive without a diskette, at once: the
+// FIFO has no writer, so opening it for reading in the ordinary way would never return.
+TEST_F(ImageDisketteTest, FileThatIsNotRegularIsNoDisketteAndNeverBlocks) {
+  const fs::path fifo = fs::path(path_).parent_path() / "fifo.dsk";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  const fs::path directory = fs::path(path_).parent_path() / "dir.dsk";
+  fs::create_directory(directory);
+  drives_.setParameterTable(&formatTable_);
+  for (const fs::path& image : {fifo, directory, fs::path("/dev/zero")}) {
+    SCOPED_TRACE(image.string());
+    drives_.setImagePath(0, image.string());
+    uint8_t buf[kSectorBytes] = {};
+    EXPECT_EQ(drives_.readSectors(0, 0, 0, 1, 1, buf), kNotReady);
+    EXPECT_EQ(drives_.writeSectors(0, 0, 0, 1, 1, buf), kNotReady);
+    EXPECT_EQ(drives_.verifySectors(0, 0, 0, 1, 1), kNotReady);
+    EXPECT_EQ(drives_.formatTrack(0, 0, 0, trackFields(0, 0)), kNotReady);
+  }
+  fs::remove(fifo);
 }
 
 }  // namespace

@@ -195,6 +195,60 @@ TEST(DosFiles, UnfinishedReplacementsAreRemovedAtAFatalEnd) {
   EXPECT_EQ(closeFile(h), 0);
 }
 
+// A FIFO (or a device) never blocks the program and is never replaced; a read-only file is
+// refused even for root; a file the program uses (marked, or held open) is never replaced.
+// Each refusal says why.
+TEST(DosFiles, FilesThatMustNotBeOpenedOrReplacedAreRefusedAtOnceWithTheReason) {
+  TempDirectory dir;
+  ASSERT_EQ(mkfifo("PIPE", 0666), 0);
+  int h = -1;
+  EXPECT_EQ(openFile("PIPE", &h), kDosFileNotFound);  // no writer: would block for ever
+  EXPECT_EQ(lastRefusal(), Refusal::kNotRegular);
+  EXPECT_EQ(openFile("/dev/null", &h), kDosFileNotFound);
+  EXPECT_EQ(lastRefusal(), Refusal::kNotRegular);
+  fs::create_directory("SUB");
+  EXPECT_EQ(openFile("SUB", &h), kDosFileNotFound);
+  EXPECT_EQ(lastRefusal(), Refusal::kDirectory);
+
+  TempDirectory::write("RO.TXT", "kept");
+  fs::permissions("RO.TXT", fs::perms::owner_read | fs::perms::group_read);
+  TempDirectory::write("IMAGE.DSK", "image");
+  TempDirectory::write("OPEN.TXT", "open");
+  neverReplace("IMAGE.DSK");
+  neverReplace(fs::absolute("MISSING.DSK").string());  // a drive without its image yet
+  int held = -1;
+  ASSERT_EQ(openFile("OPEN.TXT", &held), 0);
+  fs::create_symlink("IMAGE.DSK", "LINK");
+  struct Case {
+    const char* target;
+    Refusal why;
+  } cases[] = {
+      {"PIPE", Refusal::kNotRegular},  {"SUB", Refusal::kDirectory},
+      {"RO.TXT", Refusal::kReadOnly},  {"IMAGE.DSK", Refusal::kInUse},
+      {"LINK", Refusal::kInUse},       {"SUB/../IMAGE.DSK", Refusal::kInUse},
+      {"MISSING.DSK", Refusal::kInUse}, {"OPEN.TXT", Refusal::kInUse},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::string temp, final;
+    EXPECT_EQ(createReplacement(c.target, &h, &temp, &final), kDosAccessDenied);
+    EXPECT_EQ(lastRefusal(), c.why);
+    EXPECT_EQ(createFile(c.target, &h), kDosAccessDenied);
+    EXPECT_EQ(lastRefusal(), c.why);
+  }
+  EXPECT_EQ(TempDirectory::read("IMAGE.DSK"), "image");
+  EXPECT_EQ(TempDirectory::read("OPEN.TXT"), "open");
+  EXPECT_FALSE(fs::exists("MISSING.DSK"));
+  EXPECT_EQ(closeFile(held), 0);
+
+  // Closed again, the file may be replaced; an ordinary new file is no refusal.
+  std::string temp, final;
+  ASSERT_EQ(createReplacement("OPEN.TXT", &h, &temp, &final), 0);
+  EXPECT_EQ(lastRefusal(), Refusal::kNone);
+  EXPECT_EQ(closeFile(h), 0);
+  abandonReplacement(temp);
+}
+
 TEST(DosFiles, FaultsActLikeABrokenDisk) {
   TempDirectory dir;
   int h = -1, done = -1;

@@ -4,52 +4,52 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
-#include "console.h"
 #include "format.h"
 #include "image_diskette.h"
-#include "volume_fixture.h"
+#include "memory_service.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
+#include "scripted_diskette.h"
 
-namespace volume {
+namespace shell {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace volume::testing;
+using volume::FormatProgress;
+using volume::DirectoryState;
+using volume::kDirectoryExact;
+using volume::kDirectoryOverrun;
+using volume::kDirectoryBadSegmentCount;
 using diskette::ScriptedDiskette;
 using Op = ScriptedDiskette::Op;
 
-constexpr uint16_t kEsc = 0x011B;
-
-// A console whose keys become visible only once `arrived` says so: a key pressed while a
-// given track is being formatted.
-class TimedConsole : public term::HeadlessConsole {
- public:
-  std::function<bool()> arrived = [] { return true; };
-  bool keyWaiting() override { return HeadlessConsole::keyWaiting() && arrived(); }
-};
-
-class FormatTest : public VolumeTest {
+// The scripted diskette as the drives, MY on A: selected.
+class Rt11DriveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    VolumeTest::SetUp();
-    console.screen().window(11, 5, 50, 20);
+    host::memoryService().reset();
+    diskette::installService(&disk);
+    selectFormat(1, 0);
+    ASSERT_EQ(initDirectoryState(), 0);
   }
-  // Window row `row` as text (the window is columns 11-50 of the screen).
-  std::string windowRow(int row) {
-    return console.screen().rowText(4 + row).substr(10, 40);
+  void TearDown() override {
+    diskette::installService(nullptr);
+    selectFormat(1, 0);
+    host::memoryService().reset();
   }
-  TimedConsole console;
+  ScriptedDiskette disk;
+  FormatProgress progress;
 };
 
-TEST_F(FormatTest, EveryTrackOfEachFormatWithItsGapAndFill) {
+TEST_F(Rt11DriveTest, EveryTrackOfEachFormatWithItsGapAndFill) {
   const diskette::ParameterTable* systemTable = disk.parameterTable();
   const struct {
     int code, cylinders, heads[2], gap;
   } cases[] = {{1, 80, {0, 1}, 52}, {2, 40, {0, 1}, 52}, {3, 80, {0, -1}, 40}, {4, 80, {1, -1}, 40}};
   for (const auto& c : cases) {
     disk.clearCalls();
-    EXPECT_EQ(formatDiskette(c.code, 1, console), 0);
+    EXPECT_EQ(formatDiskette(c.code, 1, progress), 0);
     EXPECT_EQ(diskSelection().formatCode, c.code);
     EXPECT_EQ(diskSelection().drive, 1);
     EXPECT_EQ(disk.parameterTable(), systemTable);  // vector 1Eh restored
@@ -87,46 +87,7 @@ TEST_F(FormatTest, EveryTrackOfEachFormatWithItsGapAndFill) {
   }
 }
 
-TEST_F(FormatTest, ProgressTextAndBadTracks) {
-  console.screen().setAttribute(0x1F);
-  disk.failOn({Op::kFormat, 5, 1}, 3);          // cylinder 5 head 1: bad
-  disk.failOn({Op::kVerify, 7, 0}, 2);          // good at the third attempt
-  disk.failOn({Op::kFormat, 79, 0}, 3);         // bad on the last cylinder
-  EXPECT_EQ(formatDiskette(1, 0, console), 0);  // bad tracks do not fail the run
-  EXPECT_EQ(disk.callsOf(Op::kFormat).size(), 160u + 2 + 2 + 2);
-  EXPECT_EQ(windowRow(1), std::string(40, ' '));
-  EXPECT_EQ(windowRow(2), " cylinder  head" + std::string(25, ' '));
-  EXPECT_EQ(windowRow(3), " 5         1 -- bad" + std::string(21, ' '));
-  EXPECT_EQ(windowRow(4), " 79        0 -- bad" + std::string(21, ' '));
-  // The cylinder number is written once a cylinder: head 1 goes alone on the new row.
-  EXPECT_EQ(windowRow(5), "           1" + std::string(28, ' '));
-  EXPECT_EQ(console.screen().cell(11 + 1, 5 + 2).attr, 0x1F);
-}
-
-TEST_F(FormatTest, EscStopsAfterTheCurrentCylinderOtherKeysDoNot) {
-  console.push(0x1E61);  // 'a', waiting from the start: read and ignored
-  console.push(kEsc);
-  // Esc arrives while cylinder 10 is formatted.
-  console.arrived = [this] {
-    auto formats = disk.callsOf(Op::kFormat);
-    return formats.empty() || formats.back().cylinder >= 10;
-  };
-  const diskette::ParameterTable* systemTable = disk.parameterTable();
-  EXPECT_EQ(formatDiskette(2, 0, console), 1);
-  auto formats = disk.callsOf(Op::kFormat);
-  ASSERT_FALSE(formats.empty());
-  EXPECT_EQ(formats.back().cylinder, 10);
-  EXPECT_EQ(formats.size(), 22u);
-  EXPECT_EQ(disk.parameterTable(), systemTable);
-  EXPECT_EQ(console.pending(), 0u);
-
-  disk.clearCalls();
-  console.push(0x1C0D);  // Enter: no effect
-  EXPECT_EQ(formatDiskette(3, 0, console), 0);
-  EXPECT_EQ(disk.callsOf(Op::kFormat).size(), 80u);
-}
-
-TEST_F(FormatTest, InitDirectoryBuildsTheEmptyDirectoryAndLeavesOtherWords) {
+TEST_F(Rt11DriveTest, InitDirectoryBuildsTheEmptyDirectoryAndLeavesOtherWords) {
   uint8_t* buffer = blockBuffer();
   std::fill(buffer, buffer + 512, 0xAB);
   selectFormat(2, 0);
@@ -183,7 +144,7 @@ class FormattedImageTest : public ::testing::Test {
 
   fs::path dir_;
   std::string path_;
-  term::HeadlessConsole console_;
+  FormatProgress progress_;
 };
 
 TEST_F(FormattedImageTest, EachFormatFormatsInitialisesAndReadsBack) {
@@ -198,7 +159,7 @@ TEST_F(FormattedImageTest, EachFormatFormatsInitialisesAndReadsBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     fs::resize_file(path_, 0);
-    ASSERT_EQ(formatDiskette(c.code, 1, console_), 0);
+    ASSERT_EQ(formatDiskette(c.code, 1, progress_), 0);
     auto bytes = fileBytes();
     ASSERT_EQ(bytes.size(), c.bytes);
     EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0x20; }));
@@ -219,7 +180,7 @@ TEST_F(FormattedImageTest, EachFormatFormatsInitialisesAndReadsBack) {
 }
 
 TEST_F(FormattedImageTest, MyDirectoryOnAnMzDiskette) {
-  ASSERT_EQ(formatDiskette(2, 1, console_), 0);
+  ASSERT_EQ(formatDiskette(2, 1, progress_), 0);
   selectFormat(1, 1);
   ASSERT_EQ(writeBlocks(initDirectory(nullptr), 1, 6), 0);
   selectFormat(2, 1);
@@ -234,7 +195,7 @@ TEST_F(FormattedImageTest, InitialisingAfterAReadInAnotherFormat) {
   // The image finds a sector by the sides of the media last set. Read as MY, then
   // initialised as DZ: block 6 must land where a DZ read looks for it, and nothing else
   // of the diskette may change.
-  ASSERT_EQ(formatDiskette(3, 1, console_), 0);
+  ASSERT_EQ(formatDiskette(3, 1, progress_), 0);
   selectFormat(1, 1);
   ASSERT_EQ(readDirectory(), kDirectoryBadSegmentCount);
   selectFormat(3, 1);
@@ -251,5 +212,113 @@ TEST_F(FormattedImageTest, InitialisingAfterAReadInAnotherFormat) {
   EXPECT_EQ(directoryState().freeBlocks, 786);
 }
 
+// The program's selection and copy buffer.
+TEST(DiskFormats, SelectionSetsSideFlagAndCapacity) {
+  const struct {
+    int code, capacity, upper;
+  } cases[] = {{1, 1600, 0}, {2, 800, 0}, {3, 800, 0}, {4, 800, 1}, {5, 494, 0},
+               {6, 988, 0}, {0, 0, 0}, {8, 0, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(selectFormat(c.code, 1), 0);
+    EXPECT_EQ(diskSelection().formatCode, c.code);
+    EXPECT_EQ(diskSelection().drive, 1);
+    EXPECT_EQ(diskSelection().upperSide, c.upper);
+    EXPECT_EQ(volumeCapacity(), c.capacity);
+  }
+  selectFormat(1, 0);
+}
+
+class TransferBufferTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    freeTransferBuffer();
+    host::memoryService().reset();
+  }
+};
+
+TEST_F(TransferBufferTest, SizedByTheFreeMemory) {
+  host::MemoryService& mem = host::memoryService();
+  const size_t before = mem.bytesHeld();
+  ASSERT_EQ(allocTransferBuffer(), 0);
+  EXPECT_EQ(transferBuffer().blocks, 1024);
+  EXPECT_EQ(mem.bytesHeld() - before, 512u * 1024);
+  EXPECT_EQ(freeTransferBuffer(), 0);
+  EXPECT_EQ(transferBuffer().data, nullptr);
+  EXPECT_EQ(transferBuffer().blocks, 0);
+  EXPECT_EQ(freeTransferBuffer(), 0);  // nothing held
+
+  mem.capFreeBytes(before + 20000);
+  ASSERT_EQ(allocTransferBuffer(), 0);
+  EXPECT_EQ(transferBuffer().blocks, 39);
+  transferBuffer().data[39 * 512 - 1] = 1;  // the whole area is there
+  freeTransferBuffer();
+
+  mem.capFreeBytes(before + 511);
+  EXPECT_EQ(allocTransferBuffer(), 1);
+  EXPECT_EQ(transferBuffer().data, nullptr);
+  mem.capFreeBytes(before + 512);
+  EXPECT_EQ(allocTransferBuffer(), 0);
+  EXPECT_EQ(transferBuffer().blocks, 1);
+  freeTransferBuffer();
+
+  mem.capFreeBytes(std::nullopt);
+  mem.refuseRequests(true);
+  EXPECT_EQ(allocTransferBuffer(), 1);
+  mem.refuseRequests(false);
+  ASSERT_EQ(allocTransferBuffer(), 0);
+  void* held = transferBuffer().data;
+  mem.refuseReleases(true);
+  EXPECT_NE(freeTransferBuffer(), 0);
+  EXPECT_EQ(transferBuffer().data, nullptr);
+  mem.refuseReleases(false);
+  EXPECT_EQ(mem.release(held), 0);
+}
+
+TEST(Rt11Listing, LineColumns) {
+  const struct {
+    uint16_t length, date;
+    const char* line;
+  } cases[] = {
+      {5, 0, "F     .T      5              14"},
+      {9999, (3 << 10) | (12 << 5) | 19, "F     .T   9999 12-Mar-91    14"},
+      {10000, (13 << 10) | (5 << 5) | 28, "F     .T         5-   -00    14"},
+      {1, (12 << 10) | (31 << 5) | 31, "F     .T      1 31-Dec-03    14"},
+      // The age bits: 2004 is code 0 and age 1; 2099 is code 31 and age 3.
+      {1, (1 << 14) | (1 << 10) | (1 << 5) | 0, "F     .T      1  1-Jan-04    14"},
+      {1, (3 << 14) | (6 << 10) | (2 << 5) | 31, "F     .T      1  2-Jun-99    14"},
+      {0xFFFF, 0, "F     .T     -1              14"},
+      {0xFC18, 0, "F     .T                     14"},  // -1000 would not fit its columns
+  };
+  for (const auto& c : cases) {
+    volume::FileRecord r{"F     .T  ", c.length, c.date, 14};
+    char line[kListingLineLength + 1];
+    formatListingLine(r, line);
+    EXPECT_EQ(std::string(line).size(), 31u);
+    EXPECT_EQ(std::string(line), c.line) << c.length << " " << c.date;
+  }
+  volume::FileRecord unused{"<unused>  ", 786, 0, 14};
+  char line[kListingLineLength + 1];
+  formatListingLine(unused, line);
+  EXPECT_STREQ(line, "<unused>    786              14");
+}
+
+TEST_F(Rt11DriveTest, TheListingIsBuiltWithEveryListAndItsMarksAreClear) {
+  ASSERT_EQ(writeHomeBlock(), 0);
+  ASSERT_EQ(writeBlocks(initDirectory(nullptr), 1, 6), 0);
+  ASSERT_EQ(readDirectory(), kDirectoryExact);
+  ASSERT_EQ(rtListing().count, 1);
+  EXPECT_STREQ(listingLine(0), "<unused>   1586              14");
+  EXPECT_EQ(rtMarks()[0], 0);
+  host::memoryService().refuseRequests(true);
+  EXPECT_EQ(buildFileList(), volume::kDirectoryNoMemory);
+  EXPECT_EQ(rtListing().count, 0);
+  host::memoryService().refuseRequests(false);
+  ASSERT_EQ(buildFileList(), 0);
+  host::memoryService().refuseReleases(true);
+  EXPECT_EQ(readDirectory(), volume::kDirectoryReleaseRefused);
+  EXPECT_FALSE(directoryState().accepted);
+  host::memoryService().refuseReleases(false);
+}
+
 }  // namespace
-}  // namespace volume
+}  // namespace shell

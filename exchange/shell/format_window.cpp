@@ -1,0 +1,47 @@
+#include "format_window.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
+
+#include <string>
+
+namespace shell {
+namespace {
+constexpr uint16_t kEscKey = 0x011B;
+}
+
+FormatWindow::FormatWindow(term::Console& console) : console_(console) {
+  term::Screen& screen = console_.screen();
+  screen.clearWindow();
+  screen.gotoXY(2, 2);
+  screen.putText("cylinder");
+  screen.gotoXY(12, 2);
+  screen.putText("head");
+  screen.gotoXY(2, 3);
+}
+
+bool FormatWindow::stopRequested() {
+  return console_.keyWaiting() && console_.readKey().code == kEscKey;
+}
+
+void FormatWindow::cylinderStarted(int cylinder) {
+  term::Screen& screen = console_.screen();
+  screen.gotoXY(2, screen.whereY());
+  screen.putText(std::to_string(cylinder));
+}
+
+void FormatWindow::trackStarted(int head) {
+  term::Screen& screen = console_.screen();
+  screen.gotoXY(12, screen.whereY());
+  screen.putText(std::to_string(head));
+}
+
+void FormatWindow::trackBad() { console_.screen().putText(" -- bad\n"); }
+
+void FormatWindow::cylinderDone() { console_.refresh(); }
+
+int formatWithWindow(int formatCode, int drive, term::Console& console) {
+  FormatWindow window(console);
+  return formatDiskette(formatCode, drive, window);
+}
+
+}  // namespace shell

@@ -1,0 +1,147 @@
+#include "rt11_drive.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "image_diskette.h"
+#include "memory_service.h"
+#include "open_device.h"
+
+namespace shell {
+
+using namespace volume;
+
+namespace {
+
+DisketteDevice selectedDevice() {
+  const DiskSelection& sel = diskSelection();
+  return DisketteDevice(sel.formatCode, sel.drive);
+}
+
+// RX01, RX02 and IMG drives are the image file itself, opened for each transfer as the
+// image diskette opens it, so that an image replaced meanwhile is seen like a new diskette.
+std::unique_ptr<BlockDevice> selectedImage(bool forWriting) {
+  const DiskSelection& sel = diskSelection();
+  std::unique_ptr<BlockDevice> device;
+  (void)openImageDevice(sel.formatCode, diskette::imageDrives().imagePath(sel.drive),
+                        forWriting, &device);
+  return device;
+}
+
+int transferBlocks(uint8_t* in, const uint8_t* out, int count, int block) {
+  const int code = diskSelection().formatCode;
+  if (!isFormatCode(code)) return 1;
+  if (count <= 0) return 0;
+  if (block < 0) return 1;
+  IoResult r = IoResult::kFailed;
+  if (isDisketteFormat(code)) {
+    DisketteDevice device = selectedDevice();
+    r = in ? device.read(uint32_t(block), uint32_t(count), in)
+           : device.write(uint32_t(block), uint32_t(count), out);
+  } else if (std::unique_ptr<BlockDevice> device = selectedImage(out != nullptr)) {
+    r = in ? device->read(uint32_t(block), uint32_t(count), in)
+           : device->write(uint32_t(block), uint32_t(count), out);
+  }
+  return r == IoResult::kOk ? 0 : 1;
+}
+
+}  // namespace
+
+DiskSelection& diskSelection() {
+  static DiskSelection selection;
+  return selection;
+}
+
+int selectFormat(int formatCode, int drive) {
+  DiskSelection& sel = diskSelection();
+  sel.formatCode = int16_t(formatCode);
+  sel.drive = int16_t(drive);
+  sel.upperSide = formatCode == 4 ? 1 : 0;
+  sel.capacity = isFormatCode(formatCode) ? kDiskFormats[formatCode].capacity : 0;
+  return 0;
+}
+
+int volumeCapacity() {
+  DiskSelection& sel = diskSelection();
+  if (sel.formatCode == kFormatIMG) {
+    // A plain image is as large as its file now is.
+    const std::unique_ptr<BlockDevice> device = selectedImage(false);
+    sel.capacity = device ? int(device->blockCount()) : 0;
+  }
+  return sel.capacity;
+}
+
+int prepareDrive() {
+  const int code = diskSelection().formatCode;
+  if (!isFormatCode(code)) return 1;
+  return isDisketteFormat(code) ? (selectedDevice().prepareDrive() ? 0 : 1) : 0;
+}
+
+int readBlocks(void* buffer, int count, int firstBlock) {
+  return transferBlocks(static_cast<uint8_t*>(buffer), nullptr, count, firstBlock);
+}
+
+int writeBlocks(const void* buffer, int count, int firstBlock) {
+  return transferBlocks(nullptr, static_cast<const uint8_t*>(buffer), count, firstBlock);
+}
+
+namespace {
+
+class SelectedDrive final : public BlockDevice {
+ public:
+  uint32_t blockCount() const override { return uint32_t(std::max(0, volumeCapacity())); }
+  IoResult read(uint32_t first, uint32_t count, void* data) override {
+    return readBlocks(data, int(count), int(first)) == 0 ? IoResult::kOk : IoResult::kFailed;
+  }
+  IoResult write(uint32_t first, uint32_t count, const void* data) override {
+    return writeBlocks(data, int(count), int(first)) == 0 ? IoResult::kOk : IoResult::kFailed;
+  }
+  void prepare() override { (void)prepareDrive(); }
+};
+
+}  // namespace
+
+BlockDevice& selectedDrive() {
+  static SelectedDrive drive;
+  return drive;
+}
+
+TransferBuffer& transferBuffer() {
+  static TransferBuffer buffer;
+  return buffer;
+}
+
+int allocTransferBuffer() {
+  TransferBuffer& tb = transferBuffer();
+  if (tb.data) return 0;
+  constexpr uint32_t kBlockParagraphs = kBlockBytes / host::MemoryService::kParagraph;  // 32
+  host::MemoryService& mem = host::memoryService();
+  uint32_t largest = 0;
+  uint32_t paragraphs = 1024 * kBlockParagraphs;  // 512 KiB
+  void* block = mem.obtain(paragraphs, &largest);
+  if (!block) {
+    if (largest < kBlockParagraphs) return 1;
+    paragraphs = largest / kBlockParagraphs * kBlockParagraphs;
+    block = mem.obtain(paragraphs);
+    if (!block) return 1;
+  }
+  tb.data = static_cast<uint8_t*>(block);
+  tb.blocks = int(paragraphs / kBlockParagraphs);
+  return 0;
+}
+
+int freeTransferBuffer() {
+  TransferBuffer& tb = transferBuffer();
+  if (!tb.data) return 0;
+  const int result = host::memoryService().release(tb.data);
+  tb.data = nullptr;
+  tb.blocks = 0;
+  return result;
+}
+
+uint8_t* blockBuffer() {
+  static uint8_t buffer[kBlockBytes];
+  return buffer;
+}
+
+}  // namespace shell
