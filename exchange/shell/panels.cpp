@@ -75,6 +75,12 @@ int readRtPanel(Panel& p) {
 
 PanelState& panelState() { return gPanels; }
 
+bool rtChangesRefused() {
+  if (!volume::directoryState().changesRefused) return false;
+  messageBox(messages::changesRefused());
+  return true;
+}
+
 void initPanels() {
   const ScreenLayout& l = screenLayout();
   gPanels = PanelState{};

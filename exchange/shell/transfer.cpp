@@ -12,6 +12,7 @@
 #include "diskette.h"
 #include "dos_files.h"
 #include "dos_side.h"
+#include "host_name.h"
 #include "keyboard.h"
 #include "panels.h"
 #include "radix50.h"
@@ -29,10 +30,31 @@ void show(int first, int count) {
   messageBox(MessageList(all.begin() + first, all.begin() + first + count));
 }
 
+// Why the host refused a file, as the second line of a message; empty when it gave no
+// reason.
+std::string refusalLine() {
+  switch (host::lastRefusal()) {
+    case host::Refusal::kDirectory: return "      (это каталог, а не файл)";
+    case host::Refusal::kNotRegular: return " (это не файл, а канал или устройство)";
+    case host::Refusal::kReadOnly: return "      (файл только для чтения)";
+    case host::Refusal::kInUse: return "  (файл занят: это образ дискетки)";
+    case host::Refusal::kNone: break;
+  }
+  return "";
+}
+
+// The first line of a message with the host's reason under it, or the given second line.
+void showWithReason(int line, int otherwise) {
+  const std::string reason = refusalLine();
+  if (reason.empty() && otherwise < 0) return show(line, 1);
+  const MessageList& all = transferMessages();
+  messageBox({all[size_t(line)], reason.empty() ? all[size_t(otherwise)] : cp866(reason)});
+}
+
 CopyResult report(CopyResult result) {
   switch (result) {
-    case kCopyCannotCreate: show(0, 2); break;
-    case kCopyCannotOpen: show(2, 1); break;
+    case kCopyCannotCreate: showWithReason(0, 1); break;
+    case kCopyCannotOpen: showWithReason(2, -1); break;
     case kCopyNoRoom: show(3, 1); break;
     case kCopyHostWriteError: show(4, 2); break;
     case kCopyHostReadError: show(6, 2); break;
@@ -45,6 +67,23 @@ CopyResult report(CopyResult result) {
     case kCopyDeclined: break;
   }
   return result;
+}
+
+// The diskette has the free blocks, but no room for the file: say which room is missing.
+CopyResult reportNoRoomOnRt11(uint64_t blocks) {
+  const volume::DirectoryState& d = volume::directoryState();
+  uint64_t largest = 0;
+  for (int k = 0; k < d.entryCount && d.records; ++k)
+    if (std::strncmp(d.records[k].name, "<unused>", 8) == 0)
+      largest = std::max<uint64_t>(largest, d.records[k].length);
+  if (largest >= blocks) {
+    messageBox({cp866("     каталог дискетки переполнен!"),
+                cp866(" (блоки свободны, а записать их некуда)")});
+  } else {
+    messageBox({cp866("  на дискетке нет столько места подряд"),
+                cp866("   (свободное место кусками: сожмите)")});
+  }
+  return kCopyNoRoom;
 }
 
 // A name DOS would accept for a file it creates: RT-11 names hold only A-Z, 0-9, $, . and
@@ -144,7 +183,14 @@ CopyResult copyToDos(int index) {
       if (done < kBlock) {
         // Part of the block, or a disk that reports itself full: no room; else a failure.
         const bool full = done > 0 || rc == host::kDosDiskFull;
-        result = report(full ? kCopyNoRoom : kCopyHostWriteError);
+        if (full && host::lastWritePassedSizeLimit()) {
+          // The disk has room; the program may not make a file that large.
+          messageBox({cp866(" файл MS-DOS вырос больше дозволенного"),
+                      cp866("   (предел размера файла, ulimit -f)")});
+          result = kCopyNoRoom;
+        } else {
+          result = report(full ? kCopyNoRoom : kCopyHostWriteError);
+        }
         break;
       }
     }
@@ -171,16 +217,22 @@ CopyResult copyToRt11(int index) {
   // The block count in full width: a host file never wraps to a small RT-11 file.
   const uint64_t blocks64 = (entry->size + 511) / 512;
 
-  // The RT-11 name from the name as the screen shows its characters (code page 866, one
-  // byte a character); what Radix-50 cannot hold becomes a blank.
-  const std::string nameText = term::utf8ToCp866(entry->hostName);
+  // The RT-11 name by the RT-11 rules: Cyrillic letters as the Latin letters of their
+  // KOI-7 positions, what Radix-50 cannot hold a blank. A name that comes out blank, or
+  // with a blank first character, could never be copied back: it is refused.
+  const std::string nameText = volume::rt11TextOfHostName(entry->hostName);
   uint16_t words[3];
   volume::parseFileName(nameText.c_str(), words);
+  if (!volume::usableRt11Name(words)) {
+    messageBox({cp866(" из этого имени не выйдет имя RT-11:"), cp866("      (дурацкое имя файла)")});
+    return kCopyCannotOpen;
+  }
 
   const volume::DirectoryState& dir = volume::directoryState();
   if (blocks64 > kLargestRt11File || blocks64 > uint64_t(std::max(dir.freeBlocks, 0))) {
     return report(kCopyNoRoom);
   }
+  if (rtChangesRefused()) return kCopyCannotOpen;
   const int blocks = int(blocks64);
   int start = 0;
   int size = blocks;
@@ -189,7 +241,7 @@ CopyResult copyToRt11(int index) {
     const std::string question = cp866(" файл  ") + entry->name + cp866(" перезаписать?");
     if (!confirmBox("", question, 1)) return kCopyDeclined;
   } else if (room != 0) {
-    return report(kCopyNoRoom);
+    return reportNoRoomOnRt11(blocks64);
   }
 
   int handle = -1;
@@ -265,6 +317,7 @@ void copyFile() {
 }
 
 int enterFileDialog() {
+  if (rtChangesRefused()) return 1;
   openWorkWindow(cp866(" занесение файла в каталог RT11 "), " Enter ");
   showCursor();
   term::Screen& s = screen();
