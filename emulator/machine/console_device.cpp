@@ -1,6 +1,7 @@
 // The console's keyboard and screen registers and the keyboard poll.
 #include "console_device.h"
 
+#include "host_activity.h"
 #include "processor.h"
 
 namespace zq {
@@ -19,6 +20,7 @@ void writeWithDone(uint16_t address, uint16_t value) {
 }
 
 void writeScreenData(uint16_t, uint16_t value) {
+  noteHostActivity();
   if (hooks.putChar) hooks.putChar(uint8_t(value & 0177));
 }
 

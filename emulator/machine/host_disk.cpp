@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "host_activity.h"
 #include "processor.h"
 
 namespace zq {
@@ -45,6 +46,7 @@ bool serve(Direction direction) {
 }
 
 void finish(bool ok) {
+  noteHostActivity();
   const uint16_t status = psw();
   setPsw(ok ? uint16_t(status & ~kPswC) : uint16_t(status | kPswC));
 }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "host_activity.h"
 #include "processor.h"
 
 namespace zq {
@@ -44,7 +45,10 @@ void writeStatus(uint16_t address, uint16_t value) {
   writeWordRaw(address, uint16_t(value | 0200));
 }
 
-void writeData(uint16_t, uint16_t value) { printByte(uint8_t(value)); }
+void writeData(uint16_t, uint16_t value) {
+  noteHostActivity();
+  printByte(uint8_t(value));
+}
 
 bool requesting() { return memory[kPrinterStatus] & 0100; }
 

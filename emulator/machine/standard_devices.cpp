@@ -2,6 +2,8 @@
 
 namespace zq {
 
+uint64_t hostActivity = 0;
+
 void attachStandardDevices(int clockHz) {
   attachLineClock(clockHz);
   attachConsoleDevice();

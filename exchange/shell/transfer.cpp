@@ -9,10 +9,11 @@
 
 #include "cp866.h"
 #include "directory.h"
-#include "diskette.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "dos_files.h"
 #include "dos_side.h"
-#include "host_name.h"
+#include "host_file_name.h"
 #include "keyboard.h"
 #include "panels.h"
 #include "radix50.h"
@@ -71,7 +72,7 @@ CopyResult report(CopyResult result) {
 
 // The diskette has the free blocks, but no room for the file: say which room is missing.
 CopyResult reportNoRoomOnRt11(uint64_t blocks) {
-  const volume::DirectoryState& d = volume::directoryState();
+  const volume::DirectoryState& d = directoryState();
   uint64_t largest = 0;
   for (int k = 0; k < d.entryCount && d.records; ++k)
     if (std::strncmp(d.records[k].name, "<unused>", 8) == 0)
@@ -148,11 +149,11 @@ const MessageList& transferMessages() {
 }
 
 CopyResult copyToDos(int index) {
-  if (volume::transferBuffer().blocks <= 0) return report(kCopyNoMemory);
+  if (transferBuffer().blocks <= 0) return report(kCopyNoMemory);
   char rtName[11] = {};
   volume::DosDateTime date;
   int start = 0, length = 0;
-  volume::getFileInfo(index, rtName, &date, &start, &length);
+  getFileInfo(index, rtName, &date, &start, &length);
   std::string name = rtName;
   // A name without type keeps its full stop in the RT-11 text; DOS drops it.
   if (name.size() > 1 && name.back() == '.') name.pop_back();
@@ -167,12 +168,12 @@ CopyResult copyToDos(int index) {
     return report(kCopyCannotCreate);
   }
 
-  const volume::TransferBuffer& tb = volume::transferBuffer();
-  uint8_t* block = volume::blockBuffer();
+  const TransferBuffer& tb = transferBuffer();
+  uint8_t* block = blockBuffer();
   CopyResult result = kCopyDone;
   for (int n = length, s = start; n > 0 && result == kCopyDone;) {
     const int k = std::min(n, tb.blocks);
-    if (volume::readBlocks(tb.data, k, s) != 0) {
+    if (readBlocks(tb.data, k, s) != 0) {
       result = report(kCopyRt11ReadError);
       break;
     }
@@ -213,22 +214,21 @@ CopyResult copyToDos(int index) {
 CopyResult copyToRt11(int index) {
   const host::SearchResult* entry = dosSearchResult(index);
   if (!entry) return kCopyDone;
-  if (volume::transferBuffer().blocks <= 0) return report(kCopyNoMemory);
+  if (transferBuffer().blocks <= 0) return report(kCopyNoMemory);
   // The block count in full width: a host file never wraps to a small RT-11 file.
   const uint64_t blocks64 = (entry->size + 511) / 512;
 
   // The RT-11 name by the RT-11 rules: Cyrillic letters as the Latin letters of their
   // KOI-7 positions, what Radix-50 cannot hold a blank. A name that comes out blank, or
   // with a blank first character, could never be copied back: it is refused.
-  const std::string nameText = volume::rt11TextOfHostName(entry->hostName);
-  uint16_t words[3];
-  volume::parseFileName(nameText.c_str(), words);
-  if (!volume::usableRt11Name(words)) {
+  const std::optional<volume::FileName> rt11Name = volume::rt11NameForHostFile(entry->hostName);
+  if (!rt11Name) {
     messageBox({cp866(" из этого имени не выйдет имя RT-11:"), cp866("      (дурацкое имя файла)")});
     return kCopyCannotOpen;
   }
+  uint16_t words[3] = {rt11Name->words[0], rt11Name->words[1], rt11Name->words[2]};
 
-  const volume::DirectoryState& dir = volume::directoryState();
+  const volume::DirectoryState& dir = directoryState();
   if (blocks64 > kLargestRt11File || blocks64 > uint64_t(std::max(dir.freeBlocks, 0))) {
     return report(kCopyNoRoom);
   }
@@ -236,7 +236,7 @@ CopyResult copyToRt11(int index) {
   const int blocks = int(blocks64);
   int start = 0;
   int size = blocks;
-  const int room = volume::allocateSpace(words, &start, &size);
+  const int room = allocateSpace(words, &start, &size);
   if (room == 2) {
     const std::string question = cp866(" файл  ") + entry->name + cp866(" перезаписать?");
     if (!confirmBox("", question, 1)) return kCopyDeclined;
@@ -247,8 +247,8 @@ CopyResult copyToRt11(int index) {
   int handle = -1;
   if (host::openFile(entry->hostName, &handle) != 0) return report(kCopyCannotOpen);
 
-  const volume::TransferBuffer& tb = volume::transferBuffer();
-  uint8_t* block = volume::blockBuffer();
+  const TransferBuffer& tb = transferBuffer();
+  uint8_t* block = blockBuffer();
   bool more = true;
   for (int n = blocks; n > 0;) {
     const int k = std::min(n, tb.blocks);
@@ -268,7 +268,7 @@ CopyResult copyToRt11(int index) {
       }
       std::memcpy(tb.data + size_t(b) * kBlock, block, kBlock);
     }
-    if (volume::writeBlocks(tb.data, k, start) != 0) {
+    if (writeBlocks(tb.data, k, start) != 0) {
       // Blocks that did not reach the diskette are never entered: an RT-11 file of the
       // same name stays as it was.
       host::closeFile(handle);
@@ -281,7 +281,7 @@ CopyResult copyToRt11(int index) {
   host::FileDateTime date;
   if (host::getFileDateTime(handle, &date) != 0) date = host::FileDateTime{0, host::makeDosDate(1980, 1, 1)};
   CopyResult result = kCopyDone;
-  if (volume::enterFile(words, blocks, toVolume(date)) != 0) result = report(kCopyDirectoryError);
+  if (enterFile(words, blocks, toVolume(date)) != 0) result = report(kCopyDirectoryError);
   host::closeFile(handle);
   return result;
 }
@@ -297,7 +297,7 @@ void copyFile() {
       ps.rtNeedsRead = false;
     }
   }
-  if (volume::allocTransferBuffer() != 0) {
+  if (allocTransferBuffer() != 0) {
     report(kCopyNoMemory);
     return;
   }
@@ -306,7 +306,7 @@ void copyFile() {
   } else {
     copyToRt11(panel(kDosPanel).cursor);
   }
-  if (volume::freeTransferBuffer() != 0) fatalExit(messages::notWorking(), kExitNotWorking);
+  if (freeTransferBuffer() != 0) fatalExit(messages::notWorking(), kExitNotWorking);
   if (active == kRtPanel) {
     refreshPanel(kDosPanel);
   } else {
@@ -331,7 +331,7 @@ int enterFileDialog() {
   const std::string name = readLine(12);
   int result = 1;
   uint16_t start = 0, size = 0;
-  if (!name.empty() && volume::checkEntryName(name.c_str()) == 0) {
+  if (!name.empty() && checkEntryName(name.c_str()) == 0) {
     start = readNumberAt(4);
     size = readNumberAt(5);
     result = 0;
@@ -345,7 +345,7 @@ int enterFileDialog() {
                            cp866("размер (в блоках)  ") + decimal(int16_t(size)) + "\r\n" +
                            cp866("     Вы согласны ?(Y/N)");
   if (!confirmBox(cp866(" проверьте себя: "), text, 4)) return 1;
-  return volume::enterFileAt(name.c_str(), start, size) == 0 ? 0 : 1;
+  return enterFileAt(name.c_str(), start, size) == 0 ? 0 : 1;
 }
 
 }  // namespace shell

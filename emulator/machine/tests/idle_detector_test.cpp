@@ -1,0 +1,135 @@
+// The idle host: a guest loop that only a key or a tick can end makes zq sleep, and the guest
+// sees the same instructions, keys and ticks as without the detector.
+#include "machine_test_support.h"
+
+#include "idle_detector.h"
+
+namespace zqtest {
+namespace {
+
+int64_t fakeNow = 0;
+int64_t fakeClock() { return fakeNow; }
+
+class IdleDetectorTest : public MachineTest {
+ protected:
+  // The standard devices (the clock on the test's time when `hz`), and the detector when
+  // `detect`, whose sleep runs `onSleep`.
+  void machine(int hz, bool detect) {
+    zq::initialiseProcessor();
+    fakeNow = 1'000'000'000;
+    zq::attachLineClock(hz, fakeClock);
+    zq::attachConsoleDevice();
+    zq::attachLinePrinter();
+    zq::attachHostDisk();
+    if (detect) zq::attachIdleDetector([this] { onSleep(); });
+  }
+  std::function<void()> onSleep = [] {};
+};
+
+// A keyboard-status poll loop that stores each key: the run with the detector executes the
+// same instructions and ends in the same state as the run without it.
+constexpr const char* kKeyLoop = R"(
+        . = 1000
+        MOV #3000,R1
+    1$: TSTB @#177560
+        BPL 1$
+        MOVB @#177562,(R1)+
+        INC R2
+        BR 1$
+)";
+
+TEST_F(IdleDetectorTest, AKeyboardPollLoopSleepsAndSeesTheSameKeys) {
+  struct Outcome {
+    std::vector<uint8_t> memory;
+    std::vector<uint16_t> registers;
+    uint64_t instructions;
+  };
+  std::vector<Outcome> outcomes;
+  for (bool detect : {false, true}) {
+    machine(0, detect);
+    load(kKeyLoop);
+    zq::runProcessor(12345);
+    EXPECT_EQ(zq::idleSleeps(), detect ? 5u : 0u) << "checks at 800, 2800 ... 10800";
+    console.push(plain(0x1E, 'a'));
+    console.push(plain(0x30, 'b'));
+    zq::runProcessor(30000);
+    outcomes.push_back({{zq::memory, zq::memory + zq::kMemorySize},
+                        {zq::cpu.registers, zq::cpu.registers + 8},
+                        zq::instructionsExecuted()});
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(zq::memory + 03000), 2), "ab") << detect;
+  }
+  EXPECT_TRUE(outcomes[0].memory == outcomes[1].memory);
+  EXPECT_EQ(outcomes[0].registers, outcomes[1].registers);
+  EXPECT_EQ(outcomes[0].instructions, outcomes[1].instructions);
+}
+
+// A loop on a memory word that only the clock's interrupt changes: it sleeps between ticks
+// and the tick ends it.
+TEST_F(IdleDetectorTest, ALoopOnAWordThatOnlyATickChangesSleepsUntilTheTick) {
+  machine(50, true);
+  int sleepsSoFar = 0;
+  onSleep = [&] {
+    if (++sleepsSoFar == 3) fakeNow += 20'000'000;  // the time passes while zq sleeps
+  };
+  load(R"(
+        . = 100
+        .WORD CLK, 340
+        . = 1000
+        MTPS #0
+    1$: TST FLAG
+        BEQ 1$
+        MOV #7,R3
+        HALT
+CLK:    INC FLAG
+        RTI
+FLAG:   .WORD 0
+  )");
+  zq::machineHooks().halt = {};
+  const zq::RunResult r = zq::runProcessor(100000);
+  EXPECT_EQ(r.reason, zq::StopReason::halted);
+  EXPECT_EQ(zq::cpu.registers[3], 7);
+  EXPECT_EQ(sleepsSoFar, 3);
+}
+
+// Loops that work never sleep: one that counts in memory, one that shows a character, one
+// with a long period of registers (a counter in R4 that wraps).
+TEST_F(IdleDetectorTest, WorkingLoopsNeverSleep) {
+  const char* loops[] = {
+      ". = 1000\n1$: INC @#2000\nBR 1$\n",
+      ". = 1000\n1$: MOV #101,@#177566\nBR 1$\n",
+      ". = 1000\n1$: INC R4\nBR 1$\n",
+  };
+  for (const char* loop : loops) {
+    machine(0, true);
+    int slept = 0;
+    onSleep = [&] { ++slept; };
+    load(loop);
+    zq::runProcessor(1'000'000);
+    EXPECT_EQ(slept, 0) << loop;
+    EXPECT_GT(zq::idleChecks(), 400u) << loop;
+  }
+}
+
+// A loop whose period does not divide the checks' distance is still found: here an EMT
+// through a handler of its own, 5 instructions a round.
+TEST_F(IdleDetectorTest, ALoopThroughATrapHandlerIsFound) {
+  machine(0, true);
+  int slept = 0;
+  onSleep = [&] { ++slept; };
+  load(R"(
+        . = 30
+        .WORD EMTH, 340
+        . = 1000
+    1$: EMT 0
+        BCS 1$
+        HALT
+EMTH:   BIS #1,2(SP)
+        TSTB @#177560
+        RTI
+  )");
+  zq::runProcessor(2'000'000);
+  EXPECT_GT(slept, 100);
+}
+
+}  // namespace
+}  // namespace zqtest
