@@ -3,6 +3,7 @@
 #include "transfer.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,8 +13,9 @@
 #include "rt11_directory.h"
 #include "rt11_drive.h"
 #include "dos_files.h"
-#include "dos_side.h"
+#include "file_transfer.h"
 #include "host_file_name.h"
+#include "dos_side.h"
 #include "keyboard.h"
 #include "panels.h"
 #include "radix50.h"
@@ -23,8 +25,6 @@
 namespace shell {
 namespace {
 
-constexpr int kBlock = volume::kBlockBytes;
-constexpr uint64_t kLargestRt11File = 65535;  // blocks: a length word
 
 void show(int first, int count) {
   const MessageList& all = transferMessages();
@@ -44,7 +44,8 @@ std::string refusalLine() {
   return "";
 }
 
-// The first line of a message with the host's reason under it, or the given second line.
+// The first line of a message with the host's reason under it, or the given second line
+// (none: -1).
 void showWithReason(int line, int otherwise) {
   const std::string reason = refusalLine();
   if (reason.empty() && otherwise < 0) return show(line, 1);
@@ -70,13 +71,22 @@ CopyResult report(CopyResult result) {
   return result;
 }
 
-// The diskette has the free blocks, but no room for the file: say which room is missing.
+// The host disk is full, or the file passed the file-size limit (the disk has room then).
+CopyResult reportHostFull() {
+  if (!host::lastWritePassedSizeLimit()) return report(kCopyNoRoom);
+  messageBox({cp866(" файл MS-DOS вырос больше дозволенного"),
+              cp866("   (предел размера файла, ulimit -f)")});
+  return kCopyNoRoom;
+}
+
+// The diskette has too few free blocks, or the blocks but no room for the file: say which
+// room is missing.
 CopyResult reportNoRoomOnRt11(uint64_t blocks) {
-  const volume::DirectoryState& d = directoryState();
+  const volume::Totals totals = rtVolume().totals();
+  if (blocks > uint64_t(std::max(totals.freeBlocks, 0))) return report(kCopyNoRoom);
   uint64_t largest = 0;
-  for (int k = 0; k < d.entryCount && d.records; ++k)
-    if (std::strncmp(d.records[k].name, "<unused>", 8) == 0)
-      largest = std::max<uint64_t>(largest, d.records[k].length);
+  for (const volume::Entry& e : rtVolume().list())
+    if (e.isEmpty()) largest = std::max<uint64_t>(largest, e.length);
   if (largest >= blocks) {
     messageBox({cp866("     каталог дискетки переполнен!"),
                 cp866(" (блоки свободны, а записать их некуда)")});
@@ -98,8 +108,6 @@ bool acceptableDosName(const std::string& name) {
   return true;
 }
 
-host::FileDateTime toHost(volume::DosDateTime dt) { return {dt.time, dt.date}; }
-volume::DosDateTime toVolume(host::FileDateTime dt) { return {dt.time, dt.date}; }
 
 std::string decimal(long value) {
   char text[24];
@@ -159,52 +167,22 @@ CopyResult copyToDos(int index) {
   if (name.size() > 1 && name.back() == '.') name.pop_back();
   if (!acceptableDosName(name)) return report(kCopyCannotCreate);
 
-  // The blocks go into a new file beside the target, which replaces the target only when
-  // every block is written: a failure never destroys a host file that was there before.
-  const bool existed = host::entryExists(name);
-  int handle = -1;
-  std::string tempName, finalName;
-  if (host::createReplacement(name, &handle, &tempName, &finalName) != 0) {
-    return report(kCopyCannotCreate);
-  }
-
+  // The copy rules (a host file is replaced only by a complete copy) are the transfer
+  // layer's; the directory's entry k is record k.
+  const std::vector<volume::Entry> entries = rtVolume().list();
+  if (index < 0 || size_t(index) >= entries.size()) return report(kCopyRt11ReadError);
   const TransferBuffer& tb = transferBuffer();
-  uint8_t* block = blockBuffer();
+  const volume::CopyOutcome outcome = volume::copyToHost(
+      rtVolume(), entries[size_t(index)], name, volume::CopyBuffer{tb.data, uint32_t(tb.blocks)});
   CopyResult result = kCopyDone;
-  for (int n = length, s = start; n > 0 && result == kCopyDone;) {
-    const int k = std::min(n, tb.blocks);
-    if (readBlocks(tb.data, k, s) != 0) {
-      result = report(kCopyRt11ReadError);
-      break;
-    }
-    for (int b = 0; b < k; ++b) {
-      std::memcpy(block, tb.data + size_t(b) * kBlock, kBlock);
-      int done = 0;
-      const int rc = host::writeFile(handle, block, kBlock, &done);
-      if (done < kBlock) {
-        // Part of the block, or a disk that reports itself full: no room; else a failure.
-        const bool full = done > 0 || rc == host::kDosDiskFull;
-        if (full && host::lastWritePassedSizeLimit()) {
-          // The disk has room; the program may not make a file that large.
-          messageBox({cp866(" файл MS-DOS вырос больше дозволенного"),
-                      cp866("   (предел размера файла, ulimit -f)")});
-          result = kCopyNoRoom;
-        } else {
-          result = report(full ? kCopyNoRoom : kCopyHostWriteError);
-        }
-        break;
-      }
-    }
-    n -= k;
-    s += k;
+  switch (outcome.result) {
+    case volume::CopyResult::kDone: break;
+    case volume::CopyResult::kHostCannotCreate: return report(kCopyCannotCreate);
+    case volume::CopyResult::kVolumeReadError: result = report(kCopyRt11ReadError); break;
+    case volume::CopyResult::kNoRoom: result = reportHostFull(); break;
+    default: result = report(kCopyHostWriteError); break;
   }
-
-  host::setFileDateTime(handle, toHost(date));
-  const bool closed = host::closeFile(handle) == 0;
-  bool keep = existed ? (result == kCopyDone && closed) : true;
-  if (keep && host::renameFile(tempName, finalName) != 0) keep = false;
-  if (!keep) host::abandonReplacement(tempName);
-  if (!closed || (result == kCopyDone && !keep)) {
+  if (outcome.closeFailed) {
     const CopyResult closing = report(kCopyCloseError);
     if (result == kCopyDone) result = closing;
   }
@@ -215,75 +193,36 @@ CopyResult copyToRt11(int index) {
   const host::SearchResult* entry = dosSearchResult(index);
   if (!entry) return kCopyDone;
   if (transferBuffer().blocks <= 0) return report(kCopyNoMemory);
-  // The block count in full width: a host file never wraps to a small RT-11 file.
-  const uint64_t blocks64 = (entry->size + 511) / 512;
-
-  // The RT-11 name by the RT-11 rules: Cyrillic letters as the Latin letters of their
-  // KOI-7 positions, what Radix-50 cannot hold a blank. A name that comes out blank, or
-  // with a blank first character, could never be copied back: it is refused.
-  const std::optional<volume::FileName> rt11Name = volume::rt11NameForHostFile(entry->hostName);
-  if (!rt11Name) {
+  // The RT-11 name by the RT-11 rules (Cyrillic letters as the Latin letters of their
+  // KOI-7 places). A name that comes out blank, or with a blank first character, could
+  // never be copied back: it is refused.
+  const std::optional<volume::FileName> name = volume::rt11NameForHostFile(entry->hostName);
+  if (!name) {
     messageBox({cp866(" из этого имени не выйдет имя RT-11:"), cp866("      (дурацкое имя файла)")});
     return kCopyCannotOpen;
   }
-  uint16_t words[3] = {rt11Name->words[0], rt11Name->words[1], rt11Name->words[2]};
-
-  const volume::DirectoryState& dir = directoryState();
-  if (blocks64 > kLargestRt11File || blocks64 > uint64_t(std::max(dir.freeBlocks, 0))) {
-    return report(kCopyNoRoom);
-  }
   if (rtChangesRefused()) return kCopyCannotOpen;
-  const int blocks = int(blocks64);
-  int start = 0;
-  int size = blocks;
-  const int room = allocateSpace(words, &start, &size);
-  if (room == 2) {
+
+  // Room in full width, then the question, then the copy: the transfer layer enters the
+  // file only when every block is on the diskette.
+  const volume::Allocation plan = volume::planCopyToVolume(rtVolume(), *name, entry->size);
+  if (plan.result == volume::AllocationResult::kRoomReplacing) {
     const std::string question = cp866(" файл  ") + entry->name + cp866(" перезаписать?");
     if (!confirmBox("", question, 1)) return kCopyDeclined;
-  } else if (room != 0) {
-    return reportNoRoomOnRt11(blocks64);
+  } else if (!plan.ok()) {
+    return reportNoRoomOnRt11((entry->size + 511) / 512);
   }
-
-  int handle = -1;
-  if (host::openFile(entry->hostName, &handle) != 0) return report(kCopyCannotOpen);
-
   const TransferBuffer& tb = transferBuffer();
-  uint8_t* block = blockBuffer();
-  bool more = true;
-  for (int n = blocks; n > 0;) {
-    const int k = std::min(n, tb.blocks);
-    for (int b = 0; b < k; ++b) {
-      if (more) {
-        int done = 0;
-        if (host::readFile(handle, block, kBlock, &done) != 0) {
-          host::closeFile(handle);
-          return report(kCopyHostReadError);
-        }
-        if (done < kBlock) {
-          more = false;
-          std::memset(block + done, 0, size_t(kBlock - done));
-        }
-      } else {
-        std::memset(block, 0, kBlock);
-      }
-      std::memcpy(tb.data + size_t(b) * kBlock, block, kBlock);
-    }
-    if (writeBlocks(tb.data, k, start) != 0) {
-      // Blocks that did not reach the diskette are never entered: an RT-11 file of the
-      // same name stays as it was.
-      host::closeFile(handle);
-      return report(kCopyRt11WriteError);
-    }
-    n -= k;
-    start += k;
+  switch (volume::copyToVolume(rtVolume(), plan, entry->hostName, entry->size,
+                               volume::CopyBuffer{tb.data, uint32_t(tb.blocks)})) {
+    case volume::CopyResult::kDone: return kCopyDone;
+    case volume::CopyResult::kHostCannotOpen: return report(kCopyCannotOpen);
+    case volume::CopyResult::kHostReadError: return report(kCopyHostReadError);
+    case volume::CopyResult::kVolumeWriteError: return report(kCopyRt11WriteError);
+    case volume::CopyResult::kNoRoom: return report(kCopyNoRoom);
+    case volume::CopyResult::kNoBuffer: return report(kCopyNoMemory);
+    default: return report(kCopyDirectoryError);
   }
-
-  host::FileDateTime date;
-  if (host::getFileDateTime(handle, &date) != 0) date = host::FileDateTime{0, host::makeDosDate(1980, 1, 1)};
-  CopyResult result = kCopyDone;
-  if (enterFile(words, blocks, toVolume(date)) != 0) result = report(kCopyDirectoryError);
-  host::closeFile(handle);
-  return result;
 }
 
 void copyFile() {

@@ -1,7 +1,6 @@
 #include "file_transfer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "dos_files.h"
@@ -57,7 +56,7 @@ CopyOutcome copyToHost(Volume& volume, const Entry& entry, const std::string& ho
   const bool closed = host::closeFile(handle) == 0;
   bool keep = existed ? (result == CopyResult::kDone && closed) : true;
   if (keep && host::renameFile(tempName, finalName) != 0) keep = false;
-  if (!keep) std::remove(tempName.c_str());
+  if (!keep) host::abandonReplacement(tempName);
   outcome.result = result;
   outcome.closeFailed = !closed || (result == CopyResult::kDone && !keep);
   return outcome;
