@@ -7,6 +7,9 @@ namespace zq {
 const char kUsage[] =
     "ZQ: Usage: ZQ [--clock 50|60] RT11DEV [...]\n"
     "  --clock HZ  the LSI-11 line clock at 50 or 60 ticks a second (no clock without it)\n"
+    "  --trace FILE       a line in FILE for every instruction executed: its address, word\n"
+    "                     and text, the registers and the PSW after it\n"
+    "  --trace-from ADDR  begin the trace when PC first reaches ADDR (octal)\n"
     "  --help      this text\n"
     "  --          every argument after it is a device\n";
 
@@ -19,6 +22,32 @@ bool parseClock(std::string_view value, CommandLine& line) {
   }
   line.outcome = CommandLine::Outcome::refused;
   line.error = "zq: --clock takes 50 or 60, not \"" + std::string(value) + "\"\n";
+  return false;
+}
+
+bool parseTraceFrom(std::string_view value, CommandLine& line) {
+  unsigned address = 0;
+  bool octal = !value.empty() && value.size() <= 6;
+  for (char c : value) {
+    if (c < '0' || c > '7') octal = false;
+    address = address * 8 + unsigned(c - '0');
+  }
+  if (octal && address <= 0177777) {
+    line.traceFrom = uint16_t(address);
+    return true;
+  }
+  line.outcome = CommandLine::Outcome::refused;
+  line.error = "zq: --trace-from takes an octal address 0-177777, not \"" + std::string(value) + "\"\n";
+  return false;
+}
+
+bool parseTracePath(std::string_view value, CommandLine& line) {
+  if (!value.empty()) {
+    line.tracePath = std::string(value);
+    return true;
+  }
+  line.outcome = CommandLine::Outcome::refused;
+  line.error = "zq: --trace needs a file name\n";
   return false;
 }
 
@@ -47,11 +76,29 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       if (!parseClock(arguments[++i], line)) return line;
     } else if (argument.rfind("--clock=", 0) == 0) {
       if (!parseClock(std::string_view(argument).substr(8), line)) return line;
+    } else if (argument == "--trace" || argument == "--trace-from") {
+      if (i + 1 == arguments.size()) {
+        line.outcome = CommandLine::Outcome::refused;
+        line.error = "zq: " + argument + " needs a value\n";
+        return line;
+      }
+      const std::string& value = arguments[++i];
+      if (!(argument == "--trace" ? parseTracePath(value, line) : parseTraceFrom(value, line)))
+        return line;
+    } else if (argument.rfind("--trace=", 0) == 0) {
+      if (!parseTracePath(std::string_view(argument).substr(8), line)) return line;
+    } else if (argument.rfind("--trace-from=", 0) == 0) {
+      if (!parseTraceFrom(std::string_view(argument).substr(13), line)) return line;
     } else {
       line.outcome = CommandLine::Outcome::refused;
       line.error = "zq: unknown option " + argument + "\n";
       return line;
     }
+  }
+  if (line.traceFrom && line.tracePath.empty()) {
+    line.outcome = CommandLine::Outcome::refused;
+    line.error = "zq: --trace-from needs --trace FILE\n";
+    return line;
   }
   if (line.devices.empty()) line.outcome = CommandLine::Outcome::refused;
   return line;

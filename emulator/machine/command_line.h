@@ -1,11 +1,13 @@
 // zq's command line: options, then the device arguments (images, drive letters).
 //
-//   zq [--clock 50|60] RT11DEV [...]
+//   zq [--clock 50|60] [--trace FILE [--trace-from ADDR]] RT11DEV [...]
 //
 // Options may stand anywhere before "--"; every argument after "--" is a device, also one
-// that starts with "-". "--clock HZ" and "--clock=HZ" both work.
+// that starts with "-". "--clock HZ" and "--clock=HZ" both work, and so on.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@ struct CommandLine {
   Outcome outcome = Outcome::run;
   std::string error;                  // one line with "\n", or empty
   int clockHz = 0;                    // 0: no line clock
+  std::string tracePath;              // --trace: the instruction trace file, or empty
+  std::optional<uint16_t> traceFrom;  // --trace-from: trace from the first arrival here
   std::vector<std::string> devices;
 };
 

@@ -1,6 +1,6 @@
 // zq: the PDP-11 emulator on the terminal.
 //
-//   zq [--clock 50|60] RT11DEV [...]   each device an RT-11 volume image file (or a drive
+//   zq [options] RT11DEV [...]         each device an RT-11 volume image file (or a drive
 //                                      letter A:); command_line.h has the options
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 
 #include "command_line.h"
 #include "host_console.h"
+#include "instruction_trace.h"
 #include "start_up.h"
 #include "terminal_console.h"
 
@@ -39,6 +40,13 @@ int main(int argc, char** argv) {
     std::fputs(zq::kUsage, stderr);
     return 1;
   }
+  if (!line.tracePath.empty()) {
+    std::string error;
+    if (!zq::openInstructionTrace(line.tracePath, line.traceFrom, error)) {
+      std::fputs(error.c_str(), stderr);
+      return 1;
+    }
+  }
   zq::setProgramDirectory(executableDirectory());
 
   auto console = term::TerminalConsole::openOrExit(
@@ -50,5 +58,6 @@ int main(int argc, char** argv) {
   console->close();  // the terminal is back as it was
   zq::attachConsole(nullptr);
   std::fputs(lastScreen.c_str(), stdout);
+  std::fputs(zq::instructionTraceError().c_str(), stderr);
   return status;
 }

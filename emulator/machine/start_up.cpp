@@ -13,6 +13,7 @@
 #include "host_console.h"
 #include "idle_detector.h"
 #include "host_disk.h"
+#include "instruction_trace.h"
 #include "machine_services.h"
 #include "processor.h"
 #include "register_display.h"
@@ -185,7 +186,7 @@ void prepareEmulator(const std::vector<std::string>& arguments, int clockHz) {
 
 int startEmulator(const std::vector<std::string>& arguments, int clockHz) {
   prepareEmulator(arguments, clockHz);
-  const RunResult result = runProcessor();
+  const RunResult result = runMachine();
   hostConsole().refresh();
   closeUnits();
   return result.exitStatus;

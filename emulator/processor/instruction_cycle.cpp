@@ -40,9 +40,17 @@ struct RunProgress {
   RunResult result;
 };
 RunProgress progress;
-}  // namespace
 
-RunResult runProcessor(uint64_t maxInstructions) {
+// One instruction traced and not yet reported: its PC and words, taken before it ran.
+// Static for the same reason as `progress`.
+TracedInstruction pendingTrace;
+bool tracePending = false;
+
+// The cycle. Untraced, hot handlers chain to the next instruction. Traced, no handler
+// chains (the credit is always 0), and after each instruction, also one abandoned by a trap,
+// the hook gets it with the machine state after it.
+template <bool traced>
+RunResult runCycle(uint64_t maxInstructions, const TraceHook* hook) {
   using namespace detail;
   buildDispatchTable();
   std::jmp_buf reentry;
@@ -51,6 +59,7 @@ RunResult runProcessor(uint64_t maxInstructions) {
   progress = {{StopReason::instructionLimit, 0, 0}};
   const uint64_t outerRemaining = runRemaining;
   runRemaining = maxInstructions;
+  if constexpr (traced) tracePending = false;
 
   // A trapTo anywhere in the cycle comes back here with the vector entered; the next cycle
   // begins with the device service. PC lives in a local between instructions; it is stored
@@ -59,6 +68,12 @@ RunResult runProcessor(uint64_t maxInstructions) {
   _setjmp(reentry);
   settleChain();  // after a trap out of a chain of handlers
   chain = {0, 0};
+  if constexpr (traced) {
+    if (tracePending) {
+      tracePending = false;
+      (*hook)(pendingTrace);
+    }
+  }
   uint16_t pc = cpu.registers[kPC];
   for (;;) {
     if (runRemaining == 0) [[unlikely]] {
@@ -80,13 +95,26 @@ RunResult runProcessor(uint64_t maxInstructions) {
       if (outcome == kServiceTrap) continue;  // the handler starts with the next service call
     }
     const uint16_t insn = readWordRaw(pc);
+    if constexpr (traced) {
+      pendingTrace = {pc,
+                      {insn, readWordRaw(uint16_t(pc + 2)), readWordRaw(uint16_t(pc + 4))}};
+      tracePending = true;
+    }
     pc = uint16_t(pc + 2);
     --runRemaining;
-    const int32_t credit = int32_t(std::min<uint64_t>(uint64_t(timer.countdown - 1), runRemaining));
-    chain = {credit, credit};
-    pc = dispatchTable[insn](insn, pc);
-    settleChain();
-    chain = {0, 0};
+    if constexpr (traced) {
+      pc = dispatchTable[insn](insn, pc);
+      cpu.registers[kPC] = pc;
+      tracePending = false;
+      (*hook)(pendingTrace);
+    } else {
+      const int32_t credit =
+          int32_t(std::min<uint64_t>(uint64_t(timer.countdown - 1), runRemaining));
+      chain = {credit, credit};
+      pc = dispatchTable[insn](insn, pc);
+      settleChain();
+      chain = {0, 0};
+    }
   }
   cpu.registers[kPC] = pc;
 
@@ -104,6 +132,14 @@ RunResult runProcessor(uint64_t maxInstructions) {
   totalInstructions += executed;
   progress.result.instructions = executed;
   return progress.result;
+}
+
+}  // namespace
+
+RunResult runProcessor(uint64_t maxInstructions) { return runCycle<false>(maxInstructions, nullptr); }
+
+RunResult runProcessorTraced(const TraceHook& hook, uint64_t maxInstructions) {
+  return runCycle<true>(maxInstructions, &hook);
 }
 
 }  // namespace zq

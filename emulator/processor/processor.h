@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 #include "device_bus.h"
@@ -46,6 +47,19 @@ void startProcessor();
 // execute, for ever or until one of the StopReasons. Can be called again to continue; the
 // machine state carries over exactly (the device countdowns included).
 RunResult runProcessor(uint64_t maxInstructions = kNoLimit);
+
+// An instruction as it stood before it ran: its address and the three words from there (the
+// instruction word and the index or immediate words it may take).
+struct TracedInstruction {
+  uint16_t pc;
+  uint16_t words[3];
+};
+using TraceHook = std::function<void(const TracedInstruction&)>;
+
+// runProcessor one instruction at a time, for tracing: after every instruction executed,
+// also one that a trap abandoned, `hook` gets it while cpu, the PSW and memory show the
+// state after it (PC included). A separate loop: runProcessor itself does not slow down.
+RunResult runProcessorTraced(const TraceHook& hook, uint64_t maxInstructions = kNoLimit);
 
 // What the decoder yields for an opcode: one value per instruction of the opcode map.
 enum class InstructionKind : uint8_t {

@@ -9,7 +9,8 @@
 
 #include "cp866.h"
 #include "directory.h"
-#include "diskette.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "dos_files.h"
 #include "dos_side.h"
 #include "keyboard.h"
@@ -109,11 +110,11 @@ const MessageList& transferMessages() {
 }
 
 CopyResult copyToDos(int index) {
-  if (volume::transferBuffer().blocks <= 0) return report(kCopyNoMemory);
+  if (transferBuffer().blocks <= 0) return report(kCopyNoMemory);
   char rtName[11] = {};
   volume::DosDateTime date;
   int start = 0, length = 0;
-  volume::getFileInfo(index, rtName, &date, &start, &length);
+  getFileInfo(index, rtName, &date, &start, &length);
   std::string name = rtName;
   // A name without type keeps its full stop in the RT-11 text; DOS drops it.
   if (name.size() > 1 && name.back() == '.') name.pop_back();
@@ -128,12 +129,12 @@ CopyResult copyToDos(int index) {
     return report(kCopyCannotCreate);
   }
 
-  const volume::TransferBuffer& tb = volume::transferBuffer();
-  uint8_t* block = volume::blockBuffer();
+  const TransferBuffer& tb = transferBuffer();
+  uint8_t* block = blockBuffer();
   CopyResult result = kCopyDone;
   for (int n = length, s = start; n > 0 && result == kCopyDone;) {
     const int k = std::min(n, tb.blocks);
-    if (volume::readBlocks(tb.data, k, s) != 0) {
+    if (readBlocks(tb.data, k, s) != 0) {
       result = report(kCopyRt11ReadError);
       break;
     }
@@ -167,7 +168,7 @@ CopyResult copyToDos(int index) {
 CopyResult copyToRt11(int index) {
   const host::SearchResult* entry = dosSearchResult(index);
   if (!entry) return kCopyDone;
-  if (volume::transferBuffer().blocks <= 0) return report(kCopyNoMemory);
+  if (transferBuffer().blocks <= 0) return report(kCopyNoMemory);
   // The block count in full width: a host file never wraps to a small RT-11 file.
   const uint64_t blocks64 = (entry->size + 511) / 512;
 
@@ -177,14 +178,14 @@ CopyResult copyToRt11(int index) {
   uint16_t words[3];
   volume::parseFileName(nameText.c_str(), words);
 
-  const volume::DirectoryState& dir = volume::directoryState();
+  const volume::DirectoryState& dir = directoryState();
   if (blocks64 > kLargestRt11File || blocks64 > uint64_t(std::max(dir.freeBlocks, 0))) {
     return report(kCopyNoRoom);
   }
   const int blocks = int(blocks64);
   int start = 0;
   int size = blocks;
-  const int room = volume::allocateSpace(words, &start, &size);
+  const int room = allocateSpace(words, &start, &size);
   if (room == 2) {
     const std::string question = cp866(" файл  ") + entry->name + cp866(" перезаписать?");
     if (!confirmBox("", question, 1)) return kCopyDeclined;
@@ -195,8 +196,8 @@ CopyResult copyToRt11(int index) {
   int handle = -1;
   if (host::openFile(entry->hostName, &handle) != 0) return report(kCopyCannotOpen);
 
-  const volume::TransferBuffer& tb = volume::transferBuffer();
-  uint8_t* block = volume::blockBuffer();
+  const TransferBuffer& tb = transferBuffer();
+  uint8_t* block = blockBuffer();
   bool more = true;
   for (int n = blocks; n > 0;) {
     const int k = std::min(n, tb.blocks);
@@ -216,7 +217,7 @@ CopyResult copyToRt11(int index) {
       }
       std::memcpy(tb.data + size_t(b) * kBlock, block, kBlock);
     }
-    if (volume::writeBlocks(tb.data, k, start) != 0) {
+    if (writeBlocks(tb.data, k, start) != 0) {
       // Blocks that did not reach the diskette are never entered: an RT-11 file of the
       // same name stays as it was.
       host::closeFile(handle);
@@ -229,7 +230,7 @@ CopyResult copyToRt11(int index) {
   host::FileDateTime date;
   if (host::getFileDateTime(handle, &date) != 0) date = host::FileDateTime{0, host::makeDosDate(1980, 1, 1)};
   CopyResult result = kCopyDone;
-  if (volume::enterFile(words, blocks, toVolume(date)) != 0) result = report(kCopyDirectoryError);
+  if (enterFile(words, blocks, toVolume(date)) != 0) result = report(kCopyDirectoryError);
   host::closeFile(handle);
   return result;
 }
@@ -245,7 +246,7 @@ void copyFile() {
       ps.rtNeedsRead = false;
     }
   }
-  if (volume::allocTransferBuffer() != 0) {
+  if (allocTransferBuffer() != 0) {
     report(kCopyNoMemory);
     return;
   }
@@ -254,7 +255,7 @@ void copyFile() {
   } else {
     copyToRt11(panel(kDosPanel).cursor);
   }
-  if (volume::freeTransferBuffer() != 0) fatalExit(messages::notWorking(), kExitNotWorking);
+  if (freeTransferBuffer() != 0) fatalExit(messages::notWorking(), kExitNotWorking);
   if (active == kRtPanel) {
     refreshPanel(kDosPanel);
   } else {
@@ -278,7 +279,7 @@ int enterFileDialog() {
   const std::string name = readLine(12);
   int result = 1;
   uint16_t start = 0, size = 0;
-  if (!name.empty() && volume::checkEntryName(name.c_str()) == 0) {
+  if (!name.empty() && checkEntryName(name.c_str()) == 0) {
     start = readNumberAt(4);
     size = readNumberAt(5);
     result = 0;
@@ -292,7 +293,7 @@ int enterFileDialog() {
                            cp866("размер (в блоках)  ") + decimal(int16_t(size)) + "\r\n" +
                            cp866("     Вы согласны ?(Y/N)");
   if (!confirmBox(cp866(" проверьте себя: "), text, 4)) return 1;
-  return volume::enterFileAt(name.c_str(), start, size) == 0 ? 0 : 1;
+  return enterFileAt(name.c_str(), start, size) == 0 ? 0 : 1;
 }
 
 }  // namespace shell

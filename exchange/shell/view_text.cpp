@@ -179,7 +179,9 @@ RowStart previousRowStart(PagedReader& in, RowStart here, Encoding e) {
 
 bool shiftedAt(PagedReader& in, uint64_t offset, Encoding e) {
   if (e != Encoding::kKoi7) return false;
-  for (uint64_t k = std::min(offset, in.size()); k > 0; --k) {
+  const uint64_t from = std::min(offset, in.size());
+  const uint64_t stop = from > kShiftSearchLimit ? from - kShiftSearchLimit : 0;
+  for (uint64_t k = from; k > stop; --k) {
     const int b = in.at(k - 1);
     if (b == kShiftOut) return true;
     if (b == kShiftIn) return false;

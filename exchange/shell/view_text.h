@@ -89,7 +89,10 @@ struct RowStart {
 };
 // The row before the row starting at `here` (the start of the file stays where it is).
 RowStart previousRowStart(PagedReader& in, RowStart here, Encoding e);
-// KOI-7: whether SO is in force at `offset` (the last SO or SI before it decides).
+// KOI-7: whether SO is in force at `offset` (the last SO or SI before it decides). The
+// search goes back at most kShiftSearchLimit bytes (more than any RT-11 file holds);
+// further back the Latin set is taken.
+constexpr uint64_t kShiftSearchLimit = uint64_t(64) << 20;
 bool shiftedAt(PagedReader& in, uint64_t offset, Encoding e);
 
 // Hex rows: 16 bytes each, the offset in octal (RT-11 files) or hexadecimal (host files),

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "diskette.h"
+#include "block_device.h"
 #include "directory_walk.h"
 #include "memory_service.h"
 
@@ -76,9 +76,6 @@ int releaseListAreas(DirectoryState& d) {
     area = nullptr;
   };
   giveBack(d.records);
-  giveBack(d.lines);
-  giveBack(d.lineLocation);
-  giveBack(d.marks);
   d.entryCount = 0;
   return refused;
 }

@@ -1,7 +1,5 @@
 #include <cstring>
-#include <ctime>
 
-#include "diskette.h"
 #include "directory.h"
 #include "directory_walk.h"
 
@@ -40,19 +38,8 @@ void tidyAfterSplit(DirectoryState& d) {
   countEntries(d);
 }
 
-CalendarDate systemToday() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
-
-CalendarDate (*dateSource)() = systemToday;
-
 }  // namespace
 
-void setDateSource(CalendarDate (*source)()) { dateSource = source ? source : systemToday; }
-CalendarDate today() { return dateSource(); }
 
 void getFileInfo(const DirectoryState& d, int index, char* dosName, DosDateTime* dateTime,
                  int* startBlock,
@@ -352,11 +339,10 @@ int placeAt(DirectoryState& d, const uint16_t* nameWords, int start, int size, u
   return 2;
 }
 
-int enterFileAt(DirectoryState& d, const char* nameText, int start, int size) {
+int enterFileAt(DirectoryState& d, const char* nameText, int start, int size, uint16_t date) {
   uint16_t words[3];
   (void)parseFileName(nameText, words);
-  const CalendarDate t = today();
-  if (placeAt(d, words, start, size, makeRt11Date(t.year, t.month, t.day)) != 0) return 2;
+  if (placeAt(d, words, start, size, date) != 0) return 2;
   return writeDirectory(d) == 0 ? 0 : 1;
 }
 

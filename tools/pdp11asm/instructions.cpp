@@ -124,4 +124,8 @@ const Instruction* findInstruction(std::string_view mnemonic) {
   return nullptr;
 }
 
+void forEachInstruction(const std::function<void(const Instruction&)>& visit) {
+  for (const Instruction& i : kInstructions) visit(i);
+}
+
 }  // namespace pdp11asm

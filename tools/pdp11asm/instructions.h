@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace pdp11asm {
@@ -43,5 +44,9 @@ struct Instruction {
 
 // The instruction of an upper-case mnemonic, or nullptr.
 const Instruction* findInstruction(std::string_view mnemonic);
+
+// Calls `visit` with every instruction of the table, in table order (an alias after the
+// name it shares an opcode with: BCC before BHIS).
+void forEachInstruction(const std::function<void(const Instruction&)>& visit);
 
 }  // namespace pdp11asm

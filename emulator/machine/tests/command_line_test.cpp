@@ -43,8 +43,41 @@ TEST(CommandLine, OptionsAndDevices) {
 TEST(CommandLine, UsageNamesEveryOption) {
   const std::string usage = zq::kUsage;
   EXPECT_EQ(usage.rfind("ZQ: Usage: ZQ [--clock 50|60] RT11DEV [...]\n", 0), 0u);
-  for (const char* option : {"--clock HZ", "--help", "--  "})
+  for (const char* option : {"--clock HZ", "--trace FILE", "--trace-from ADDR", "--help", "--  "})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+TEST(CommandLine, TraceOptions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    Outcome outcome;
+    std::string tracePath;
+    std::optional<uint16_t> traceFrom;
+    std::string error;
+  } cases[] = {
+      {{"--trace", "t.txt", "a.dsk"}, Outcome::run, "t.txt", std::nullopt, ""},
+      {{"a.dsk", "--trace=t.txt", "--trace-from", "200"}, Outcome::run, "t.txt", 0200, ""},
+      {{"--trace-from=177776", "--trace", "t", "a.dsk"}, Outcome::run, "t", 0177776, ""},
+      {{"--trace-from", "0", "--trace", "t", "a.dsk"}, Outcome::run, "t", 0, ""},
+      {{"--trace-from", "200", "a.dsk"}, Outcome::refused, "", 0200,
+       "zq: --trace-from needs --trace FILE\n"},
+      {{"--trace", "t", "--trace-from", "1000000", "a.dsk"}, Outcome::refused, "t", std::nullopt,
+       "zq: --trace-from takes an octal address 0-177777, not \"1000000\"\n"},
+      {{"--trace", "t", "--trace-from=208", "a.dsk"}, Outcome::refused, "t", std::nullopt,
+       "zq: --trace-from takes an octal address 0-177777, not \"208\"\n"},
+      {{"--trace", "t", "--trace-from=", "a.dsk"}, Outcome::refused, "t", std::nullopt,
+       "zq: --trace-from takes an octal address 0-177777, not \"\"\n"},
+      {{"--trace=", "a.dsk"}, Outcome::refused, "", std::nullopt, "zq: --trace needs a file name\n"},
+      {{"a.dsk", "--trace"}, Outcome::refused, "", std::nullopt, "zq: --trace needs a value\n"},
+  };
+  for (const Case& c : cases) {
+    const zq::CommandLine line = zq::parseCommandLine(c.arguments);
+    const std::string what = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.outcome, c.outcome) << what;
+    EXPECT_EQ(line.tracePath, c.tracePath) << what;
+    EXPECT_EQ(line.traceFrom, c.traceFrom) << what;
+    EXPECT_EQ(line.error, c.error) << what;
+  }
 }
 
 }  // namespace

@@ -14,7 +14,8 @@
 #include <thread>
 
 #include "directory.h"
-#include "diskette.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "image_diskette.h"
 #include "shell_test_support.h"
 #include "tmux_driver.h"
@@ -49,22 +50,22 @@ bool readImage(const fs::path& image, std::vector<RtFile>* files) {
   diskette::ImageDiskette& drives = diskette::imageDrives();
   const std::string saved = drives.imagePath(0);
   drives.setImagePath(0, image.string());
-  volume::selectFormat(1, 0);
-  bool ok = volume::initDirectoryState() == 0 && volume::readDirectory() == 0;
+  shell::selectFormat(1, 0);
+  bool ok = shell::initDirectoryState() == 0 && shell::readDirectory() == 0;
   if (ok) {
-    const volume::DirectoryState& d = volume::directoryState();
+    const volume::DirectoryState& d = shell::directoryState();
     for (int i = 0; i < d.entryCount; ++i) {
       if (d.records[i].date == 0 && std::string(d.records[i].name, 8) == "<unused>") continue;
       RtFile f;
       char name[11];
       volume::DosDateTime when;
-      volume::getFileInfo(i, name, &when, &f.start, &f.length);
+      shell::getFileInfo(i, name, &when, &f.start, &f.length);
       f.name = name;
       f.year = volume::rt11Year(d.records[i].date);
       f.month = volume::rt11Month(d.records[i].date);
       f.day = volume::rt11Day(d.records[i].date);
       f.data.resize(size_t(f.length) * 512);
-      if (f.length > 0) volume::readBlocks(f.data.data(), f.length, f.start);
+      if (f.length > 0) shell::readBlocks(f.data.data(), f.length, f.start);
       files->push_back(f);
     }
   }
@@ -238,6 +239,47 @@ TEST_F(KovaInTmux, AnRk05DiskOpensAsAPlainImage) {
   ASSERT_TRUE(tmux_.waitForText("117 files 3312 blocks; 1450 free")) << tmux_.capture();
   EXPECT_NE(tmux_.capture().find("SWAP  .SYS   25  1-Feb-82"), std::string::npos)
       << tmux_.capture();
+  quit();
+}
+
+TEST_F(KovaInTmux, MarkByPatternCopyTheGroupAndViewAFile) {
+  if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
+  fs::path image = copyImage(sample(), "a.dsk");
+  std::vector<RtFile> files;
+  ASSERT_TRUE(readImage(image, &files));
+  startKova({"../a.dsk"});
+  press("Tab");
+  ASSERT_TRUE(tmux_.waitForText("4 files")) << tmux_.capture();
+  press("+");
+  ASSERT_TRUE(tmux_.waitForText("шаблон имени")) << tmux_.capture();
+  for (int i = 0; i < 3; ++i) press("BSpace");
+  type("*.TXT");
+  press("Enter");
+  ASSERT_TRUE(tmux_.waitForText("помечено: файлов 3, блоков 4")) << tmux_.capture();
+  press("F5");
+  ASSERT_TRUE(tmux_.waitForText("копировать помеченные файлы (3)?")) << tmux_.capture();
+  press("y");
+  ASSERT_TRUE(tmux_.waitForText("NOTES   .TXT")) << tmux_.capture();
+  // The marks are gone: the status line counts the files again.
+  EXPECT_NE(tmux_.capture().find("4 files 5 blocks; 1581 free"), std::string::npos) << tmux_.capture();
+  for (const char* name : {"README.TXT", "KEYS.TXT", "NOTES.TXT"}) {
+    const RtFile* f = findFile(files, name);
+    ASSERT_NE(f, nullptr) << name;
+    EXPECT_EQ(readAll(host_ / name), f->data) << name;
+    const std::tm date = localDate(host_ / name);
+    EXPECT_EQ(date.tm_year + 1900, f->year) << name;
+    EXPECT_EQ(date.tm_mon + 1, f->month) << name;
+    EXPECT_EQ(date.tm_mday, f->day) << name;
+  }
+  EXPECT_FALSE(fs::exists(host_ / "HELLO.MAC"));
+  // F3 on the first file and back.
+  const std::string panels = tmux_.capture();
+  press("F3");
+  ASSERT_TRUE(tmux_.waitForText("Кодировка KOI-7")) << tmux_.capture();
+  EXPECT_NE(tmux_.capture().find("THIS IS THE SAMPLE DISKETTE"), std::string::npos);
+  press("Escape");
+  ASSERT_TRUE(waitGone("Кодировка KOI-7")) << tmux_.capture();
+  EXPECT_EQ(tmux_.capture(), panels);
   quit();
 }
 

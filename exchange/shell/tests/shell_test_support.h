@@ -25,7 +25,7 @@ class ScriptedConsole : public term::Console {
  public:
   explicit ScriptedConsole(int rows = 25) : screen_(rows) {}
   term::Screen& screen() override { return screen_; }
-  bool keyWaiting() override { return !keys_.empty() && keys_.front().ahead; }
+  bool keyWaiting() override;
   term::Key readKey() override;
   bool waitForKey(int) override { return !keys_.empty(); }
   uint8_t shiftState() override { return shifts_; }
@@ -38,6 +38,9 @@ class ScriptedConsole : public term::Console {
   void typeText(const std::string& cp866);
   // A key already waiting (typed while the previous command ran).
   void typeAhead(term::Key k) { keys_.push_back({k, true}); }
+  // A key typed while a command runs: it is waiting once the program has asked whether
+  // a key waits `polls` times more (so a test can press a key in the middle of a command).
+  void typeDuring(term::Key k, int polls) { keys_.push_back({k, true, polls}); }
   size_t pending() const { return keys_.size(); }
 
   // The screen as it was each time a key was taken (UTF-8, rows joined by '\n').
@@ -49,6 +52,7 @@ class ScriptedConsole : public term::Console {
   struct Scripted {
     term::Key key;
     bool ahead;
+    int polls = 0;
   };
   term::Screen screen_;
   std::deque<Scripted> keys_;

@@ -252,7 +252,7 @@ TEST_F(ViewerTest, HelpListsTheKeysOfBothPanels) {
   start();
   const std::vector<term::Cell> before = cells();
   const auto s = screensWhile({fKey(1), keyOf('x')});
-  for (const char* key : {"F3      просмотр файла", "F6      переименовать файл",
+  for (const char* key : {"F3      просмотр (F4 hex, F8 кодировка)", "F6      переименовать файл",
                           "RT11: занести файл в каталог", "MS-DOS: создать подкаталог",
                           "+ -     пометить / снять по шаблону"}) {
     EXPECT_NE(s[1].find(key), std::string::npos) << key;

@@ -1,0 +1,207 @@
+#include "arguments.h"
+
+#include <charconv>
+
+#include "formats.h"
+
+namespace cli {
+namespace {
+
+// Options a command takes, as bits.
+enum OptionBit : unsigned {
+  kOptFull = 1u << 0,
+  kOptLower = 1u << 1,
+  kOptOutput = 1u << 2,
+  kOptBlocks = 1u << 3,
+  kOptForce = 1u << 4,
+};
+
+struct CommandRow {
+  const char* name;
+  Command command;
+  int minOperands;
+  int maxOperands;  // -1: any number
+  unsigned options;
+  const char* missing;  // what a missing operand is called
+};
+
+constexpr CommandRow kCommands[] = {
+    {"ls", Command::List, 0, -1, kOptFull, ""},
+    {"get", Command::Get, 1, -1, kOptLower | kOptOutput, "a file pattern"},
+    {"put", Command::Put, 1, -1, 0, "a host file"},
+    {"rm", Command::Remove, 1, -1, 0, "a file pattern"},
+    {"init", Command::Init, 0, 0, kOptBlocks | kOptForce, ""},
+    {"info", Command::Info, 0, 0, 0, ""},
+    {"check", Command::Check, 0, 0, 0, ""},
+};
+
+Arguments usage(std::string error) {
+  Arguments a;
+  a.action = Arguments::Action::Usage;
+  a.error = std::move(error);
+  return a;
+}
+
+std::optional<long> parseBlockCount(std::string_view text) {
+  long value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+Arguments parseArguments(std::span<const std::string> args) {
+  Arguments out;
+  Request& r = out.request;
+  const CommandRow* row = nullptr;
+  std::vector<std::string> words;  // the command's image and operands
+  unsigned given = 0;              // options seen, for the check against the command
+  bool optionsEnded = false;
+
+  for (size_t k = 0; k < args.size(); ++k) {
+    const std::string& arg = args[k];
+    std::string_view option = arg;
+    std::string_view inlineValue;
+    bool hasInlineValue = false;
+    if (!optionsEnded && option.starts_with("--")) {
+      if (size_t eq = option.find('='); eq != std::string_view::npos) {
+        inlineValue = option.substr(eq + 1);
+        option = option.substr(0, eq);
+        hasInlineValue = true;
+      }
+    }
+    // The value of an option that takes one: inline or the next word.
+    auto value = [&](std::string_view name, std::string* into) -> bool {
+      if (hasInlineValue) {
+        *into = std::string(inlineValue);
+        return true;
+      }
+      if (k + 1 >= args.size()) {
+        out.error = std::string(name) + " needs a value";
+        return false;
+      }
+      *into = args[++k];
+      return true;
+    };
+    auto noValue = [&](std::string_view name) -> bool {
+      if (!hasInlineValue) return true;
+      out.error = std::string(name) + " takes no value";
+      return false;
+    };
+
+    if (optionsEnded || arg == "-" || !arg.starts_with("-")) {
+      if (row == nullptr) {
+        for (const CommandRow& c : kCommands)
+          if (arg == c.name) row = &c;
+        if (row == nullptr) return usage("unknown command '" + arg + "'");
+        r.command = row->command;
+      } else {
+        words.push_back(arg);
+      }
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+    } else if (option == "--help" || arg == "-h") {
+      if (!noValue(option)) return usage(out.error);
+      out.action = Arguments::Action::Help;
+      return out;
+    } else if (option == "--version") {
+      if (!noValue(option)) return usage(out.error);
+      out.action = Arguments::Action::Version;
+      return out;
+    } else if (option == "--format") {
+      std::string text;
+      if (!value(option, &text)) return usage(out.error);
+      r.format = volume::formatByName(text);
+      if (!r.format)
+        return usage("unknown format '" + text + "' (MY, MZ, DZ, DZup, RX01, RX02 or IMG)");
+    } else if (option == "--full") {
+      if (!noValue(option)) return usage(out.error);
+      r.full = true;
+      given |= kOptFull;
+    } else if (option == "--lower") {
+      if (!noValue(option)) return usage(out.error);
+      r.lower = true;
+      given |= kOptLower;
+    } else if (arg == "-o" || option == "--output") {
+      if (!value(arg == "-o" ? "-o" : "--output", &r.outputDir)) return usage(out.error);
+      if (r.outputDir.empty()) return usage("-o needs a directory");
+      given |= kOptOutput;
+    } else if (option == "--blocks") {
+      std::string text;
+      if (!value(option, &text)) return usage(out.error);
+      r.blocks = parseBlockCount(text);
+      if (!r.blocks || *r.blocks < kMinVolumeBlocks || *r.blocks > kMaxVolumeBlocks)
+        return usage("--blocks needs a number from " + std::to_string(kMinVolumeBlocks) +
+                     " to " + std::to_string(kMaxVolumeBlocks) + ", not '" + text + "'");
+      given |= kOptBlocks;
+    } else if (option == "--force") {
+      if (!noValue(option)) return usage(out.error);
+      r.force = true;
+      given |= kOptForce;
+    } else {
+      return usage("unknown option '" + arg + "'");
+    }
+  }
+
+  if (row == nullptr) return usage("no command given");
+  if (unsigned wrong = given & ~row->options; wrong != 0) {
+    const char* name = (wrong & kOptFull)     ? "--full"
+                       : (wrong & kOptLower)  ? "--lower"
+                       : (wrong & kOptOutput) ? "-o"
+                       : (wrong & kOptBlocks) ? "--blocks"
+                                              : "--force";
+    return usage(std::string(name) + " does not belong to '" + row->name + "'");
+  }
+  if (words.empty()) return usage(std::string("'") + row->name + "' needs an image file");
+  r.image = words.front();
+  r.operands.assign(words.begin() + 1, words.end());
+  const int operands = int(r.operands.size());
+  if (operands < row->minOperands)
+    return usage(std::string("'") + row->name + "' needs " + row->missing);
+  if (row->maxOperands >= 0 && operands > row->maxOperands)
+    return usage(std::string("'") + row->name + "' takes only the image, not '" +
+                 r.operands[size_t(row->maxOperands)] + "'");
+  out.action = Arguments::Action::Run;
+  return out;
+}
+
+std::string usageText() {
+  return
+      "Usage: rt11 COMMAND IMAGE [ARGUMENTS] [OPTIONS]\n"
+      "Lists, copies and removes files on RT-11 volume images, and initialises them.\n"
+      "\n"
+      "Commands:\n"
+      "  ls IMAGE [PATTERN...]        list files (--full: start blocks, unused areas,\n"
+      "                               tentative and protected files)\n"
+      "  get IMAGE PATTERN... [-o DIR] [--lower]\n"
+      "                               copy files out, with their dates\n"
+      "  put IMAGE FILE...            copy host files in, dated by their modification time\n"
+      "  rm IMAGE PATTERN...          remove files\n"
+      "  init IMAGE [--blocks N] [--force]\n"
+      "                               write an empty directory (creates a missing image;\n"
+      "                               a volume holding files only with --force)\n"
+      "  info IMAGE                   home block, directory segments, counts\n"
+      "  check IMAGE                  test the directory; exit status 1 on a fault\n"
+      "\n"
+      "Options:\n"
+      "  --format MY|MZ|DZ|DZup|RX01|RX02|IMG\n"
+      "                               the image's layout; without it the size decides:\n"
+      "                               819200 bytes MY, 409600 MZ, 256256 RX01, 512512 RX02,\n"
+      "                               any other size a plain image (IMG)\n"
+      "  -o DIR, --output DIR         get: the host directory to write to\n"
+      "  --lower                      get: lower-case host names\n"
+      "  --blocks N                   init: the volume's size in blocks (15 to 65535)\n"
+      "  --force                      init: also over a volume that holds files\n"
+      "  --help, --version\n"
+      "\n"
+      "Patterns: * stands for any run of characters, % for one; either case.\n"
+      "  '*.MAC' every MAC file, 'A%%.*' three-letter names beginning with A, '*' all.\n"
+      "\n"
+      "Exit status: 0 done, 1 failed, 2 wrong usage.\n";
+}
+
+}  // namespace cli

@@ -1,0 +1,83 @@
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "copy_messages.h"
+#include "file_transfer.h"
+#include "open_volume.h"
+#include "report.h"
+#include "selection.h"
+
+namespace cli {
+namespace {
+
+// The host name of an RT-11 file: NAME.TYP, NAME for a file without a type.
+std::string hostNameOf(const volume::Entry& e, bool lower) {
+  std::string name = e.name.text();
+  if (!name.empty() && name.back() == '.') name.pop_back();
+  if (lower)
+    for (char& c : name)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return name;
+}
+
+bool sameFile(const struct stat& a, const std::string& path) {
+  struct stat b {};
+  return ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+int getCommand(const Request& request) {
+  OpenVolume v;
+  if (!v.open(request, OpenVolume::Use::kRead)) return kExitFailed;
+
+  const std::string dir = request.outputDir.empty() ? "." : request.outputDir;
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return fail(v.path(), dir + ": no such folder");
+
+  std::vector<volume::Entry> files;
+  std::vector<std::string> names;
+  for (const volume::Entry& e : v.volume().list()) {
+    if (!e.isFile()) continue;
+    files.push_back(e);
+    names.push_back(e.name.text());
+  }
+  const Selection s = selectByPatterns(names, request.operands);
+  for (const std::string& p : s.unmatched) fail(v.path(), p + ": no such file");
+  if (!s.unmatched.empty()) return kExitFailed;
+
+  // Every target is known to be fit before the first file is written.
+  struct stat imageStat {};
+  (void)::stat(v.path().c_str(), &imageStat);
+  std::vector<std::string> targets;
+  for (size_t k : s.picked) {
+    const std::string name = hostNameOf(files[k], request.lower);
+    if (name.empty() || name[0] == '.')
+      return fail(v.path(), names[k] + ": has no name a host file can take");
+    targets.push_back(dir + "/" + name);
+    if (sameFile(imageStat, targets.back()))
+      return fail(v.path(), names[k] + ": would replace the image itself");
+  }
+
+  std::vector<uint8_t> buffer(size_t(256) * volume::kBlockBytes);
+  const volume::CopyBuffer copyBuffer{buffer.data(), 256};
+  for (size_t n = 0; n < s.picked.size(); ++n) {
+    const volume::Entry& e = files[s.picked[n]];
+    const volume::CopyOutcome o = volume::copyToHost(v.volume(), e, targets[n], copyBuffer);
+    if (o.result != volume::CopyResult::kDone)
+      return fail(v.path(), names[s.picked[n]] + ": " +
+                                (o.result == volume::CopyResult::kNoRoom
+                                     ? std::string("no room on the host disk")
+                                     : describeCopy(o.result)));
+    if (o.closeFailed)
+      return fail(v.path(), names[s.picked[n]] + ": the host file " + targets[n] +
+                                " could not be completed");
+  }
+  return kExitDone;
+}
+
+}  // namespace cli

@@ -1,0 +1,40 @@
+// A command's image opened and its directory read, with the verdict in words. Every
+// failure has been told (rt11: IMAGE: ...) by the time open() returns false.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "arguments.h"
+#include "image.h"
+#include "volume.h"
+
+namespace cli {
+
+// What the directory's verdict means, in a few words ("segments form a loop").
+std::string describeVerdict(volume::DirectoryResult verdict);
+// The verdict lets a command change the volume: the directory was accepted and describes
+// no block beyond the volume's end.
+bool verdictAllowsChanges(volume::DirectoryResult verdict);
+
+class OpenVolume {
+ public:
+  enum class Use { kRead, kChange };
+
+  // Opens the request's image and reads its directory. With kChange the image must be
+  // writable and its directory fit to change.
+  [[nodiscard]] bool open(const Request& request, Use use);
+
+  volume::Volume& volume() { return *volume_; }
+  Image& image() { return image_; }
+  volume::DirectoryResult verdict() const { return verdict_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  Image image_;
+  std::unique_ptr<volume::Volume> volume_;
+  volume::DirectoryResult verdict_ = volume::kDirectoryReadError;
+};
+
+}  // namespace cli

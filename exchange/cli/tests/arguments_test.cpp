@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "arguments.h"
+#include "formats.h"
+
+namespace cli {
+namespace {
+
+std::vector<std::string> words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+Arguments parse(const std::string& line) {
+  auto w = words(line);
+  return parseArguments(w);
+}
+
+TEST(Arguments, ReadsEachCommandWithItsOperandsAndOptions) {
+  Arguments a = parse("ls disk.dsk *.SAV *.SYS --full");
+  ASSERT_EQ(a.action, Arguments::Action::Run) << a.error;
+  EXPECT_EQ(a.request.command, Command::List);
+  EXPECT_EQ(a.request.image, "disk.dsk");
+  EXPECT_EQ(a.request.operands, (std::vector<std::string>{"*.SAV", "*.SYS"}));
+  EXPECT_TRUE(a.request.full);
+  EXPECT_FALSE(a.request.format);
+
+  a = parse("--format RX01 get x.dsk -o out --lower *.*");
+  ASSERT_EQ(a.action, Arguments::Action::Run) << a.error;
+  EXPECT_EQ(a.request.command, Command::Get);
+  EXPECT_EQ(a.request.format, volume::kFormatRX01);
+  EXPECT_EQ(a.request.outputDir, "out");
+  EXPECT_TRUE(a.request.lower);
+  EXPECT_EQ(a.request.operands, (std::vector<std::string>{"*.*"}));
+
+  a = parse("init new.dsk --blocks=4872 --force --format=img");
+  ASSERT_EQ(a.action, Arguments::Action::Run) << a.error;
+  EXPECT_EQ(a.request.command, Command::Init);
+  EXPECT_EQ(a.request.blocks, 4872);
+  EXPECT_TRUE(a.request.force);
+  EXPECT_EQ(a.request.format, volume::kFormatIMG);
+
+  // After "--" a word beginning with a dash is an operand.
+  a = parse("put x.dsk -- -odd.txt");
+  ASSERT_EQ(a.action, Arguments::Action::Run) << a.error;
+  EXPECT_EQ(a.request.operands, (std::vector<std::string>{"-odd.txt"}));
+
+  EXPECT_EQ(parse("rm x.dsk A.MAC").request.command, Command::Remove);
+  EXPECT_EQ(parse("info x.dsk").request.command, Command::Info);
+  EXPECT_EQ(parse("check x.dsk").request.command, Command::Check);
+}
+
+TEST(Arguments, HelpAndVersionWinWherever) {
+  EXPECT_EQ(parse("--help").action, Arguments::Action::Help);
+  EXPECT_EQ(parse("ls x.dsk -h").action, Arguments::Action::Help);
+  EXPECT_EQ(parse("--version").action, Arguments::Action::Version);
+  EXPECT_EQ(parse("get --version").action, Arguments::Action::Version);
+}
+
+TEST(Arguments, RefusesWrongUsageWithAReason) {
+  const struct {
+    const char* line;
+    const char* error;
+  } cases[] = {
+      {"", "no command given"},
+      {"copy x.dsk", "unknown command 'copy'"},
+      {"ls", "'ls' needs an image file"},
+      {"get x.dsk", "'get' needs a file pattern"},
+      {"put x.dsk", "'put' needs a host file"},
+      {"rm x.dsk", "'rm' needs a file pattern"},
+      {"info x.dsk extra", "'info' takes only the image, not 'extra'"},
+      {"ls x.dsk --lower", "--lower does not belong to 'ls'"},
+      {"get x.dsk A --full", "--full does not belong to 'get'"},
+      {"rm x.dsk A --force", "--force does not belong to 'rm'"},
+      {"ls x.dsk --colour", "unknown option '--colour'"},
+      {"ls x.dsk --format", "--format needs a value"},
+      {"ls x.dsk --format RX03", "unknown format 'RX03' (MY, MZ, DZ, DZup, RX01, RX02 or IMG)"},
+      {"ls x.dsk --full=yes", "--full takes no value"},
+      {"get x.dsk A -o", "-o needs a value"},
+      {"init x.dsk --blocks 14", "--blocks needs a number from 15 to 65535, not '14'"},
+      {"init x.dsk --blocks 65536", "--blocks needs a number from 15 to 65535, not '65536'"},
+      {"init x.dsk --blocks 12k", "--blocks needs a number from 15 to 65535, not '12k'"},
+  };
+  for (const auto& c : cases) {
+    Arguments a = parse(c.line);
+    EXPECT_EQ(a.action, Arguments::Action::Usage) << c.line;
+    EXPECT_EQ(a.error, c.error) << c.line;
+  }
+}
+
+TEST(Arguments, NamesFormatsInEitherCase) {
+  const struct {
+    const char* text;
+    std::optional<int> code;
+  } cases[] = {{"MY", volume::kFormatMY},     {"mz", volume::kFormatMZ},
+               {"Dz", volume::kFormatDZ},     {"DZup", volume::kFormatDZUp},
+               {"rx01", volume::kFormatRX01}, {"RX02", volume::kFormatRX02},
+               {"img", volume::kFormatIMG},   {"RX50", std::nullopt}};
+  for (const auto& c : cases) {
+    Arguments a = parse(std::string("ls x.dsk --format ") + c.text);
+    if (c.code) {
+      EXPECT_EQ(a.request.format, c.code) << c.text;
+    } else {
+      EXPECT_EQ(a.action, Arguments::Action::Usage) << c.text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cli

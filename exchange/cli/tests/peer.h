@@ -1,0 +1,70 @@
+// The outside RT-11 tool beside the project (../shared/peers/xferx-run) and rt11 itself,
+// as the interoperation tests use them: both listings reduced to one form, so that they can
+// be compared entry for entry, and files copied in and out by each.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+
+namespace clitest {
+
+namespace fs = std::filesystem;
+
+// One directory entry as a listing shows it.
+struct ListedRow {
+  enum class Kind { kFile, kProtected, kTentative, kUnused } kind = Kind::kFile;
+  std::string name;  // files only: NAME.EXT without blanks
+  std::string date;  // files only: YYYY-MM-DD, "" when undated
+  unsigned length = 0;
+  unsigned start = 0;
+  bool operator==(const ListedRow&) const = default;
+};
+std::string describe(const std::vector<ListedRow>& rows);
+
+struct PeerListing {
+  bool mounted = false;  // the tool read a directory at all
+  int segmentsInChain = 0;
+  std::vector<ListedRow> rows;
+  std::string text;  // what it printed, for messages
+};
+
+// The shared folder beside the source tree, and the tool in it (nullopt when absent).
+fs::path sharedDir();
+std::optional<fs::path> peerTool();
+
+// Runs the tool on `image` (mounted as DL0:) with the commands, one -c each, in `dir`.
+ProgramRun runPeer(const fs::path& image, const std::vector<std::string>& commands,
+                   const fs::path& dir);
+// The tool's "examine" of the image: segments and entries in chain order.
+PeerListing peerListing(const fs::path& image);
+
+// rt11 run with the arguments; rt11's ls --full parsed into rows.
+fs::path rt11Program();
+ProgramRun rt11(const std::vector<std::string>& args, const fs::path& dir = {});
+std::optional<std::vector<ListedRow>> rt11Listing(const fs::path& image,
+                                                  const std::vector<std::string>& extra = {});
+
+// Files of a host folder: name and bytes, sorted by name.
+std::vector<std::pair<std::string, std::string>> folderFiles(const fs::path& dir);
+std::string readFile(const fs::path& path);
+void writeFile(const fs::path& path, const std::string& bytes);
+// Sets a file's modification time to noon local time of that day.
+void setFileDate(const fs::path& path, int year, int month, int day);
+
+// A private temporary folder, removed with the object.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+}  // namespace clitest

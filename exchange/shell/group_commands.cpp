@@ -1,0 +1,122 @@
+#include "group_commands.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "command_keys.h"
+#include "cp866.h"
+#include "dialogs.h"
+#include "directory.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
+#include "dos_files.h"
+#include "dos_side.h"
+#include "keyboard.h"
+#include "marks.h"
+#include "panels.h"
+#include "screen_layout.h"
+#include "shell_program.h"
+#include "transfer.h"
+
+namespace shell {
+
+namespace {
+
+// Takes the keys typed while the group runs: true when Esc is among them.
+bool escTyped() {
+  bool esc = false;
+  while (console().keyWaiting()) {
+    if (console().readKey().scan() == term::scan::kEsc) esc = true;
+  }
+  return esc;
+}
+
+std::string shownName(int p, int index) {
+  const std::string name = p == kRtPanel ? entryName(p, index) : term::utf8ToCp866(entryName(p, index));
+  return name.size() > 36 ? name.substr(0, 35) + "~" : name;
+}
+
+std::string countText(const char* utf8, size_t n) {
+  char text[80];
+  std::snprintf(text, sizeof text, cp866(utf8).c_str(), int(n));
+  return text;
+}
+
+}  // namespace
+
+void copyCommand() {
+  PanelState& ps = panelState();
+  const int active = ps.activePanel;
+  const std::vector<int> group = markedEntries(active);
+  if (group.empty()) {
+    copyFile();
+    return;
+  }
+  if (!confirmBox("", countText(" копировать помеченные файлы (%d)?", group.size()), 1)) return;
+  if (active == kDosPanel && (ps.rtNeedsRead || panel(kRtPanel).count == 0)) {
+    // The copies go into the directory held in memory, so it must have been read.
+    if (refreshPanel(kRtPanel) != 0) return;
+    ps.rtNeedsRead = false;
+  }
+  if (allocTransferBuffer() != 0) {
+    messageBox(messages::noMemory());
+    return;
+  }
+  dropWaitingKeys();
+  {
+    ProgressBox box(cp866(" копирование "), 3);
+    for (size_t i = 0; i < group.size(); ++i) {
+      if (escTyped()) break;
+      char counter[64];
+      std::snprintf(counter, sizeof counter, cp866("  файл %d из %d").c_str(), int(i + 1),
+                    int(group.size()));
+      box.show({"  " + shownName(active, group[i]), "", counter});
+      const CopyResult r = active == kRtPanel ? copyToDos(group[i]) : copyToRt11(group[i]);
+      if (r != kCopyDone && r != kCopyDeclined) break;  // its message has been shown
+    }
+  }
+  if (freeTransferBuffer() != 0) fatalExit(messages::notWorking(), kExitNotWorking);
+  clearMarks(active);
+  if (active == kRtPanel) {
+    refreshPanel(kDosPanel);
+  } else {
+    ps.rtNeedsRead = true;
+    if (refreshPanel(kRtPanel) == 0) ps.rtNeedsRead = false;
+  }
+  redrawPanels();
+}
+
+void deleteCommand() {
+  const int active = panelState().activePanel;
+  const std::vector<int> group = markedEntries(active);
+  if (group.empty()) {
+    if (active == kRtPanel) {
+      deleteRtFile();
+    } else {
+      deleteDosFile();
+    }
+    return;
+  }
+  if (!confirmBox("", countText(" удалить помеченные файлы (%d)?", group.size()), 1)) return;
+  if (active == kRtPanel) {
+    // In memory, as a single deletion: the next directory write takes them to the diskette.
+    for (int k : group) deleteEntry(k);
+    panelState().rebuildOnly = true;
+    refreshPanel(kRtPanel);
+    drawCursorLine(kRtPanel, true);
+    return;
+  }
+  for (int k : group) {
+    const host::SearchResult* entry = dosSearchResult(k);
+    if (!entry) continue;
+    if (host::deleteFile(entry->hostName) != 0) {
+      messageBox({cp866("   не удаляется файл"), "   " + shownName(kDosPanel, k)});
+      break;
+    }
+  }
+  refreshPanel(kDosPanel);
+  drawCursorLine(kDosPanel, true);
+}
+
+}  // namespace shell
