@@ -3,6 +3,7 @@
 #include "transfer.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "rt11_drive.h"
 #include "dos_files.h"
 #include "file_transfer.h"
+#include "host_file_name.h"
 #include "dos_side.h"
 #include "keyboard.h"
 #include "panels.h"
@@ -29,10 +31,32 @@ void show(int first, int count) {
   messageBox(MessageList(all.begin() + first, all.begin() + first + count));
 }
 
+// Why the host refused a file, as the second line of a message; empty when it gave no
+// reason.
+std::string refusalLine() {
+  switch (host::lastRefusal()) {
+    case host::Refusal::kDirectory: return "      (это каталог, а не файл)";
+    case host::Refusal::kNotRegular: return " (это не файл, а канал или устройство)";
+    case host::Refusal::kReadOnly: return "      (файл только для чтения)";
+    case host::Refusal::kInUse: return "  (файл занят: это образ дискетки)";
+    case host::Refusal::kNone: break;
+  }
+  return "";
+}
+
+// The first line of a message with the host's reason under it, or the given second line
+// (none: -1).
+void showWithReason(int line, int otherwise) {
+  const std::string reason = refusalLine();
+  if (reason.empty() && otherwise < 0) return show(line, 1);
+  const MessageList& all = transferMessages();
+  messageBox({all[size_t(line)], reason.empty() ? all[size_t(otherwise)] : cp866(reason)});
+}
+
 CopyResult report(CopyResult result) {
   switch (result) {
-    case kCopyCannotCreate: show(0, 2); break;
-    case kCopyCannotOpen: show(2, 1); break;
+    case kCopyCannotCreate: showWithReason(0, 1); break;
+    case kCopyCannotOpen: showWithReason(2, -1); break;
     case kCopyNoRoom: show(3, 1); break;
     case kCopyHostWriteError: show(4, 2); break;
     case kCopyHostReadError: show(6, 2); break;
@@ -45,6 +69,32 @@ CopyResult report(CopyResult result) {
     case kCopyDeclined: break;
   }
   return result;
+}
+
+// The host disk is full, or the file passed the file-size limit (the disk has room then).
+CopyResult reportHostFull() {
+  if (!host::lastWritePassedSizeLimit()) return report(kCopyNoRoom);
+  messageBox({cp866(" файл MS-DOS вырос больше дозволенного"),
+              cp866("   (предел размера файла, ulimit -f)")});
+  return kCopyNoRoom;
+}
+
+// The diskette has too few free blocks, or the blocks but no room for the file: say which
+// room is missing.
+CopyResult reportNoRoomOnRt11(uint64_t blocks) {
+  const volume::Totals totals = rtVolume().totals();
+  if (blocks > uint64_t(std::max(totals.freeBlocks, 0))) return report(kCopyNoRoom);
+  uint64_t largest = 0;
+  for (const volume::Entry& e : rtVolume().list())
+    if (e.isEmpty()) largest = std::max<uint64_t>(largest, e.length);
+  if (largest >= blocks) {
+    messageBox({cp866("     каталог дискетки переполнен!"),
+                cp866(" (блоки свободны, а записать их некуда)")});
+  } else {
+    messageBox({cp866("  на дискетке нет столько места подряд"),
+                cp866("   (свободное место кусками: сожмите)")});
+  }
+  return kCopyNoRoom;
 }
 
 // A name DOS would accept for a file it creates: RT-11 names hold only A-Z, 0-9, $, . and
@@ -129,7 +179,7 @@ CopyResult copyToDos(int index) {
     case volume::CopyResult::kDone: break;
     case volume::CopyResult::kHostCannotCreate: return report(kCopyCannotCreate);
     case volume::CopyResult::kVolumeReadError: result = report(kCopyRt11ReadError); break;
-    case volume::CopyResult::kNoRoom: result = report(kCopyNoRoom); break;
+    case volume::CopyResult::kNoRoom: result = reportHostFull(); break;
     default: result = report(kCopyHostWriteError); break;
   }
   if (outcome.closeFailed) {
@@ -143,21 +193,24 @@ CopyResult copyToRt11(int index) {
   const host::SearchResult* entry = dosSearchResult(index);
   if (!entry) return kCopyDone;
   if (transferBuffer().blocks <= 0) return report(kCopyNoMemory);
-  // The RT-11 name from the name as the screen shows its characters (code page 866, one
-  // byte a character); what Radix-50 cannot hold becomes a blank.
-  const std::string nameText = term::utf8ToCp866(entry->hostName);
-  uint16_t words[3];
-  volume::parseFileName(nameText.c_str(), words);
+  // The RT-11 name by the RT-11 rules (Cyrillic letters as the Latin letters of their
+  // KOI-7 places). A name that comes out blank, or with a blank first character, could
+  // never be copied back: it is refused.
+  const std::optional<volume::FileName> name = volume::rt11NameForHostFile(entry->hostName);
+  if (!name) {
+    messageBox({cp866(" из этого имени не выйдет имя RT-11:"), cp866("      (дурацкое имя файла)")});
+    return kCopyCannotOpen;
+  }
+  if (rtChangesRefused()) return kCopyCannotOpen;
 
   // Room in full width, then the question, then the copy: the transfer layer enters the
   // file only when every block is on the diskette.
-  const volume::FileName name{{words[0], words[1], words[2]}};
-  const volume::Allocation plan = volume::planCopyToVolume(rtVolume(), name, entry->size);
+  const volume::Allocation plan = volume::planCopyToVolume(rtVolume(), *name, entry->size);
   if (plan.result == volume::AllocationResult::kRoomReplacing) {
     const std::string question = cp866(" файл  ") + entry->name + cp866(" перезаписать?");
     if (!confirmBox("", question, 1)) return kCopyDeclined;
   } else if (!plan.ok()) {
-    return report(kCopyNoRoom);
+    return reportNoRoomOnRt11((entry->size + 511) / 512);
   }
   const TransferBuffer& tb = transferBuffer();
   switch (volume::copyToVolume(rtVolume(), plan, entry->hostName, entry->size,
@@ -203,6 +256,7 @@ void copyFile() {
 }
 
 int enterFileDialog() {
+  if (rtChangesRefused()) return 1;
   openWorkWindow(cp866(" занесение файла в каталог RT11 "), " Enter ");
   showCursor();
   term::Screen& s = screen();

@@ -260,7 +260,7 @@ TEST_F(TransferTest, HostNamesBecomeRt11NamesByTheNameRules) {
       {"file-name.txt", "FILE N.TXT"},
       {"verylongfilename.text", "VERYLO.TEX"},
       {"archive.tar.gz", "ARCHIV.TAR"},
-      {"\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB" "1.txt", "    1 .TXT"},  // файл1.txt
+      {"файл1.txt", "FAJL1 .TXT"},  // Cyrillic as the Latin letters of its KOI-7 places
       {"noext", "NOEXT .   "},
       {"x_y$z.c", "X Y$Z .C  "},
   };
@@ -274,6 +274,23 @@ TEST_F(TransferTest, HostNamesBecomeRt11NamesByTheNameRules) {
     EXPECT_EQ(rtData(*r), padded(c.host));
   }
   EXPECT_EQ(permanentCount(), int(std::size(cases)));
+}
+
+// A host name whose RT-11 name would be blank or begin with a blank could never be copied
+// back: it is refused with the bad-name message and nothing is written.
+TEST_F(TransferTest, HostNamesWithoutAnRt11NameAreRefused) {
+  makeImage(imageA_, 1, {});
+  const char* names[] = {"-rf", "юэ.txt", "щука.dat", "日本"};
+  for (const char* name : names) hostFile(name, "data");
+  start();
+  const std::string imageBefore = readHost(imageA_);
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    copyFromDos(name, {kAnyKey});
+    EXPECT_EQ(permanentCount(), 0);
+  }
+  EXPECT_TRUE(con().sawText(" из этого имени не выйдет имя RT-11:"));
+  EXPECT_EQ(readHost(imageA_), imageBefore);
 }
 
 TEST_F(TransferTest, OverwriteQuestionNamesTheHostFile) {
