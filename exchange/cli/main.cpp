@@ -1,13 +1,34 @@
 // rt11: RT-11 volume images from the shell (see usageText for the commands).
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "arguments.h"
 #include "commands.h"
+#include "dos_files.h"
 #include "report.h"
 
+namespace {
+
+// A copy to the host writes beside its target until it is complete; a signal that ends
+// rt11 in between takes that unfinished file away before the program goes.
+extern "C" void endBySignal(int signal) {
+  host::removeUnfinishedReplacements();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void handleSignals() {
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(s, endBySignal);
+  // A write past the file-size limit fails with EFBIG and takes the copy's failure path.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  handleSignals();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const cli::Arguments parsed = cli::parseArguments(args);
   switch (parsed.action) {

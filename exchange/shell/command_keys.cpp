@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "dialogs.h"
-#include "diskette.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "directory.h"
 #include "dos_side.h"
 #include "format.h"
@@ -51,18 +52,18 @@ void enterOrCreate() {
 // Empties the RT-11 panel before the diskette is formatted or initialised, with the
 // chosen format's label.
 void emptyRtPanel() {
-  volume::DirectoryState& d = volume::directoryState();
+  volume::DirectoryState& d = directoryState();
   d.freeBlocks = d.usedBlocks = d.fileCount = 0;
   panel(kRtPanel).count = 0;
   drawPanel(kRtPanel);
-  drawFormatLabel(volume::diskSelection().formatCode);
+  drawFormatLabel(diskSelection().formatCode);
 }
 
 // Writes the empty directory and reads the diskette back; shared by F9 and F10.
 void writeEmptyDirectory() {
   // The home block first: other RT-11 tools find the directory through it.
-  uint8_t* block = volume::initDirectory(nullptr);
-  if (volume::writeHomeBlock() != 0 || volume::writeBlocks(block, 1, 6) != 0) {
+  uint8_t* block = initDirectory(nullptr);
+  if (writeHomeBlock() != 0 || writeBlocks(block, 1, 6) != 0) {
     messageBox(messages::initFailed());
     return;
   }
@@ -100,8 +101,8 @@ void readAgain() {
 
 void deleteRtFile() {
   Panel& rt = panel(kRtPanel);
-  if (rt.count == 0) return;
-  volume::deleteEntry(rt.cursor);
+  if (rt.count == 0 || rtChangesRefused()) return;
+  deleteEntry(rt.cursor);
   panelState().rebuildOnly = true;
   refreshPanel(kRtPanel);
   drawCursorLine(kRtPanel, true);
@@ -116,7 +117,7 @@ void diskMenu() {
   if (choice == 1) {
     s.rtNeedsRead = true;
     if (chooseDiskFormat() != 0) return;
-    drawFormatLabel(volume::diskSelection().formatCode);
+    drawFormatLabel(diskSelection().formatCode);
     readRtDiskette();
   } else {
     if (chooseDosDrive() != 0) return;
@@ -132,12 +133,12 @@ int chooseDiskFormat() {
                                                     "  IMG    "};
   static const std::string kDriveTitle = cp866(" устройство для RT-11 ");
   static const std::string kFormatTitle = cp866(" формат дискеты RT-11 ");
-  const volume::DiskSelection& sel = volume::diskSelection();
+  const DiskSelection& sel = diskSelection();
   int drive = menuBox(kDriveTitle, kDrives, sel.drive + 1, kDriveKeys);
   if (drive == 0) return 1;
   int format = menuBox(kFormatTitle, kFormats, sel.formatCode, nullptr);
   if (format == 0) return 1;
-  volume::selectFormat(format, drive - 1);
+  selectFormat(format, drive - 1);
   return 0;
 }
 
@@ -148,7 +149,7 @@ void formatCommand() {
   panelState().rtNeedsRead = true;
   if (chooseDiskFormat() != 0) return;
   emptyRtPanel();
-  const volume::DiskSelection sel = volume::diskSelection();
+  const DiskSelection sel = diskSelection();
   createMissingImage(sel.drive);
   openWorkWindow(kTitle, " Esc ");
   int aborted = formatWithWindow(sel.formatCode, sel.drive, console());
@@ -177,7 +178,7 @@ void dispatchKey() {
   const int p = s.activePanel;
   switch (key.scan()) {
     case sc::kTab: switchPanels(); break;
-    case 0x10: quitShell();  // Q
+    case 0x10: quitShell(); break;  // Q
     case 0x13: readAgain(); break;  // R
     case sc::kEnter:
       if (p == kDosPanel && (key.shifts & 0x0F) == 0) enterDirectory();

@@ -312,6 +312,19 @@ const MessageList& directoryOverrun() {
   return list;
 }
 
+const MessageList& changesRefused() {
+  static const MessageList list = fromUtf8(
+      {kRt11Heading, "  оглавление не сходится с дискетой:", "  менять нельзя, копировать с нее можно."});
+  return list;
+}
+
+const MessageList& deletionUnwritten() {
+  static const MessageList list = fromUtf8({"не пишется каталог на дискетке RT-11:",
+                                            "   удаленные файлы остались на ней.",
+                                            "   (еще раз Q - выйти без записи)"});
+  return list;
+}
+
 const MessageList& invalidDirectory() {
   static const MessageList list =
       fromUtf8({kRt11Heading, "        Invalid directory", " (ОШИБКИ В СИНТАКСИСЕ КАТАЛОГА)"});

@@ -1,4 +1,6 @@
 #include "format_window.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 
 #include <string>
 
@@ -39,7 +41,7 @@ void FormatWindow::cylinderDone() { console_.refresh(); }
 
 int formatWithWindow(int formatCode, int drive, term::Console& console) {
   FormatWindow window(console);
-  return volume::formatDiskette(formatCode, drive, window);
+  return formatDiskette(formatCode, drive, window);
 }
 
 }  // namespace shell

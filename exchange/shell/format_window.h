@@ -9,6 +9,8 @@
 #pragma once
 
 #include "console.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "format.h"
 
 namespace shell {
@@ -28,7 +30,7 @@ class FormatWindow final : public volume::FormatProgress {
   term::Console& console_;
 };
 
-// volume::formatDiskette with the window's drawing: 0 done, 1 stopped with Esc, 2 the
+// formatDiskette with the window's drawing: 0 done, 1 stopped with Esc, 2 the
 // image could not be made.
 int formatWithWindow(int formatCode, int drive, term::Console& console);
 

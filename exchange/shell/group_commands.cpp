@@ -8,7 +8,8 @@
 #include "cp866.h"
 #include "dialogs.h"
 #include "directory.h"
-#include "diskette.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "dos_files.h"
 #include "dos_side.h"
 #include "keyboard.h"
@@ -58,7 +59,7 @@ void copyCommand() {
     if (refreshPanel(kRtPanel) != 0) return;
     ps.rtNeedsRead = false;
   }
-  if (volume::allocTransferBuffer() != 0) {
+  if (allocTransferBuffer() != 0) {
     messageBox(messages::noMemory());
     return;
   }
@@ -75,7 +76,7 @@ void copyCommand() {
       if (r != kCopyDone && r != kCopyDeclined) break;  // its message has been shown
     }
   }
-  if (volume::freeTransferBuffer() != 0) fatalExit(messages::notWorking(), kExitNotWorking);
+  if (freeTransferBuffer() != 0) fatalExit(messages::notWorking(), kExitNotWorking);
   clearMarks(active);
   if (active == kRtPanel) {
     refreshPanel(kDosPanel);
@@ -99,8 +100,9 @@ void deleteCommand() {
   }
   if (!confirmBox("", countText(" удалить помеченные файлы (%d)?", group.size()), 1)) return;
   if (active == kRtPanel) {
+    if (rtChangesRefused()) return;
     // In memory, as a single deletion: the next directory write takes them to the diskette.
-    for (int k : group) volume::deleteEntry(k);
+    for (int k : group) deleteEntry(k);
     panelState().rebuildOnly = true;
     refreshPanel(kRtPanel);
     drawCursorLine(kRtPanel, true);

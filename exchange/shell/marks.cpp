@@ -1,4 +1,6 @@
 #include "marks.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 
 #include <cstdio>
 
@@ -20,7 +22,7 @@ uint8_t& markOf(int p, int index) { return gMarks[p][size_t(index)]; }
 bool inList(int p, int index) { return index >= 0 && index < int(gMarks[p].size()) && index < panel(p).count; }
 
 uint64_t entryBlocks(int p, int index) {
-  if (p == kRtPanel) return volume::directoryState().records[index].length;
+  if (p == kRtPanel) return directoryState().records[index].length;
   const host::SearchResult* r = dosSearchResult(index);
   return r ? (r->size + 511) / 512 : 0;
 }
@@ -39,7 +41,7 @@ const uint8_t* freshMarks(int p, int count) {
 
 bool markable(int p, int index) {
   if (!inList(p, index)) return false;
-  if (p == kRtPanel) return volume::directoryState().records[index].name[0] != '<';
+  if (p == kRtPanel) return directoryState().records[index].name[0] != '<';
   const host::SearchResult* r = dosSearchResult(index);
   return r && (r->attribute & host::kAttrDirectory) == 0;
 }
@@ -47,7 +49,7 @@ bool markable(int p, int index) {
 std::string entryName(int p, int index) {
   if (p == kRtPanel) {
     std::string name;
-    for (char c : std::string_view(volume::directoryState().records[index].name, 10)) {
+    for (char c : std::string_view(directoryState().records[index].name, 10)) {
       if (c != ' ' && c != 0) name.push_back(c);
     }
     return name;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "diskette.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "directory.h"
 #include "dialogs.h"
 #include "dos_files.h"
@@ -23,7 +24,7 @@ void writeEntry(const Panel& p, int index) {
 
 // The RT-11 title: the selected drive's letter and a colon.
 std::string driveTitle() {
-  return std::string(1, char('A' + volume::diskSelection().drive)) + ":";
+  return std::string(1, char('A' + diskSelection().drive)) + ":";
 }
 
 void readDosPanel(Panel& p) {
@@ -45,7 +46,7 @@ void readDosPanel(Panel& p) {
 int readRtPanel(Panel& p) {
   PanelState& s = gPanels;
   p.title = driveTitle();
-  int code = s.rebuildOnly ? volume::buildFileList() : volume::readDirectory();
+  int code = s.rebuildOnly ? buildFileList() : readDirectory();
   s.rebuildOnly = false;
   switch (code) {
     case 0:
@@ -64,9 +65,9 @@ int readRtPanel(Panel& p) {
       messageBox(code < 14 ? messages::invalidDirectory() : messages::directoryUnreadable());
       return 1;
   }
-  const volume::DirectoryState& d = volume::directoryState();
+  const volume::DirectoryState& d = directoryState();
   p.count = uint16_t(d.entryCount);
-  p.lines = d.lineLocation;
+  p.lines = rtListing().lineLocation;
   p.marks = freshMarks(kRtPanel, p.count);
   return 0;
 }
@@ -74,6 +75,12 @@ int readRtPanel(Panel& p) {
 }  // namespace
 
 PanelState& panelState() { return gPanels; }
+
+bool rtChangesRefused() {
+  if (!directoryState().changesRefused) return false;
+  messageBox(messages::changesRefused());
+  return true;
+}
 
 void initPanels() {
   const ScreenLayout& l = screenLayout();
@@ -96,7 +103,7 @@ int refreshPanel(int p) {
   panel.count = 0;
   panel.marks = freshMarks(p, 0);
   if (p == kRtPanel) {
-    volume::DirectoryState& d = volume::directoryState();
+    volume::DirectoryState& d = directoryState();
     d.fileCount = d.usedBlocks = d.freeBlocks = 0;
   }
   drawPanel(p);
@@ -156,7 +163,7 @@ void drawPanel(int p) {
     }
   }
   if (p == kRtPanel) {
-    const volume::DirectoryState& d = volume::directoryState();
+    const volume::DirectoryState& d = directoryState();
     char status[64];
     std::snprintf(status, sizeof status, " %d files %d blocks; %d free", d.fileCount,
                   d.usedBlocks, d.freeBlocks);

@@ -1,4 +1,6 @@
 #include "rename.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 
 #include <string>
 
@@ -90,11 +92,12 @@ bool fitsRt11Lengths(const std::string& text) {
 void renameRtEntry() {
   const Panel& p = panel(kRtPanel);
   if (!markable(kRtPanel, p.cursor)) return;  // an empty panel or an empty area
+  if (rtChangesRefused()) return;
   std::string text = entryName(kRtPanel, p.cursor);
   if (!text.empty() && text.back() == '.') text.pop_back();
   if (!inputBox(renameTitle(), cp866("новое имя (RT-11):"), text, 10)) return;
   if (text.empty()) return;
-  const int code = fitsRt11Lengths(text) ? volume::renameRecord(p.cursor, text.c_str()) : 2;
+  const int code = fitsRt11Lengths(text) ? renameRecord(p.cursor, text.c_str()) : 2;
   switch (code) {
     case 0: break;
     case 1: say({"   файл с таким именем уже есть!"}); return;

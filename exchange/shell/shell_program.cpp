@@ -4,7 +4,8 @@
 #include <cstdlib>
 
 #include "command_keys.h"
-#include "diskette.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "directory.h"
 #include "dos_side.h"
 #include "image_diskette.h"
@@ -39,19 +40,19 @@ void startShellScreen(const ShellOptions& options) {
   initPanels();
   // A: in the format its image's size suggests: MY for a missing or empty image and for
   // MY's size, IMG for a size no diskette has (an RK05 or RL02 disk), and so on.
-  volume::selectFormat(volume::formatOfImage(diskette::imageDrives().imagePath(0)), 0);
+  selectFormat(volume::formatOfImage(diskette::imageDrives().imagePath(0)), 0);
   panel(kRtPanel).title = "A:";
-  if (initDosListing() != 0 || volume::initDirectoryState() != 0) {
+  if (initDosListing() != 0 || initDirectoryState() != 0) {
     fatalExit(messages::noMemory(), kExitMemoryRefused);
   }
   drawMainFrame();
   drawKeyBar();
-  drawFormatLabel(volume::diskSelection().formatCode);
+  drawFormatLabel(diskSelection().formatCode);
 
   PanelState& s = panelState();
   s.activePanel = kDosPanel;
   refreshPanel(kDosPanel);
-  panel(kRtPanel).title = std::string(1, char('A' + volume::diskSelection().drive)) + ":";
+  panel(kRtPanel).title = std::string(1, char('A' + diskSelection().drive)) + ":";
   drawPanelTitle(kRtPanel, false);
   drawPanelTitle(kDosPanel, true);
   if (panel(kDosPanel).count > 0) drawCursorLine(kDosPanel, true);
@@ -64,6 +65,16 @@ void startShell(const ShellOptions& options) {
 }
 
 void quitShell() {
+  // A deletion the RT-11 panel shows reaches the diskette before the program ends. When
+  // it cannot be written the program stays, once: the next Q ends it all the same.
+  static bool warned = false;
+  volume::DirectoryState& d = directoryState();
+  if (d.deletionUnwritten && volume::changesAllowed(d) && writeDirectory() != 0 &&
+      !warned) {
+    warned = true;
+    messageBox(messages::deletionUnwritten());
+    return;
+  }
   selectWindow(startupTextState());
   restoreVideoState();
   endProgram(0);

@@ -8,7 +8,8 @@
 #include "cp866.h"
 #include "dialogs.h"
 #include "directory.h"
-#include "diskette.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "dos_files.h"
 #include "dos_side.h"
 #include "keyboard.h"
@@ -38,10 +39,10 @@ class Rt11FileSource : public ByteSource {
                                                uint64_t(length_ - block)));
       buffer_.resize(size_t(count) * kB);
       int got = count;
-      if (volume::readBlocks(buffer_.data(), count, start_ + block) != 0) {
+      if (readBlocks(buffer_.data(), count, start_ + block) != 0) {
         got = 0;
         while (got < count &&
-               volume::readBlocks(buffer_.data() + size_t(got) * kB, 1, start_ + block + got) == 0) {
+               readBlocks(buffer_.data() + size_t(got) * kB, 1, start_ + block + got) == 0) {
           ++got;
         }
       }
@@ -293,11 +294,11 @@ void Viewer::run() {
 bool rt11CursorFile(std::string* name, int* start, int* length) {
   const Panel& p = panel(kRtPanel);
   if (p.count == 0) return false;
-  const volume::DirectoryState& d = volume::directoryState();
+  const volume::DirectoryState& d = directoryState();
   if (d.records[p.cursor].name[0] == '<') return false;
   char text[11] = {};
   volume::DosDateTime date;
-  volume::getFileInfo(p.cursor, text, &date, start, length);
+  getFileInfo(p.cursor, text, &date, start, length);
   *name = text;
   return true;
 }

@@ -13,8 +13,7 @@
 //                    14-15 age: each step adds 32 years
 //
 // Every operation takes the DirectoryState it works on; the state reads and writes its
-// segments through its block device. The forms without a state work on the program's one
-// state over the selected diskette (diskette.h), as kova's panels use them.
+// segments through its block device. A Volume (volume.h) owns one; kova keeps its own.
 #pragma once
 
 #include <cstdint>
@@ -71,14 +70,6 @@ struct FileRecord {
   uint16_t startBlock;  // first block of the entry's area
 };
 
-// The 31-character line of a record, and its terminator:
-//   0-9 name  11-14 length  16-24 dd-Mon-yy  26-30 start block
-constexpr int kListingLineLength = 31;
-struct ListingLine {
-  char text[kListingLineLength + 1];
-};
-static_assert(sizeof(ListingLine) == 32);
-
 struct DirectoryState {
   // Where the segments are read from and written to; the capacity is its block count
   // (at most 65535), taken at each read.
@@ -103,11 +94,8 @@ struct DirectoryState {
   int freeBlocks = 0;  // empty and tentative areas
   int entryCount = 0;  // every entry but the end-of-segment words
 
-  // The file list: entryCount records, lines (through lineLocation) and marks.
+  // The file list: entryCount records in chain order (a memory service block).
   FileRecord* records = nullptr;
-  ListingLine* lines = nullptr;
-  const char** lineLocation = nullptr;
-  uint8_t* marks = nullptr;
 
   EntryPlace chosenPlace;    // the empty area the last allocateSpace chose
   EntryPlace replacedPlace;  // the permanent file of that name it found
@@ -117,48 +105,43 @@ struct DirectoryState {
   // The last read accepted the directory (codes 0 to 3). Until then the buffers hold
   // whatever was read, and every change refuses to work on them.
   bool accepted = false;
+  // The accepted directory describes more blocks than the volume has, or its running
+  // start block wrapped past 65535: its areas may lie over each other, the directory or the
+  // boot blocks. It can be listed and its files copied out; every change refuses to work.
+  bool changesRefused = false;
+  // A deletion made in memory and not yet written (the next directory write takes it; a
+  // new read drops it). The shell writes it before the program ends.
+  bool deletionUnwritten = false;
 };
 
-// The program's directory.
-DirectoryState& directoryState();
+// The directory may be changed: accepted, and not one whose changes are refused.
+inline bool changesAllowed(const DirectoryState& d) { return d.accepted && !d.changesRefused; }
 
 // Clears the state and obtains segment 1's buffer: 0, or 1 when that memory is refused.
 // Calling it again after success keeps that buffer, gives back the work areas of the last
 // read and clears the rest.
-int initDirectoryState();
 int initDirectoryState(DirectoryState& d);
 
-// Reads and tests the directory of the selected diskette, tidies it and builds the file
-// list. Returns a DirectoryResult. Unsaved changes are lost. After a failure the list is
+// Reads and tests the directory on the state's device, tidies it and builds the file
+// records. Returns a DirectoryResult. Unsaved changes are lost. After a failure the list is
 // empty.
-int readDirectory();
 int readDirectory(DirectoryState& d);
 // Obtains the buffers of segments 2..count: 0, or 1 when refused.
-int allocateSegmentBuffers(int segmentCount);
 int allocateSegmentBuffers(DirectoryState& d, int segmentCount);
 
 // Tidying (in this order): tentative to empty, empty entries of length 0 removed,
 // neighbouring empty areas merged; empty segments dropped and the chain renumbered
 // 1, 2, 3, ...; counters and freeSlots recounted.
-void consolidateDirectory();
 void consolidateDirectory(DirectoryState& d);
-void compactSegmentChain();
 void compactSegmentChain(DirectoryState& d);
-void countEntries();
 void countEntries(DirectoryState& d);
 
-// Tidies, recounts and rebuilds records, lines and marks (all 0). 0, 14 when a list area
-// is not taken back, 15 when memory for the list is refused.
-int buildFileList();
+// Tidies, recounts and rebuilds the records. 0, 14 when the records' area is not taken
+// back, 15 when memory for it is refused.
 int buildFileList(DirectoryState& d);
-void buildFileRecords();
 void buildFileRecords(DirectoryState& d);
-void buildListingLines();
-void buildListingLines(DirectoryState& d);
 
-// Line k of the listing (31 characters and a zero), 0 <= k < entryCount.
-inline const char* listingLine(int k) { return directoryState().lineLocation[k]; }
-// Gives back every memory block the state holds (segment buffers, list areas).
+// Gives back every memory block the state holds (segment buffers, records).
 void releaseDirectoryState(DirectoryState& d);
 
 // The packed MS-DOS file time and date: time bits 0-4 seconds/2, 5-10 minutes, 11-15
@@ -176,31 +159,18 @@ int rt11Year(uint16_t date);   // 1972 + code + 32 × age
 int rt11Month(uint16_t date);  // bits 10-13
 int rt11Day(uint16_t date);    // bits 5-9
 
-// Today's date for enterFileAt; tests may replace the source (nullptr: the system's).
-struct CalendarDate {
-  int year;
-  int month;
-  int day;
-};
-void setDateSource(CalendarDate (*source)());
-CalendarDate today();
-
 // ---- Changes (all in memory; enterFile and enterFileAt end by writing the directory) ----
 
 // Record k's name without spaces ("SWAP.SYS"; a name without type keeps its full stop;
 // at most 10 characters and a zero, so `dosName` holds 11), its date as a DOS record
 // (time 00:00:00; years before 1980 give 1980), its start block and length.
-void getFileInfo(int index, char* dosName, DosDateTime* dateTime, int* startBlock,
-                 int* length);
 void getFileInfo(const DirectoryState& d, int index, char* dosName, DosDateTime* dateTime,
                  int* startBlock, int* length);
 // The first permanent entry with these name words in chain order: 1 found (place filled),
 // 0 not found (place (0, 0)).
-int findEntry(const uint16_t* nameWords, EntryPlace* place);
 int findEntry(const DirectoryState& d, const uint16_t* nameWords, EntryPlace* place);
 // Turns the permanent file that record k names into an empty area (nothing is written;
 // rebuild the list with buildFileList). Non-zero when done, 0 when none matched.
-int deleteEntry(int index);
 int deleteEntry(DirectoryState& d, int index);
 // Gives the permanent file named `from` the name `to`, in memory: 0 renamed (the same
 // name too), *place its entry; 1 a permanent file named `to` exists; 3 no file `from`, or
@@ -211,30 +181,24 @@ int renameEntry(DirectoryState& d, const uint16_t* from, const uint16_t* to, Ent
 // name); 3 the line names no file; 4 the write failed before the entry's segment reached
 // the volume: the old name stays there and in memory; 5 the entry's segment was written,
 // a later changed segment was not.
-int renameRecord(int index, const char* newText);
 int renameRecord(DirectoryState& d, int index, const char* newText);
 // 2 bad name, 1 a permanent file of that name exists, 0 a new name.
-int checkEntryName(const char* nameText);
 int checkEntryName(const DirectoryState& d, const char* nameText);
 // Finds room for a file of *size blocks (−1: the largest empty area), splitting a full
 // segment if needed. Returns 0 room found, 1 no room, 2 room found and a permanent file of
 // that name exists (it is replaced by the following enterFile). On 0 and 2 *startBlock
 // and *size receive the chosen area's start and length.
-int allocateSpace(const uint16_t* nameWords, int* startBlock, int* size);
 int allocateSpace(DirectoryState& d, const uint16_t* nameWords, int* startBlock, int* size);
 // Moves the second half of segment s's entries to a new segment at the end of the chain
 // numbering (callers then tidy and recount).
-void splitSegment(int s);
 void splitSegment(DirectoryState& d, int s);
 // Enters the file into the area allocateSpace chose (with `size`, the file's own length),
 // empties the replaced file, and writes the directory: writeDirectory's result.
-int enterFile(const uint16_t* nameWords, int size, DosDateTime dateTime);
 int enterFile(DirectoryState& d, const uint16_t* nameWords, int size, DosDateTime dateTime);
-// Enters a file dated today for blocks [start, start + size) that lie in one empty area.
+// Enters a file dated `date` for blocks [start, start + size) that lie in one empty area.
 // 0 entered and written, 1 entered but the write failed, 2 not inside one empty area or the
 // directory is full.
-int enterFileAt(const char* nameText, int start, int size);
-int enterFileAt(DirectoryState& d, const char* nameText, int start, int size);
+int enterFileAt(DirectoryState& d, const char* nameText, int start, int size, uint16_t date);
 // The changes without the write: the chosen area (allocateSpace) takes the file, dated with
 // an RT-11 date word; 0 placed, 1 refused (as enterFile). And the same for enterFileAt's
 // blocks: 0 placed, 2 refused.
@@ -242,7 +206,6 @@ int placeChosen(DirectoryState& d, const uint16_t* nameWords, int size, uint16_t
 int placeAt(DirectoryState& d, const uint16_t* nameWords, int start, int size, uint16_t date);
 // Writes every changed segment in order: 0, or 1 when one failed (it and later ones stay
 // marked).
-int writeDirectory();
 int writeDirectory(DirectoryState& d);
 
 }  // namespace volume

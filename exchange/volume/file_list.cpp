@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <cstring>
 
 #include "directory.h"
@@ -21,16 +20,6 @@ uint32_t paragraphsFor(size_t bytes) {
   return uint32_t((bytes + host::MemoryService::kParagraph - 1) / host::MemoryService::kParagraph);
 }
 
-// Decimal text of v right-aligned so that it ends at position `last`, if it has at most
-// `width` characters; else the positions stay blank.
-void putRightAligned(char* line, int last, int width, int v) {
-  char text[16];
-  const int n = std::snprintf(text, sizeof text, "%d", v);
-  if (n > 0 && n <= width) std::memcpy(line + last - n + 1, text, size_t(n));
-}
-
-constexpr const char* kMonths[13] = {"   ", "Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr char kUnusedName[] = "<unused>  ";
 
 }  // namespace
@@ -169,31 +158,6 @@ void buildFileRecords(DirectoryState& d) {
   }
 }
 
-void buildListingLines(DirectoryState& d) {
-  for (int k = 0; k < d.entryCount; ++k) {
-    const FileRecord& r = d.records[k];
-    char* line = d.lines[k].text;
-    std::memset(line, ' ', kListingLineLength);
-    line[kListingLineLength] = '\0';
-    std::memcpy(line, r.name, strnlen(r.name, 10));
-    // Up to 9999 (negative as a signed word, as long as it fits the four positions).
-    putRightAligned(line, 14, 4, int16_t(r.length));
-    if (r.date != 0) {
-      putRightAligned(line, 17, 2, rt11Day(r.date));
-      line[18] = '-';
-      int month = rt11Month(r.date);
-      if (month > 12) month = 0;
-      std::memcpy(line + 19, kMonths[month], 3);
-      line[22] = '-';
-      const int year = rt11Year(r.date) % 100;
-      line[23] = char('0' + year / 10);
-      line[24] = char('0' + year % 10);
-    }
-    putRightAligned(line, 30, 5, int16_t(r.startBlock));
-    d.lineLocation[k] = line;
-  }
-}
-
 int buildFileList(DirectoryState& d) {
   d.fileCount = d.usedBlocks = d.freeBlocks = 0;
   if (releaseListAreas(d) != 0) return kDirectoryReleaseRefused;
@@ -203,16 +167,11 @@ int buildFileList(DirectoryState& d) {
   const size_t n = size_t(d.entryCount);
   host::MemoryService& mem = host::memoryService();
   d.records = static_cast<FileRecord*>(mem.obtain(paragraphsFor(n * sizeof(FileRecord))));
-  d.lines = static_cast<ListingLine*>(mem.obtain(paragraphsFor(n * sizeof(ListingLine))));
-  d.lineLocation = static_cast<const char**>(mem.obtain(paragraphsFor(n * sizeof(char*))));
-  d.marks = static_cast<uint8_t*>(mem.obtain(paragraphsFor(n)));
-  if (!d.records || !d.lines || !d.lineLocation || !d.marks) {
+  if (!d.records) {
     releaseListAreas(d);  // what was granted goes back; the list stays empty
     return kDirectoryNoMemory;
   }
-  std::memset(d.marks, 0, n);
   buildFileRecords(d);
-  buildListingLines(d);
   return 0;
 }
 

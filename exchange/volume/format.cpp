@@ -1,26 +1,20 @@
 #include "format.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <vector>
 
-#include "diskette.h"
-#include "image_diskette.h"
+#include "block_device.h"
+#include "diskette_device.h"
+#include "formats.h"
 #include "rx_image.h"
-#include "volume.h"
 
 namespace volume {
 namespace {
 
-void putWord(uint8_t* block, int index, uint16_t value) {
-  block[2 * index] = uint8_t(value & 0xFF);
-  block[2 * index + 1] = uint8_t(value >> 8);
-}
-
 // One track: up to three attempts of format then verify.
-bool formatTrack(int drive, int cylinder, int head, diskette::TrackLayout& fields) {
-  diskette::DisketteService& disk = diskette::service();
+bool formatTrack(diskette::DisketteService& disk, int drive, int cylinder, int head,
+                 diskette::TrackLayout& fields) {
   for (auto& f : fields) {
     f.cylinder = uint8_t(cylinder);
     f.head = uint8_t(head);
@@ -74,15 +68,14 @@ int formatPlainImage(const std::string& path, FormatProgress& progress) {
 
 }  // namespace
 
-int formatDiskette(int formatCode, int drive, FormatProgress& progress) {
-  selectFormat(formatCode, drive);
+int formatVolume(int formatCode, diskette::DisketteService& disk, int drive,
+                 const std::string& path, FormatProgress& progress) {
   if (!isFormatCode(formatCode)) return 0;  // no such format: nothing to lay down
   const DiskFormat& format = kDiskFormats[formatCode];
-  const std::string& path = diskette::imageDrives().imagePath(drive);
   if (format.medium == Medium::kRxImage) return formatRxImage(formatCode, path, progress);
   if (format.medium == Medium::kPlainImage) return formatPlainImage(path, progress);
-  if (prepareDrive() != 0) return 0;
-  const DiskSelection& sel = diskSelection();
+  DisketteDevice device(formatCode, drive, &disk);
+  (void)device.prepareDrive();
 
   // The sectors lie on the track in their numeric order; the DZ interleave is the block
   // mapping's business.
@@ -91,7 +84,6 @@ int formatDiskette(int formatCode, int drive, FormatProgress& progress) {
     fields[size_t(r)] = diskette::SectorAddress{0, 0, uint8_t(r + 1), 2};
 
   // Our own parameter table while formatting: ten sectors, the format's gap, fill 20h.
-  diskette::DisketteService& disk = diskette::service();
   const diskette::ParameterTable* systemTable = disk.parameterTable();
   diskette::ParameterTable table = *systemTable;
   table.bytes[diskette::ParameterTable::kSectorsPerTrack] = diskette::kSectorsPerTrack;
@@ -110,43 +102,13 @@ int formatDiskette(int formatCode, int drive, FormatProgress& progress) {
       if (format.sides == diskette::Sides::kHead0Only && h != 0) continue;
       if (format.sides == diskette::Sides::kHead1Only && h != 1) continue;
       progress.trackStarted(h);
-      if (!formatTrack(sel.drive, c, h, fields)) progress.trackBad();
+      if (!formatTrack(disk, drive, c, h, fields)) progress.trackBad();
     }
     progress.cylinderDone();
   }
 
   disk.setParameterTable(systemTable);
   return stopped ? 1 : 0;
-}
-
-int writeHomeBlock() {
-  (void)prepareDrive();
-  const std::array<uint8_t, kBlockBytes> home = standardHomeBlock();
-  return writeBlocks(home.data(), 1, 1);
-}
-
-uint8_t* initDirectory(uint8_t** place) {
-  // The shell writes the block straight after this, often after a change of format with
-  // no read in between: the drive must take the selected medium first, or an image would
-  // place block 6 by the sides of the format read last.
-  (void)prepareDrive();
-  uint8_t* block = blockBuffer();
-  const uint16_t capacity = uint16_t(volumeCapacity());
-  putWord(block, 0, 4);        // segments provided
-  putWord(block, 1, 0);        // no next segment
-  putWord(block, 2, 1);        // highest segment in use
-  putWord(block, 3, 0);        // no extra bytes
-  putWord(block, 4, 14);       // the file area starts at block 6 + 2 × 4
-  putWord(block, 5, 0001000);  // one empty area ...
-  putWord(block, 9, uint16_t(capacity - 14));  // ... over the rest of the volume
-  putWord(block, 10, 0);
-  putWord(block, 11, 0);
-  putWord(block, 12, 0004000);  // end of segment
-  putWord(block, 16, 0);
-  putWord(block, 17, 0);
-  putWord(block, 18, 0);
-  if (place) *place = block;
-  return block;
 }
 
 }  // namespace volume

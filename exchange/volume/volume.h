@@ -106,6 +106,9 @@ class Volume {
   // accept the directory; after any other the volume lists nothing and refuses changes.
   [[nodiscard]] DirectoryResult read();
   bool accepted() const { return state_.accepted; }
+  // Accepted, but describing more blocks than the volume or wrapping past block 65535:
+  // listed and read, never changed (every change is kRefused).
+  bool changesRefused() const { return state_.changesRefused; }
 
   std::vector<Entry> list() const;
   Totals totals() const;

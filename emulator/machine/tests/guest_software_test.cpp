@@ -38,7 +38,8 @@ class GuestTest : public MachineTest {
     zq::machineHooks().idleWait = {};
     for (uint64_t ran = 0; ran < limit; ran += 100'000) {
       const zq::RunResult r = zq::runProcessor(100'000);
-      const bool keysTaken = console.pending() == 0 && !(zq::memory[0177560] & 0200);
+      const bool keysTaken =
+          console.pending() == 0 && !zq::hostKeyQueued() && !(zq::memory[0177560] & 0200);
       if (r.reason == zq::StopReason::halted) return;
       if (keysTaken && !expect.empty() && window().find(expect) != std::string::npos) return;
       if (keysTaken && expect.empty() && r.reason == zq::StopReason::idle) return;
@@ -161,7 +162,6 @@ TEST_F(GuestTest, PaperTapeFaults) {
   // Frames of 100 data bytes are 107 bytes long, after a leader of 10.
   std::vector<uint8_t> cutInFrame(good.begin(), good.begin() + 700);
   std::vector<uint8_t> cutBetweenFrames(good.begin(), good.begin() + 10 + 6 * 107);
-  const std::vector<uint8_t> oddStart = zqboot::buildTape(program, 01000, 01001, 10, 100);
 
   struct Case {
     const char* name;
@@ -171,7 +171,6 @@ TEST_F(GuestTest, PaperTapeFaults) {
       {"checksum", badSum, "?ZQBOOT-F-Checksum error"},
       {"cut inside a frame", cutInFrame, "?ZQBOOT-F-Checksum error"},
       {"cut between frames", cutBetweenFrames, "?ZQBOOT-F-Unit 0 not readable"},
-      {"odd start address", oddStart, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,8 +181,48 @@ TEST_F(GuestTest, PaperTapeFaults) {
     EXPECT_EQ(row(1), c.message);
     EXPECT_GE(zq::cpu.registers[zq::kPC], 0157000) << "halted in the bootstrap";
   }
-  // The odd start address loaded the program without starting it.
-  EXPECT_EQ(zq::readWordRaw(01000), 005001);  // CLR R1
+}
+
+// A tape whose transfer address is odd is loaded and not started: the bootstrap asks where
+// to start it. Enter alone starts at 200; a typed octal address starts there; anything
+// else asks again.
+TEST_F(GuestTest, OddTransferAddressAsksForTheStartAddress) {
+  const std::vector<uint8_t> program = assembleBytes(R"(
+        . = 200
+        MOV #200,R1
+        HALT
+        . = 1000
+        MOV #1000,R1
+        HALT
+)", 0200, 01010);
+  const std::vector<uint8_t> tape = zqboot::buildTape(program, 0200, 01001, 10, 100);
+  constexpr const char* kPrompt = "?ZQBOOT-I-Start address (200)?";
+  struct Case {
+    const char* typed;
+    uint16_t r1;                   // which program ran
+    std::vector<std::string> rows; // rows 2 on of the window
+  } cases[] = {
+      {"\r", 0200, {kPrompt, ""}},
+      {"1000\r", 01000, {std::string(kPrompt) + " 1000", ""}},
+      {"0200\r", 0200, {std::string(kPrompt) + " 0200", ""}},
+      {"10x\r", 0200, {std::string(kPrompt) + " 10x", kPrompt, ""}},
+      {"8\r", 0200, {std::string(kPrompt) + " 8", kPrompt, ""}},
+      {"2000001000\r", 01000,  // 200000 is more than 177777
+       {std::string(kPrompt) + " 200000", std::string(kPrompt) + " 1000", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.typed)));
+    screen().clearWindow();
+    const zq::RunResult r = boot(tape, 5'000'000);
+    ASSERT_EQ(r.reason, zq::StopReason::instructionLimit) << "waits for the answer";
+    EXPECT_GE(zq::cpu.registers[zq::kPC], 0157000) << "not started before the answer";
+    EXPECT_EQ(row(2), kPrompt);
+    type(c.typed);
+    EXPECT_EQ(zq::cpu.registers[1], c.r1);
+    EXPECT_EQ(zq::cpu.registers[zq::kPC], uint16_t(c.r1 + 6));
+    EXPECT_EQ(row(1), "");
+    for (size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(row(int(i) + 2), c.rows[i]) << "row " << i + 2;
+  }
 }
 
 class DemoVolumeTest : public GuestTest {

@@ -14,7 +14,8 @@
 
 #include "console.h"
 #include "directory.h"
-#include "diskette.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "format.h"
 #include "image_diskette.h"
 #include "radix50.h"
@@ -50,12 +51,12 @@ int main(int argc, char** argv) {
   diskette::imageDrives().setImagePath(1, "");
 
   volume::FormatProgress quiet;
-  if (volume::formatDiskette(1, 0, quiet) != 0) return fail("formatting stopped");
-  if (volume::writeHomeBlock() != 0) return fail("cannot write the home block");
-  uint8_t* block = volume::initDirectory(nullptr);
-  if (volume::writeBlocks(block, 1, 6) != 0) return fail("cannot write the directory");
-  if (volume::initDirectoryState() != 0) return fail("no memory for the directory");
-  if (int code = volume::readDirectory(); code != 0) {
+  if (shell::formatDiskette(1, 0, quiet) != 0) return fail("formatting stopped");
+  if (shell::writeHomeBlock() != 0) return fail("cannot write the home block");
+  uint8_t* block = shell::initDirectory(nullptr);
+  if (shell::writeBlocks(block, 1, 6) != 0) return fail("cannot write the directory");
+  if (shell::initDirectoryState() != 0) return fail("no memory for the directory");
+  if (int code = shell::readDirectory(); code != 0) {
     return fail("the new directory reads back with code " + std::to_string(code));
   }
 
@@ -80,14 +81,14 @@ int main(int argc, char** argv) {
     uint16_t words[3];
     if (volume::parseFileName(name.c_str(), words) != 0) return fail("not an RT-11 name: " + name);
     int start = 0, size = blocks;
-    if (volume::allocateSpace(words, &start, &size) != 0) return fail("no room for " + name);
-    if (blocks > 0 && volume::writeBlocks(bytes.data(), blocks, start) != 0) {
+    if (shell::allocateSpace(words, &start, &size) != 0) return fail("no room for " + name);
+    if (blocks > 0 && shell::writeBlocks(bytes.data(), blocks, start) != 0) {
       return fail("cannot write " + name);
     }
     volume::DosDateTime date;
     date.date = uint16_t((year - 1980) << 9 | month << 5 | day);
-    if (volume::enterFile(words, blocks, date) != 0) return fail("cannot enter " + name);
-    if (volume::buildFileList() != 0) return fail("cannot list the directory");
+    if (shell::enterFile(words, blocks, date) != 0) return fail("cannot enter " + name);
+    if (shell::buildFileList() != 0) return fail("cannot list the directory");
   }
   return 0;
 }

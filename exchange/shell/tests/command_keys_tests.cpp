@@ -7,7 +7,8 @@
 #include "command_keys.h"
 #include "directory.h"
 #include "memory_service.h"
-#include "diskette.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "panels.h"
 #include "screen_layout.h"
 #include "shell_test_support.h"
@@ -140,8 +141,8 @@ TEST_F(KeyFlows, DiskMenuSelectsDriveAndFormat) {
   // Drive B by its hot key, then MZ (second item).
   con().type({fKey(4), kEnter, keyOf('b'), kDown, kEnter});
   runKeys();
-  EXPECT_EQ(volume::diskSelection().drive, 1);
-  EXPECT_EQ(volume::diskSelection().formatCode, 2);
+  EXPECT_EQ(shell::diskSelection().drive, 1);
+  EXPECT_EQ(shell::diskSelection().formatCode, 2);
   EXPECT_EQ(textAt(scr(), 1, 1, 8), " MZ     ");
   EXPECT_EQ(textAt(scr(), 9, 1, 4), " B: ");
   EXPECT_EQ(rtRow(1), "ON    .B  ");
@@ -150,8 +151,8 @@ TEST_F(KeyFlows, DiskMenuSelectsDriveAndFormat) {
   // Enter on the preselected items keeps drive and format.
   con().type({fKey(4), kEnter, kEnter, kEnter});
   runKeys();
-  EXPECT_EQ(volume::diskSelection().drive, 1);
-  EXPECT_EQ(volume::diskSelection().formatCode, 2);
+  EXPECT_EQ(shell::diskSelection().drive, 1);
+  EXPECT_EQ(shell::diskSelection().formatCode, 2);
 }
 
 TEST_F(KeyFlows, FormatOnAMissingImageMakesAnEmptyDiskette) {

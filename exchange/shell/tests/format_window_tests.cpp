@@ -5,7 +5,8 @@
 #include <string>
 
 #include "console.h"
-#include "diskette.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "format_window.h"
 #include "scripted_diskette.h"
 
@@ -29,12 +30,12 @@ class FormatTest : public ::testing::Test {
  protected:
   void SetUp() override {
     diskette::installService(&disk);
-    volume::selectFormat(1, 0);
+    shell::selectFormat(1, 0);
     console.screen().window(11, 5, 50, 20);
   }
   void TearDown() override {
     diskette::installService(nullptr);
-    volume::selectFormat(1, 0);
+    shell::selectFormat(1, 0);
   }
   // Window row `row` as text (the window is columns 11-50 of the screen).
   std::string windowRow(int row) {

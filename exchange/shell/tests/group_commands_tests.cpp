@@ -11,7 +11,8 @@
 
 #include "command_keys.h"
 #include "directory.h"
-#include "diskette.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "dos_files.h"
 #include "marks.h"
 #include "panels.h"
@@ -72,7 +73,7 @@ std::string padded(std::string s) {
 }
 
 const volume::FileRecord* rtRecord(const std::string& name) {
-  const volume::DirectoryState& d = volume::directoryState();
+  const volume::DirectoryState& d = shell::directoryState();
   for (int k = 0; k < d.entryCount; ++k) {
     std::string text;
     for (char c : std::string(d.records[k].name, 10)) {
@@ -148,12 +149,12 @@ TEST_F(GroupTest, FortyFilesToTheDisketteWithBytesAndDates) {
   // What the diskette holds, read again.
   con().type({kTab, keyOf('r')});
   runKeys();
-  EXPECT_EQ(volume::directoryState().fileCount, 40);
+  EXPECT_EQ(shell::directoryState().fileCount, 40);
   for (int k = 0; k < 40; ++k) {
     const volume::FileRecord* r = rtRecord(groupName(k));
     ASSERT_NE(r, nullptr) << k;
     std::string data(size_t(r->length) * 512, '\0');
-    ASSERT_EQ(volume::readBlocks(data.data(), r->length, r->startBlock), 0);
+    ASSERT_EQ(shell::readBlocks(data.data(), r->length, r->startBlock), 0);
     EXPECT_EQ(data, padded(groupData(k))) << k;
     EXPECT_EQ(volume::rt11Year(r->date), 1985 + k) << k;
     EXPECT_EQ(volume::rt11Month(r->date), groupMonth(k)) << k;
@@ -232,7 +233,7 @@ TEST_F(GroupTest, GroupDeleteOnBothSides) {
   con().type({kEnter, fKey(8), keyOf('y')});
   runKeys();
   EXPECT_TRUE(con().sawText("удалить помеченные файлы (2)?"));
-  EXPECT_EQ(volume::directoryState().fileCount, 1);
+  EXPECT_EQ(shell::directoryState().fileCount, 1);
   EXPECT_EQ(textAt(scr(), 5, 4, 10), "B     .MAC");
   EXPECT_TRUE(shell::markedEntries(kRtPanel).empty());
 

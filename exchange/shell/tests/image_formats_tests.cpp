@@ -8,7 +8,8 @@
 
 #include "block_device.h"
 #include "command_keys.h"
-#include "diskette.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "panels.h"
 #include "rx_image.h"
 #include "shell_test_support.h"
@@ -60,7 +61,7 @@ TEST_F(ImageFormats, AnImageOfNoDisketteSizeOpensAsImg) {
     fillVolume(rk05, "SWAP.SYS", 27);
   }
   start();
-  EXPECT_EQ(volume::diskSelection().formatCode, volume::kFormatIMG);
+  EXPECT_EQ(shell::diskSelection().formatCode, volume::kFormatIMG);
   EXPECT_EQ(label(), " IMG    ");
   con().type(kTab);
   runKeys();
@@ -90,7 +91,7 @@ TEST_F(ImageFormats, RxImagesByTheirSizeAndThroughTheDiskMenu) {
   // B: as RX01: the sixth format; the seventh (last) is IMG.
   con().type({fKey(4), kEnter, keyOf('b'), kEnd, kUp, kUp, kEnter});
   runKeys();
-  EXPECT_EQ(volume::diskSelection().formatCode, volume::kFormatRX01);
+  EXPECT_EQ(shell::diskSelection().formatCode, volume::kFormatRX01);
   EXPECT_EQ(label(), " RX01   ");
   EXPECT_EQ(rtRow(1), "DX    .SYS");
   EXPECT_EQ(status(), " 1 files 3 blocks; 477 free   ");

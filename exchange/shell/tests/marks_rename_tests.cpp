@@ -5,7 +5,8 @@
 
 #include "command_keys.h"
 #include "directory.h"
-#include "diskette.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "dos_files.h"
 #include "format.h"
 #include "radix50.h"
@@ -217,11 +218,11 @@ TEST_F(RenameTest, Rt11RenameWhoseWriteFailsKeepsTheOldNameAndSaysSo) {
   using Op = diskette::ScriptedDiskette::Op;
   diskette::ScriptedDiskette disk;
   diskette::installService(&disk);
-  volume::selectFormat(1, 0);
-  ASSERT_EQ(volume::writeBlocks(volume::initDirectory(nullptr), 1, 6), 0);
-  ASSERT_EQ(volume::initDirectoryState(), 0);
-  ASSERT_EQ(volume::readDirectory(), 0);
-  ASSERT_EQ(volume::enterFileAt("OLD.TXT", 14, 2), 0);
+  shell::selectFormat(1, 0);
+  ASSERT_EQ(shell::writeBlocks(shell::initDirectory(nullptr), 1, 6), 0);
+  ASSERT_EQ(shell::initDirectoryState(), 0);
+  ASSERT_EQ(shell::readDirectory(), 0);
+  ASSERT_EQ(shell::enterFileAt("OLD.TXT", 14, 2), 0);
   start();
   con().type({kTab, fKey(6)});
   typeErase(7);

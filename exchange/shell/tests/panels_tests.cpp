@@ -5,7 +5,8 @@
 #include <fstream>
 
 #include "directory.h"
-#include "diskette.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "memory_service.h"
 #include "panels.h"
 #include "screen_layout.h"
@@ -232,7 +233,7 @@ TEST_F(RtRefresh, EachDirectoryCodeShowsItsMessage) {
     }
     useRows(25);
     start();
-    volume::selectFormat(c.readFormat, 0);
+    shell::selectFormat(c.readFormat, 0);
     con().type(keyOf(' '));
     EXPECT_EQ(refresh(), c.result) << c.what;
     if (c.message) {

@@ -8,7 +8,8 @@
 #include "command_keys.h"
 #include "cp866.h"
 #include "directory.h"
-#include "diskette.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "format.h"
 #include "image_diskette.h"
 #include "memory_service.h"
@@ -107,15 +108,15 @@ void makeImage(const std::filesystem::path& path, int formatCode,
                const std::vector<ImageFile>& files) {
   diskette::ImageDiskette& drives = diskette::imageDrives();
   const std::string savedA = drives.imagePath(0);
-  const volume::DiskSelection saved = volume::diskSelection();
+  const shell::DiskSelection saved = shell::diskSelection();
   { std::ofstream create(path, std::ios::binary | std::ios::trunc); }
   drives.setImagePath(0, path.string());
   volume::FormatProgress quiet;
-  ASSERT_EQ(volume::formatDiskette(formatCode, 0, quiet), 0);
-  ASSERT_EQ(volume::writeHomeBlock(), 0);
-  ASSERT_EQ(volume::writeBlocks(volume::initDirectory(nullptr), 1, 6), 0);
-  ASSERT_EQ(volume::initDirectoryState(), 0);
-  ASSERT_EQ(volume::readDirectory(), 0);
+  ASSERT_EQ(shell::formatDiskette(formatCode, 0, quiet), 0);
+  ASSERT_EQ(shell::writeHomeBlock(), 0);
+  ASSERT_EQ(shell::writeBlocks(shell::initDirectory(nullptr), 1, 6), 0);
+  ASSERT_EQ(shell::initDirectoryState(), 0);
+  ASSERT_EQ(shell::readDirectory(), 0);
   for (const ImageFile& f : files) {
     std::string data = f.data;
     int blocks = int((data.size() + 511) / 512);
@@ -123,17 +124,17 @@ void makeImage(const std::filesystem::path& path, int formatCode,
     uint16_t words[3];
     volume::parseFileName(f.name.c_str(), words);
     int startBlock = 0, size = blocks;
-    ASSERT_EQ(volume::allocateSpace(words, &startBlock, &size), 0) << f.name;
+    ASSERT_EQ(shell::allocateSpace(words, &startBlock, &size), 0) << f.name;
     if (blocks > 0) {
-      ASSERT_EQ(volume::writeBlocks(data.data(), blocks, startBlock), 0);
+      ASSERT_EQ(shell::writeBlocks(data.data(), blocks, startBlock), 0);
     }
     volume::DosDateTime date;
     date.date = uint16_t((f.year - 1980) << 9 | f.month << 5 | f.day);
-    ASSERT_EQ(volume::enterFile(words, blocks, date), 0) << f.name;
-    ASSERT_EQ(volume::buildFileList(), 0);
+    ASSERT_EQ(shell::enterFile(words, blocks, date), 0) << f.name;
+    ASSERT_EQ(shell::buildFileList(), 0);
   }
   drives.setImagePath(0, savedA);
-  volume::selectFormat(saved.formatCode, saved.drive);
+  shell::selectFormat(saved.formatCode, saved.drive);
 }
 
 void ShellTest::SetUp() {

@@ -12,7 +12,8 @@
 
 #include "cp866.h"
 #include "directory.h"
-#include "diskette.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "dos_files.h"
 #include "dos_side.h"
 #include "format.h"
@@ -67,7 +68,7 @@ std::string pattern(size_t n, int seed) {
 
 // A permanent RT-11 file of the directory in memory, found by its name text.
 const volume::FileRecord* rtRecord(const std::string& nameText) {
-  const volume::DirectoryState& d = volume::directoryState();
+  const volume::DirectoryState& d = shell::directoryState();
   for (int k = 0; k < d.entryCount; ++k) {
     if (nameText == std::string(d.records[k].name, 10) && d.records[k].date != 0) {
       return &d.records[k];
@@ -77,7 +78,7 @@ const volume::FileRecord* rtRecord(const std::string& nameText) {
 }
 
 int permanentCount() {
-  const volume::DirectoryState& d = volume::directoryState();
+  const volume::DirectoryState& d = shell::directoryState();
   int n = 0;
   for (int k = 0; k < d.entryCount; ++k) n += std::strncmp(d.records[k].name, "<unused>", 8) != 0;
   return n;
@@ -85,7 +86,7 @@ int permanentCount() {
 
 std::string rtData(const volume::FileRecord& r) {
   std::string data(size_t(r.length) * 512, '\0');
-  EXPECT_EQ(volume::readBlocks(data.data(), r.length, r.startBlock), 0);
+  EXPECT_EQ(shell::readBlocks(data.data(), r.length, r.startBlock), 0);
   return data;
 }
 
@@ -112,7 +113,7 @@ class TransferTest : public ShellTest {
   // Reads the RT-11 panel from the diskette again, as R does.
   void rereadDiskette() { ASSERT_EQ(shell::refreshPanel(shell::kRtPanel), 0); }
   void rtCursorTo(const std::string& nameText) {
-    const volume::DirectoryState& d = volume::directoryState();
+    const volume::DirectoryState& d = shell::directoryState();
     int index = -1;
     for (int k = 0; k < d.entryCount; ++k) {
       if (nameText == std::string(d.records[k].name, 10)) index = k;
@@ -259,7 +260,7 @@ TEST_F(TransferTest, HostNamesBecomeRt11NamesByTheNameRules) {
       {"file-name.txt", "FILE N.TXT"},
       {"verylongfilename.text", "VERYLO.TEX"},
       {"archive.tar.gz", "ARCHIV.TAR"},
-      {"\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB" "1.txt", "    1 .TXT"},  // файл1.txt
+      {"файл1.txt", "FAJL1 .TXT"},  // Cyrillic as the Latin letters of its KOI-7 places
       {"noext", "NOEXT .   "},
       {"x_y$z.c", "X Y$Z .C  "},
   };
@@ -273,6 +274,23 @@ TEST_F(TransferTest, HostNamesBecomeRt11NamesByTheNameRules) {
     EXPECT_EQ(rtData(*r), padded(c.host));
   }
   EXPECT_EQ(permanentCount(), int(std::size(cases)));
+}
+
+// A host name whose RT-11 name would be blank or begin with a blank could never be copied
+// back: it is refused with the bad-name message and nothing is written.
+TEST_F(TransferTest, HostNamesWithoutAnRt11NameAreRefused) {
+  makeImage(imageA_, 1, {});
+  const char* names[] = {"-rf", "юэ.txt", "щука.dat", "日本"};
+  for (const char* name : names) hostFile(name, "data");
+  start();
+  const std::string imageBefore = readHost(imageA_);
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    copyFromDos(name, {kAnyKey});
+    EXPECT_EQ(permanentCount(), 0);
+  }
+  EXPECT_TRUE(con().sawText(" из этого имени не выйдет имя RT-11:"));
+  EXPECT_EQ(readHost(imageA_), imageBefore);
 }
 
 TEST_F(TransferTest, OverwriteQuestionNamesTheHostFile) {
@@ -417,24 +435,24 @@ class ScriptedTransferTest : public TransferTest {
  protected:
   void build(const std::vector<ImageFile>& files) {
     diskette::installService(&disk_);
-    volume::selectFormat(1, 0);
-    ASSERT_EQ(volume::writeBlocks(volume::initDirectory(nullptr), 1, 6), 0);
-    ASSERT_EQ(volume::initDirectoryState(), 0);
-    ASSERT_EQ(volume::readDirectory(), 0);
+    shell::selectFormat(1, 0);
+    ASSERT_EQ(shell::writeBlocks(shell::initDirectory(nullptr), 1, 6), 0);
+    ASSERT_EQ(shell::initDirectoryState(), 0);
+    ASSERT_EQ(shell::readDirectory(), 0);
     for (const ImageFile& f : files) {
       const std::string data = padded(f.data);
       const int blocks = int(data.size() / 512);
       uint16_t words[3];
       volume::parseFileName(f.name.c_str(), words);
       int startBlock = 0, size = blocks;
-      ASSERT_EQ(volume::allocateSpace(words, &startBlock, &size), 0);
+      ASSERT_EQ(shell::allocateSpace(words, &startBlock, &size), 0);
       if (blocks > 0) {
-        ASSERT_EQ(volume::writeBlocks(data.data(), blocks, startBlock), 0);
+        ASSERT_EQ(shell::writeBlocks(data.data(), blocks, startBlock), 0);
       }
-      ASSERT_EQ(volume::enterFile(words, blocks,
+      ASSERT_EQ(shell::enterFile(words, blocks,
                                   volume::DosDateTime{0, host::makeDosDate(f.year, f.month, f.day)}),
                 0);
-      ASSERT_EQ(volume::buildFileList(), 0);
+      ASSERT_EQ(shell::buildFileList(), 0);
     }
     start();
   }
@@ -515,7 +533,7 @@ TEST_F(ScriptedTransferTest, RunsAsLongAsTheTransferBuffer) {
       {14, 20}, {20, 30}, {30, 40}, {40, 50}, {50, 53}, {53, 60}, {60, 70}, {70, 80},
       {80, 90}, {90, 92}, {92, 100}, {100, 110}, {110, 114}};
   EXPECT_EQ(readRanges(), expected);
-  EXPECT_EQ(volume::transferBuffer().data, nullptr);  // given back
+  EXPECT_EQ(shell::transferBuffer().data, nullptr);  // given back
 
   // No memory for a buffer at all: a message, nothing copied.
   fs::remove(host_ / "HUNDRE.BIN");
@@ -530,10 +548,10 @@ class EnterFileTest : public TransferTest {
  protected:
   void SetUp() override {
     TransferTest::SetUp();
-    volume::setDateSource([] { return volume::CalendarDate{2026, 12, 23}; });
+    shell::setDateSource([] { return shell::CalendarDate{2026, 12, 23}; });
   }
   void TearDown() override {
-    volume::setDateSource(nullptr);
+    shell::setDateSource(nullptr);
     TransferTest::TearDown();
   }
   void enter(const std::string& name, const std::string& start, const std::string& size,

@@ -1,17 +1,19 @@
 // Speed of the volume library over image files: reading a real directory, formatting a
-// diskette image, and copying a large file out through readBlocks.
+// diskette image, and reading a whole volume through its block device.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 
-#include "console.h"
-#include "diskette.h"
-#include "directory.h"
+#include "block_device.h"
+#include "diskette_service.h"
 #include "format.h"
 #include "image_diskette.h"
+#include "open_device.h"
+#include "volume.h"
 
 namespace {
 
@@ -23,28 +25,29 @@ fs::path scratchImage(const char* name) {
 
 void BM_ReadRealDirectory(benchmark::State& state) {
   const fs::path source = fs::path(KIT_RT11_FIXTURES) / "turbo.dsk";
-  if (!fs::exists(source)) {
+  volume::ImageFile image;
+  if (image.open(source.string(), false) != volume::OpenResult::kOk) {
     state.SkipWithError("shared fixtures absent");
     return;
   }
-  diskette::imageDrives().setImagePath(0, source.string());
-  volume::selectFormat(1, 0);
-  volume::initDirectoryState();
-  for (auto _ : state) benchmark::DoNotOptimize(volume::readDirectory());
-  diskette::imageDrives().setImagePath(0, "");
+  volume::Volume v(image);
+  for (auto _ : state) benchmark::DoNotOptimize(v.read());
 }
 BENCHMARK(BM_ReadRealDirectory)->Unit(benchmark::kMicrosecond);
 
 void BM_FormatAndInitialise(benchmark::State& state) {
   const fs::path image = scratchImage("volume_bench_format");
   volume::FormatProgress quiet;
-  diskette::imageDrives().setImagePath(1, image.string());
+  diskette::ImageDiskette drives;
+  drives.setImagePath(0, image.string());
+  const int code = int(state.range(0));
   for (auto _ : state) {
     std::ofstream(image, std::ios::binary | std::ios::trunc).close();
-    (void)volume::formatDiskette(int(state.range(0)), 1, quiet);
-    volume::writeBlocks(volume::initDirectory(nullptr), 1, 6);
+    (void)volume::formatVolume(code, drives, 0, image.string(), quiet);
+    std::unique_ptr<volume::BlockDevice> device;
+    if (volume::openImageDevice(code, image.string(), true, &device) == volume::OpenResult::kOk)
+      (void)volume::initialiseVolume(*device);
   }
-  diskette::imageDrives().setImagePath(1, "");
   fs::remove(image);
 }
 BENCHMARK(BM_FormatAndInitialise)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
@@ -56,15 +59,16 @@ void BM_ReadWholeVolume(benchmark::State& state) {
     std::vector<char> block(512, 'x');
     for (int b = 0; b < 1600; ++b) out.write(block.data(), 512);
   }
-  diskette::imageDrives().setImagePath(0, image.string());
-  const int code = int(state.range(0));
-  volume::selectFormat(code, 0);
-  volume::prepareDrive();
-  const int blocks = volume::volumeCapacity();
+  std::unique_ptr<volume::BlockDevice> device;
+  if (volume::openImageDevice(int(state.range(0)), image.string(), false, &device) !=
+      volume::OpenResult::kOk) {
+    state.SkipWithError("image not opened");
+    return;
+  }
+  const uint32_t blocks = device->blockCount();
   std::vector<uint8_t> buffer(size_t(blocks) * 512);
-  for (auto _ : state) benchmark::DoNotOptimize(volume::readBlocks(buffer.data(), blocks, 0));
+  for (auto _ : state) benchmark::DoNotOptimize(device->read(0, blocks, buffer.data()));
   state.SetBytesProcessed(int64_t(state.iterations()) * blocks * 512);
-  diskette::imageDrives().setImagePath(0, "");
   fs::remove(image);
 }
 BENCHMARK(BM_ReadWholeVolume)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);

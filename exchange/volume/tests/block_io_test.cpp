@@ -2,31 +2,18 @@
 
 #include <vector>
 
-#include "diskette.h"
+#include "diskette_device.h"
 #include "memory_service.h"
 #include "volume_fixture.h"
 
 namespace volume {
 namespace {
 
+using namespace volume::testing;
+
 using diskette::ScriptedDiskette;
 using Op = ScriptedDiskette::Op;
 using testing::VolumeTest;
-
-TEST(DiskFormats, SelectionSetsSideFlagAndCapacity) {
-  const struct {
-    int code, capacity, upper;
-  } cases[] = {{1, 1600, 0}, {2, 800, 0}, {3, 800, 0}, {4, 800, 1}, {5, 494, 0},
-               {6, 988, 0}, {0, 0, 0}, {8, 0, 0}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(selectFormat(c.code, 1), 0);
-    EXPECT_EQ(diskSelection().formatCode, c.code);
-    EXPECT_EQ(diskSelection().drive, 1);
-    EXPECT_EQ(diskSelection().upperSide, c.upper);
-    EXPECT_EQ(volumeCapacity(), c.capacity);
-  }
-  selectFormat(1, 0);
-}
 
 TEST(BlockMapping, TwoSidedStopsAtTheEndOfEachTrackSide) {
   const struct {
@@ -48,10 +35,10 @@ TEST(BlockMapping, SingleSidedInterleaveTableWhole) {
                             {7, 9, 1, 3, 5, 8, 10, 2, 4, 6},
                             {9, 1, 3, 5, 7, 10, 2, 4, 6, 8}};
   for (int code : {3, 4}) {
-    selectFormat(code, 0);
+    const int head = code == 4 ? 1 : 0;
     for (int block = 0; block < 800; ++block) {
       TrackRun run;
-      ASSERT_EQ(mapBlockSingleSided(block, &run), 0);
+      ASSERT_EQ(mapBlockSingleSided(block, head, &run), 0);
       const int t = block / 10;
       EXPECT_EQ(run.sector, table[t % 5][block % 10]) << block;
       EXPECT_EQ(run.cylinder, t == 79 ? 0 : t + 1) << block;
@@ -59,10 +46,9 @@ TEST(BlockMapping, SingleSidedInterleaveTableWhole) {
       EXPECT_EQ(run.count, 1);
     }
     TrackRun run;
-    EXPECT_EQ(mapBlockSingleSided(800, &run), 1);
-    EXPECT_EQ(mapBlockSingleSided(-1, &run), 1);
+    EXPECT_EQ(mapBlockSingleSided(800, head, &run), 1);
+    EXPECT_EQ(mapBlockSingleSided(-1, head, &run), 1);
   }
-  selectFormat(3, 0);
   const struct {
     int block;
     TrackRun run;
@@ -70,10 +56,9 @@ TEST(BlockMapping, SingleSidedInterleaveTableWhole) {
                {10, {2, 0, 3, 1}}, {790, {0, 0, 9, 1}}, {799, {0, 0, 8, 1}}};
   for (const auto& c : named) {
     TrackRun run;
-    ASSERT_EQ(mapBlockSingleSided(c.block, &run), 0);
+    ASSERT_EQ(mapBlockSingleSided(c.block, 0, &run), 0);
     EXPECT_EQ(run, c.run) << c.block;
   }
-  selectFormat(1, 0);
 }
 
 class BlockIoTest : public VolumeTest {};
@@ -198,52 +183,6 @@ TEST_F(BlockIoTest, PrepareDriveResetsAndSetsTheMediaOfTheFormat) {
     EXPECT_EQ(disk.calls()[1].sides, c.sides);
   }
   selectFormat(1, 0);
-}
-
-class TransferBufferTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    freeTransferBuffer();
-    host::memoryService().reset();
-  }
-};
-
-TEST_F(TransferBufferTest, SizedByTheFreeMemory) {
-  host::MemoryService& mem = host::memoryService();
-  const size_t before = mem.bytesHeld();
-  ASSERT_EQ(allocTransferBuffer(), 0);
-  EXPECT_EQ(transferBuffer().blocks, 1024);
-  EXPECT_EQ(mem.bytesHeld() - before, 512u * 1024);
-  EXPECT_EQ(freeTransferBuffer(), 0);
-  EXPECT_EQ(transferBuffer().data, nullptr);
-  EXPECT_EQ(transferBuffer().blocks, 0);
-  EXPECT_EQ(freeTransferBuffer(), 0);  // nothing held
-
-  mem.capFreeBytes(before + 20000);
-  ASSERT_EQ(allocTransferBuffer(), 0);
-  EXPECT_EQ(transferBuffer().blocks, 39);
-  transferBuffer().data[39 * 512 - 1] = 1;  // the whole area is there
-  freeTransferBuffer();
-
-  mem.capFreeBytes(before + 511);
-  EXPECT_EQ(allocTransferBuffer(), 1);
-  EXPECT_EQ(transferBuffer().data, nullptr);
-  mem.capFreeBytes(before + 512);
-  EXPECT_EQ(allocTransferBuffer(), 0);
-  EXPECT_EQ(transferBuffer().blocks, 1);
-  freeTransferBuffer();
-
-  mem.capFreeBytes(std::nullopt);
-  mem.refuseRequests(true);
-  EXPECT_EQ(allocTransferBuffer(), 1);
-  mem.refuseRequests(false);
-  ASSERT_EQ(allocTransferBuffer(), 0);
-  void* held = transferBuffer().data;
-  mem.refuseReleases(true);
-  EXPECT_NE(freeTransferBuffer(), 0);
-  EXPECT_EQ(transferBuffer().data, nullptr);
-  mem.refuseReleases(false);
-  EXPECT_EQ(mem.release(held), 0);
 }
 
 }  // namespace

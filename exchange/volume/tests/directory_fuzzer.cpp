@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "diskette.h"
+#include "test_directory.h"
 #include "directory.h"
 #include "diskette_service.h"
 #include "memory_service.h"
@@ -60,14 +60,14 @@ bool accepted(int code) { return code >= 0 && code <= 3; }
 
 std::vector<std::string> listing() {
   std::vector<std::string> out;
-  const volume::DirectoryState& d = volume::directoryState();
-  for (int k = 0; k < d.entryCount; ++k) out.emplace_back(volume::listingLine(k));
+  const volume::DirectoryState& d = volume::testing::directoryState();
+  for (int k = 0; k < d.entryCount; ++k) out.emplace_back(volume::testing::listingLine(k));
   return out;
 }
 
 // Every block the entries describe, whatever their kind: no change may alter it.
 unsigned describedBlocks() {
-  const volume::DirectoryState& d = volume::directoryState();
+  const volume::DirectoryState& d = volume::testing::directoryState();
   unsigned total = 0;
   for (int k = 0; k < d.entryCount; ++k) total += d.records[k].length;
   return total & 0xFFFF;
@@ -80,7 +80,7 @@ unsigned describedBlocks() {
 void writeAndReread(unsigned expectedBlocks, const char* after) {
   std::vector<std::string> previous;
   for (int round = 0;; ++round) {
-    if (volume::buildFileList() != 0) fault("buildFileList failed");
+    if (volume::testing::buildFileList() != 0) fault("buildFileList failed");
     std::vector<std::string> now = listing();
     if (now == previous) break;
     if (round > 4 * volume::kMaxSegments * 72) fault("the tidying never comes to rest");
@@ -88,7 +88,7 @@ void writeAndReread(unsigned expectedBlocks, const char* after) {
   }
   if (volume::writeDirectory() != 0) fault("a write to the memory diskette failed");
   const std::vector<std::string> before = listing();
-  const int code = volume::readDirectory();
+  const int code = volume::testing::readDirectory();
   if (!accepted(code)) {
     std::fprintf(stderr, "after %s: readDirectory gives %d\n", after, code);
     fault("the written directory is refused");
@@ -109,7 +109,7 @@ void writeAndReread(unsigned expectedBlocks, const char* after) {
 // An operation that ends by writing the directory leaves nothing unwritten.
 void expectAllWritten(const char* after) {
   for (int k = 1; k <= volume::kMaxSegments; ++k) {
-    if (volume::directoryState().changed[k]) {
+    if (volume::testing::directoryState().changed[k]) {
       std::fprintf(stderr, "after %s: segment %d\n", after, k);
       fault("a changed segment was not written");
     }
@@ -130,8 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kParams) return 0;
   static bool ready = [] {
     diskette::installService(&disk());
-    volume::setDateSource([] { return volume::CalendarDate{2026, 12, 23}; });
-    return volume::initDirectoryState() == 0;
+    volume::testing::setDateSource([] { return volume::testing::CalendarDate{2026, 12, 23}; });
+    return volume::testing::initDirectoryState() == 0;
   }();
   if (!ready) fault("no memory for segment 1");
 
@@ -145,26 +145,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size -= kParams;
 
   // The directory blocks 6.. from the input; every other block zero.
-  volume::selectFormat(format, 0);
+  volume::testing::selectFormat(format, 0);
   std::memset(disk().data.data(), 0, disk().data.size());
   std::vector<uint8_t> blocks(std::min<size_t>(size, 62 * 512));
   if (!blocks.empty()) std::memcpy(blocks.data(), data, blocks.size());
   const int whole = int((blocks.size() + 511) / 512);
   blocks.resize(size_t(whole) * 512);
-  if (whole > 0 && volume::writeBlocks(blocks.data(), whole, 6) != 0 && format <= 2)
+  if (whole > 0 && volume::testing::writeBlocks(blocks.data(), whole, 6) != 0 && format <= 2)
     fault("writing the input blocks failed");
 
-  if (!accepted(volume::readDirectory())) return 0;
+  if (!accepted(volume::testing::readDirectory())) return 0;
   const unsigned blocksDescribed = describedBlocks();
 
   // Copy in: find room, enter the file with its own size (up to the area's), write.
   int start = 0;
   int areaSize = request;
-  const int found = volume::allocateSpace(nameWords, &start, &areaSize);
+  const int found = volume::testing::allocateSpace(nameWords, &start, &areaSize);
   if (found == 0 || found == 2) {
     const int fileSize = request >= 0 && request <= areaSize ? request : areaSize;
     volume::DosDateTime date{0, uint16_t((46 << 9) | (12 << 5) | 23)};
-    if (volume::enterFile(nameWords, fileSize, date) != 0) fault("enterFile failed to write");
+    if (volume::testing::enterFile(nameWords, fileSize, date) != 0) fault("enterFile failed to write");
     expectAllWritten("enterFile");
     writeAndReread(blocksDescribed, "enterFile");
   } else {
@@ -173,13 +173,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // Delete: the list is rebuilt from memory and then written.
-  const int entries = volume::directoryState().entryCount;
-  if (entries > 0 && volume::deleteEntry(deleteIndex % entries) != 0) {
+  const int entries = volume::testing::directoryState().entryCount;
+  if (entries > 0 && volume::testing::deleteEntry(deleteIndex % entries) != 0) {
     writeAndReread(blocksDescribed, "deleteEntry");
   }
 
   // Enter a file at a typed range.
-  const int at = volume::enterFileAt("FUZZ.DAT", atStart, atSize);
+  const int at = volume::testing::enterFileAt("FUZZ.DAT", atStart, atSize);
   if (at == 1) fault("enterFileAt failed to write");
   if (at == 0) expectAllWritten("enterFileAt");
   writeAndReread(blocksDescribed, "enterFileAt");

@@ -97,32 +97,6 @@ TEST_F(FileListTest, ChainRenumberedAndEmptySegmentsDropped) {
   EXPECT_EQ(listing()[1].substr(0, 10), "FOUR  .A  ");
 }
 
-TEST_F(FileListTest, ListingLineColumns) {
-  const struct {
-    uint16_t length, date;
-    const char* line;
-  } cases[] = {
-      {5, 0, "F     .T      5              14"},
-      {9999, (3 << 10) | (12 << 5) | 19, "F     .T   9999 12-Mar-91    14"},
-      {10000, (13 << 10) | (5 << 5) | 28, "F     .T         5-   -00    14"},
-      {1, (12 << 10) | (31 << 5) | 31, "F     .T      1 31-Dec-03    14"},
-      // The age bits: 2004 is code 0 and age 1; 2099 is code 31 and age 3.
-      {1, (1 << 14) | (1 << 10) | (1 << 5) | 0, "F     .T      1  1-Jan-04    14"},
-      {1, (3 << 14) | (6 << 10) | (2 << 5) | 31, "F     .T      1  2-Jun-99    14"},
-      {0xFFFF, 0, "F     .T     -1              14"},
-      {0xFC18, 0, "F     .T                     14"},  // -1000 would not fit its columns
-  };
-  for (const auto& c : cases) {
-    DirectoryImage img;
-    img.chain = {{1, {{E_PERM, "F.T", c.length, c.date}, {E_MPTY, "", 100}}}};
-    putDirectory(img);
-    readDirectory();
-    ASSERT_GE(d().entryCount, 1);
-    EXPECT_EQ(std::string(listingLine(0)).size(), 31u);
-    EXPECT_EQ(std::string(listingLine(0)), c.line) << c.length << " " << c.date;
-  }
-}
-
 TEST_F(FileListTest, EmptyAreasTooLongForOneLengthWordStayApart) {
   DirectoryImage img;
   img.chain = {{1, {{E_MPTY, "", 40000}, {E_MPTY, "", 25600}, {E_MPTY, "", 5}}}};
@@ -151,7 +125,6 @@ TEST_F(FileListTest, ListMemoryRefused) {
   host::memoryService().refuseReleases(false);
   EXPECT_EQ(buildFileList(), 0);
   EXPECT_EQ(d().entryCount, 2);
-  for (int k = 0; k < d().entryCount; ++k) EXPECT_EQ(d().marks[k], 0);
 }
 
 }  // namespace

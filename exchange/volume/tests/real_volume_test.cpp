@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "diskette.h"
 #include "directory.h"
 #include "image_diskette.h"
 #include "memory_service.h"
 #include "shared_folder.h"
+#include "test_directory.h"
 
 namespace volume {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace volume::testing;
 
 std::vector<std::string> readLines(const fs::path& path) {
   std::ifstream in(path);

@@ -1,5 +1,6 @@
-// Helpers for the volume tests: a scripted diskette installed for the test, and a small
-// builder that lays out RT-11 directories segment by segment.
+// Helpers for the volume tests: a scripted diskette installed for the test, a directory
+// state over it in the format the test selects, and a small builder that lays out RT-11
+// directories segment by segment.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,9 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "diskette.h"
+#include <cstdio>
+#include <cstring>
+
+#include "diskette_device.h"
 #include "directory.h"
+#include "formats.h"
 #include "memory_service.h"
+#include "test_directory.h"
 #include "scripted_diskette.h"
 
 namespace volume::testing {
@@ -90,6 +96,7 @@ class VolumeTest : public ::testing::Test {
     diskette::installService(&disk);
     selectFormat(1, 0);
     ASSERT_EQ(initDirectoryState(), 0);
+    setDateSource(nullptr);
   }
   void TearDown() override {
     diskette::installService(nullptr);

@@ -7,22 +7,42 @@
 
 #include "format.h"
 #include "image_diskette.h"
-#include "volume_fixture.h"
+#include "memory_service.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
+#include "scripted_diskette.h"
 
-namespace volume {
+namespace shell {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace volume::testing;
+using volume::FormatProgress;
+using volume::DirectoryState;
+using volume::kDirectoryExact;
+using volume::kDirectoryOverrun;
+using volume::kDirectoryBadSegmentCount;
 using diskette::ScriptedDiskette;
 using Op = ScriptedDiskette::Op;
 
-class FormatTest : public VolumeTest {
+// The scripted diskette as the drives, MY on A: selected.
+class Rt11DriveTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    host::memoryService().reset();
+    diskette::installService(&disk);
+    selectFormat(1, 0);
+    ASSERT_EQ(initDirectoryState(), 0);
+  }
+  void TearDown() override {
+    diskette::installService(nullptr);
+    selectFormat(1, 0);
+    host::memoryService().reset();
+  }
+  ScriptedDiskette disk;
   FormatProgress progress;
 };
 
-TEST_F(FormatTest, EveryTrackOfEachFormatWithItsGapAndFill) {
+TEST_F(Rt11DriveTest, EveryTrackOfEachFormatWithItsGapAndFill) {
   const diskette::ParameterTable* systemTable = disk.parameterTable();
   const struct {
     int code, cylinders, heads[2], gap;
@@ -67,7 +87,7 @@ TEST_F(FormatTest, EveryTrackOfEachFormatWithItsGapAndFill) {
   }
 }
 
-TEST_F(FormatTest, InitDirectoryBuildsTheEmptyDirectoryAndLeavesOtherWords) {
+TEST_F(Rt11DriveTest, InitDirectoryBuildsTheEmptyDirectoryAndLeavesOtherWords) {
   uint8_t* buffer = blockBuffer();
   std::fill(buffer, buffer + 512, 0xAB);
   selectFormat(2, 0);
@@ -192,5 +212,113 @@ TEST_F(FormattedImageTest, InitialisingAfterAReadInAnotherFormat) {
   EXPECT_EQ(directoryState().freeBlocks, 786);
 }
 
+// The program's selection and copy buffer.
+TEST(DiskFormats, SelectionSetsSideFlagAndCapacity) {
+  const struct {
+    int code, capacity, upper;
+  } cases[] = {{1, 1600, 0}, {2, 800, 0}, {3, 800, 0}, {4, 800, 1}, {5, 494, 0},
+               {6, 988, 0}, {0, 0, 0}, {8, 0, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(selectFormat(c.code, 1), 0);
+    EXPECT_EQ(diskSelection().formatCode, c.code);
+    EXPECT_EQ(diskSelection().drive, 1);
+    EXPECT_EQ(diskSelection().upperSide, c.upper);
+    EXPECT_EQ(volumeCapacity(), c.capacity);
+  }
+  selectFormat(1, 0);
+}
+
+class TransferBufferTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    freeTransferBuffer();
+    host::memoryService().reset();
+  }
+};
+
+TEST_F(TransferBufferTest, SizedByTheFreeMemory) {
+  host::MemoryService& mem = host::memoryService();
+  const size_t before = mem.bytesHeld();
+  ASSERT_EQ(allocTransferBuffer(), 0);
+  EXPECT_EQ(transferBuffer().blocks, 1024);
+  EXPECT_EQ(mem.bytesHeld() - before, 512u * 1024);
+  EXPECT_EQ(freeTransferBuffer(), 0);
+  EXPECT_EQ(transferBuffer().data, nullptr);
+  EXPECT_EQ(transferBuffer().blocks, 0);
+  EXPECT_EQ(freeTransferBuffer(), 0);  // nothing held
+
+  mem.capFreeBytes(before + 20000);
+  ASSERT_EQ(allocTransferBuffer(), 0);
+  EXPECT_EQ(transferBuffer().blocks, 39);
+  transferBuffer().data[39 * 512 - 1] = 1;  // the whole area is there
+  freeTransferBuffer();
+
+  mem.capFreeBytes(before + 511);
+  EXPECT_EQ(allocTransferBuffer(), 1);
+  EXPECT_EQ(transferBuffer().data, nullptr);
+  mem.capFreeBytes(before + 512);
+  EXPECT_EQ(allocTransferBuffer(), 0);
+  EXPECT_EQ(transferBuffer().blocks, 1);
+  freeTransferBuffer();
+
+  mem.capFreeBytes(std::nullopt);
+  mem.refuseRequests(true);
+  EXPECT_EQ(allocTransferBuffer(), 1);
+  mem.refuseRequests(false);
+  ASSERT_EQ(allocTransferBuffer(), 0);
+  void* held = transferBuffer().data;
+  mem.refuseReleases(true);
+  EXPECT_NE(freeTransferBuffer(), 0);
+  EXPECT_EQ(transferBuffer().data, nullptr);
+  mem.refuseReleases(false);
+  EXPECT_EQ(mem.release(held), 0);
+}
+
+TEST(Rt11Listing, LineColumns) {
+  const struct {
+    uint16_t length, date;
+    const char* line;
+  } cases[] = {
+      {5, 0, "F     .T      5              14"},
+      {9999, (3 << 10) | (12 << 5) | 19, "F     .T   9999 12-Mar-91    14"},
+      {10000, (13 << 10) | (5 << 5) | 28, "F     .T         5-   -00    14"},
+      {1, (12 << 10) | (31 << 5) | 31, "F     .T      1 31-Dec-03    14"},
+      // The age bits: 2004 is code 0 and age 1; 2099 is code 31 and age 3.
+      {1, (1 << 14) | (1 << 10) | (1 << 5) | 0, "F     .T      1  1-Jan-04    14"},
+      {1, (3 << 14) | (6 << 10) | (2 << 5) | 31, "F     .T      1  2-Jun-99    14"},
+      {0xFFFF, 0, "F     .T     -1              14"},
+      {0xFC18, 0, "F     .T                     14"},  // -1000 would not fit its columns
+  };
+  for (const auto& c : cases) {
+    volume::FileRecord r{"F     .T  ", c.length, c.date, 14};
+    char line[kListingLineLength + 1];
+    formatListingLine(r, line);
+    EXPECT_EQ(std::string(line).size(), 31u);
+    EXPECT_EQ(std::string(line), c.line) << c.length << " " << c.date;
+  }
+  volume::FileRecord unused{"<unused>  ", 786, 0, 14};
+  char line[kListingLineLength + 1];
+  formatListingLine(unused, line);
+  EXPECT_STREQ(line, "<unused>    786              14");
+}
+
+TEST_F(Rt11DriveTest, TheListingIsBuiltWithEveryListAndItsMarksAreClear) {
+  ASSERT_EQ(writeHomeBlock(), 0);
+  ASSERT_EQ(writeBlocks(initDirectory(nullptr), 1, 6), 0);
+  ASSERT_EQ(readDirectory(), kDirectoryExact);
+  ASSERT_EQ(rtListing().count, 1);
+  EXPECT_STREQ(listingLine(0), "<unused>   1586              14");
+  EXPECT_EQ(rtMarks()[0], 0);
+  host::memoryService().refuseRequests(true);
+  EXPECT_EQ(buildFileList(), volume::kDirectoryNoMemory);
+  EXPECT_EQ(rtListing().count, 0);
+  host::memoryService().refuseRequests(false);
+  ASSERT_EQ(buildFileList(), 0);
+  host::memoryService().refuseReleases(true);
+  EXPECT_EQ(readDirectory(), volume::kDirectoryReleaseRefused);
+  EXPECT_FALSE(directoryState().accepted);
+  host::memoryService().refuseReleases(false);
+}
+
 }  // namespace
-}  // namespace volume
+}  // namespace shell

@@ -1,12 +1,15 @@
-#include "diskette.h"
+#include "rt11_drive.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "image_diskette.h"
 #include "memory_service.h"
 #include "open_device.h"
 
-namespace volume {
+namespace shell {
+
+using namespace volume;
 
 namespace {
 
@@ -74,16 +77,33 @@ int prepareDrive() {
   return isDisketteFormat(code) ? (selectedDevice().prepareDrive() ? 0 : 1) : 0;
 }
 
-int mapBlockSingleSided(int block, TrackRun* run) {
-  return volume::mapBlockSingleSided(block, diskSelection().upperSide, run);
-}
-
 int readBlocks(void* buffer, int count, int firstBlock) {
   return transferBlocks(static_cast<uint8_t*>(buffer), nullptr, count, firstBlock);
 }
 
 int writeBlocks(const void* buffer, int count, int firstBlock) {
   return transferBlocks(nullptr, static_cast<const uint8_t*>(buffer), count, firstBlock);
+}
+
+namespace {
+
+class SelectedDrive final : public BlockDevice {
+ public:
+  uint32_t blockCount() const override { return uint32_t(std::max(0, volumeCapacity())); }
+  IoResult read(uint32_t first, uint32_t count, void* data) override {
+    return readBlocks(data, int(count), int(first)) == 0 ? IoResult::kOk : IoResult::kFailed;
+  }
+  IoResult write(uint32_t first, uint32_t count, const void* data) override {
+    return writeBlocks(data, int(count), int(first)) == 0 ? IoResult::kOk : IoResult::kFailed;
+  }
+  void prepare() override { (void)prepareDrive(); }
+};
+
+}  // namespace
+
+BlockDevice& selectedDrive() {
+  static SelectedDrive drive;
+  return drive;
 }
 
 TransferBuffer& transferBuffer() {
@@ -124,4 +144,4 @@ uint8_t* blockBuffer() {
   return buffer;
 }
 
-}  // namespace volume
+}  // namespace shell

@@ -1,7 +1,9 @@
-// The program's selection of format and drive and the block reads and writes through it;
-// the formats themselves are in formats.h, the diskette mapping in diskette_device.h.
+// kova's RT-11 drive: the selected format and drive (A: or B:), block reads and writes
+// through them, and the buffers the copy moves data through. Formats 1..4 go through the
+// diskette service; RX01, RX02 and IMG (5..7) read and write the drive's image file
+// directly, opened for each transfer as the image diskette opens it.
 //
-// Results: 0 success, 1 failure, as the rest of the volume library.
+// Results: 0 success, 1 failure.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +12,7 @@
 #include "diskette_device.h"
 #include "formats.h"
 
-namespace volume {
+namespace shell {
 
 struct DiskSelection {
   int16_t formatCode = 1;  // 1..7 (formats.h)
@@ -24,8 +26,6 @@ DiskSelection& diskSelection();
 
 // Stores the code and drive, the upper-side flag and the capacity; touches no drive.
 // A code outside 1..7 is stored as given with capacity 0 (transfers then fail). Returns 0.
-// Formats 1..4 go through the diskette service; RX01, RX02 and IMG (5..7) read and write
-// the drive's image file directly.
 int selectFormat(int formatCode, int drive);
 // Capacity of the selected format in blocks (0 for a code outside 1..7); for IMG the image
 // file's size now (0 when it cannot be opened).
@@ -35,17 +35,15 @@ int volumeCapacity();
 // drive reported. 0 for the image formats (nothing to prepare), 1 for a bad code.
 int prepareDrive();
 
-// DZ, DZ up: 2:1 interleave with a skew of two sectors a track, volume starting on
-// cylinder 1 with its last track on cylinder 0, head = the upper-side flag, run 1.
-// Returns 0 and fills *run, or 1 for a block outside 0..799.
-int mapBlockSingleSided(int block, TrackRun* run);
-
-// Read / write `count` blocks from `firstBlock` on. Each piece gets up to three attempts;
-// a write attempt is write then verify. 0 success, 1 failure (bad format code, a DZ block
-// of 800 or more, or a piece failed three times; earlier pieces stay transferred).
+// Read / write `count` blocks from `firstBlock` on (the diskette formats with three
+// attempts a piece, every write verified). 0 success, 1 failure (bad format code, a block
+// the medium lacks, or a piece failed three times; earlier pieces stay transferred).
 // A count of 0 or less succeeds at once.
 int readBlocks(void* buffer, int count, int firstBlock);
 int writeBlocks(const void* buffer, int count, int firstBlock);
+
+// The selected drive as a block device, following the selection at every call.
+volume::BlockDevice& selectedDrive();
 
 // The large area the file copy moves data through, whole 512-byte blocks.
 struct TransferBuffer {
@@ -65,4 +63,4 @@ int freeTransferBuffer();
 // The 512-byte block buffer shared by initialisation and the copy routines.
 uint8_t* blockBuffer();
 
-}  // namespace volume
+}  // namespace shell

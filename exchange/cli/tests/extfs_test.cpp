@@ -1,0 +1,91 @@
+// The Midnight Commander helper called as mc calls an external file system (see mc's
+// extfs.d/README): "list IMAGE" prints ls -l lines mc parses, "copyout IMAGE NAME FILE",
+// "copyin IMAGE NAME FILE", "rm IMAGE NAME", "mkdir IMAGE DIR"; exit status 0 is success.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "peer.h"
+
+namespace clitest {
+namespace {
+
+class Extfs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef RT11FS_HELPER
+    GTEST_SKIP() << "rt11 is not built in this configuration";
+#else
+    if (!fs::exists(RT11FS_HELPER)) GTEST_SKIP() << "the helper is not built";
+    image_ = (dir_ / "disk.dsk").string();
+    ASSERT_EQ(rt11({"init", image_, "--format", "MZ"}).status, 0);
+#endif
+  }
+  ProgramRun helper(const std::vector<std::string>& args) {
+#ifdef RT11FS_HELPER
+    std::vector<std::string> argv{RT11FS_HELPER};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runProgram(argv, dir_.path().string());
+#else
+    return {};
+#endif
+  }
+  ScratchDir dir_;
+  std::string image_;
+};
+
+TEST_F(Extfs, CopiesInListsCopiesOutAndRemovesAsMcAsks) {
+  writeFile(dir_ / "tmp1", "hello\n");
+  setFileDate(dir_ / "tmp1", 1999, 3, 4);
+  writeFile(dir_ / "tmp2", std::string(1500, 'x'));
+  setFileDate(dir_ / "tmp2", 2026, 12, 24);
+  // mc hands over a file of its own under a name of its own; the RT-11 name comes from
+  // the name in the panel ("my file.bin" becomes MY FIL.BIN, listed without blanks).
+  ASSERT_EQ(helper({"copyin", image_, "readme.txt", (dir_ / "tmp1").string()}).status, 0);
+  ASSERT_EQ(helper({"copyin", image_, "my file.bin", (dir_ / "tmp2").string()}).status, 0);
+
+  ProgramRun list = helper({"list", image_});
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out,
+            "-rw-r--r-- 1 0 0 512 03-04-1999 00:00 README.TXT\n"
+            "-rw-r--r-- 1 0 0 1536 12-24-2026 00:00 MYFIL.BIN\n");
+  // The form mc reads: permissions, links, owner, group, size, MM-DD-YYYY hh:mm, name.
+  static const std::regex line(R"(^-[rwx-]{9} \d+ \S+ \S+ \d+ \d\d-\d\d-\d{4} \d\d:\d\d .+$)");
+  std::istringstream in(list.out);
+  for (std::string l; std::getline(in, l);) EXPECT_TRUE(std::regex_match(l, line)) << l;
+
+  const std::string target = (dir_ / "extracted").string();
+  ASSERT_EQ(helper({"copyout", image_, "MYFIL.BIN", target}).status, 0);
+  EXPECT_EQ(readFile(target), std::string(1500, 'x') + std::string(36, '\0'));
+
+  ASSERT_EQ(helper({"rm", image_, "README.TXT"}).status, 0);
+  EXPECT_EQ(helper({"list", image_}).out, "-rw-r--r-- 1 0 0 1536 12-24-2026 00:00 MYFIL.BIN\n");
+}
+
+TEST_F(Extfs, RefusesFoldersAndWhatRt11Refuses) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"mkdir", "IMAGE", "sub"}, "rt11fs: sub: RT-11 volumes have no folders"},
+      {{"rmdir", "IMAGE", "sub"}, "rt11fs: sub: RT-11 volumes have no folders"},
+      {{"copyin", "IMAGE", "sub/a.txt", "IMAGE"}, "rt11fs: sub/a.txt: RT-11 volumes have no folders"},
+      {{"copyout", "IMAGE", "NONE.TXT", "x"}, "NONE.TXT: no such file"},
+      {{"rm", "IMAGE", "NONE.TXT"}, "NONE.TXT: no such file"},
+      {{"list", "missing.dsk"}, "rt11: missing.dsk: not found"},
+      {{"run", "IMAGE", "x"}, "rt11fs: run: not supported"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    for (std::string& a : args)
+      if (a == "IMAGE") a = image_;
+    ProgramRun r = helper(args);
+    EXPECT_NE(r.status, 0) << c.error;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(helper({"list", image_}).out, "");  // nothing came in
+}
+
+}  // namespace
+}  // namespace clitest

@@ -1,0 +1,118 @@
+// Diskettes kova formats (F9) and initialises (F10), driven in tmux, mount in the outside
+// RT-11 tool: it finds the directory through the home block, lists the empty volume as
+// rt11 does, and a file it copies in reads back in rt11.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "peer.h"
+#include "tmux_driver.h"
+
+namespace clitest {
+namespace {
+
+class KovaVolumes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (rt11Program().empty()) GTEST_SKIP() << "rt11 is not built in this configuration";
+    if (!peerTool()) GTEST_SKIP() << "the outside RT-11 tool is absent: " << sharedDir() / "peers";
+    fs::create_directory(dir_ / "host");
+  }
+
+  void startKova(const std::string& image) {
+    std::vector<std::string> argv{"sh", "-c", "\"$0\" \"$@\"; echo \"[kova exit $?]\"",
+                                  KOVA_PROGRAM, image};
+    ASSERT_TRUE(tmux_.start(argv, 80, 25, {"LANG=C.UTF-8"}, "tmux-256color",
+                            (dir_ / "host").string()))
+        << tmux_.lastError();
+    ASSERT_TRUE(tmux_.waitForText("press any key")) << tmux_.capture();
+    press("Space");
+  }
+  // One key, then wait until the screen has changed and settled (kova drops keys typed
+  // while a command runs).
+  void press(const std::string& key) {
+    std::string last = tmux_.captureWithAttributes();
+    const std::string before = last;
+    ASSERT_TRUE(tmux_.sendKeys({key}));
+    for (int i = 0; i < 150 && last == before; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      last = tmux_.captureWithAttributes();
+    }
+    for (int same = 0, i = 0; same < 4 && i < 200; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      const std::string now = tmux_.captureWithAttributes();
+      same = now == last ? same + 1 : 0;
+      last = now;
+    }
+  }
+  void quit() {
+    press("q");
+    ASSERT_TRUE(tmux_.waitForText("[kova exit 0]")) << tmux_.capture(true);
+  }
+
+  // The volume mounts in the outside tool and lists as rt11 lists it; a file the tool
+  // copies in reads back in rt11.
+  void expectMountsInThePeer(const fs::path& image) {
+    PeerListing peer = peerListing(image);
+    ASSERT_TRUE(peer.mounted) << peer.text;
+    EXPECT_NE(peer.text.find("Directory segment:     6"), std::string::npos) << peer.text;
+    auto own = rt11Listing(image);
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(describe(*own), describe(peer.rows));
+    EXPECT_EQ(describe(*own), "unused   1586 @14\n");
+
+    writeFile(dir_ / "host" / "note.txt", "from the outside tool\n");
+    ProgramRun copy = runPeer(image, {"copy host/note.txt dl0:"}, dir_.path());
+    ASSERT_EQ(copy.status, 0) << copy.out << copy.err;
+    fs::create_directory(dir_ / "out");
+    ProgramRun get = rt11({"get", image.string(), "NOTE.TXT", "-o", (dir_ / "out").string()});
+    ASSERT_EQ(get.status, 0) << get.err;
+    EXPECT_EQ(readFile(dir_ / "out" / "NOTE.TXT").substr(0, 22), "from the outside tool\n");
+  }
+
+  ScratchDir dir_;
+  tmuxtest::TmuxSession tmux_;
+};
+
+TEST_F(KovaVolumes, FormattedByF9) {
+  startKova("../fresh.dsk");
+  press("Tab");
+  ASSERT_TRUE(tmux_.waitForText("Error reading directory")) << tmux_.capture();
+  press("Space");
+  press("F9");
+  ASSERT_TRUE(tmux_.waitForText("Вы что, хотите форматировать дискетку?")) << tmux_.capture();
+  press("y");
+  ASSERT_TRUE(tmux_.waitForText("устройство для RT-11")) << tmux_.capture();
+  press("Enter");
+  ASSERT_TRUE(tmux_.waitForText("формат дискеты RT-11")) << tmux_.capture();
+  press("Enter");
+  ASSERT_TRUE(tmux_.waitForText("0 files 0 blocks; 1586 free", 20000)) << tmux_.capture();
+  quit();
+  expectMountsInThePeer(dir_ / "fresh.dsk");
+}
+
+TEST_F(KovaVolumes, InitialisedByF10) {
+  // A diskette with a file and block 1 full of a format's fill, as before the home block.
+  const fs::path image = dir_ / "old.dsk";
+  ASSERT_EQ(rt11({"init", image.string(), "--format", "MY"}).status, 0);
+  writeFile(dir_ / "host" / "a.txt", "a");
+  ASSERT_EQ(rt11({"put", image.string(), (dir_ / "host" / "a.txt").string()}).status, 0);
+  std::string bytes = readFile(image);
+  std::fill(bytes.begin() + 512, bytes.begin() + 1024, '\x20');
+  writeFile(image, bytes);
+
+  startKova("../old.dsk");
+  press("F10");
+  ASSERT_TRUE(tmux_.waitForText("Вы хотите инициализировать дискетку?")) << tmux_.capture();
+  press("Enter");
+  press("Enter");
+  press("Enter");
+  ASSERT_TRUE(tmux_.waitForText("0 files 0 blocks; 1586 free")) << tmux_.capture();
+  quit();
+  expectMountsInThePeer(image);
+}
+
+}  // namespace
+}  // namespace clitest

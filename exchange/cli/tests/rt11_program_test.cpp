@@ -1,0 +1,280 @@
+// rt11 run as a user runs it, on images in a private folder: what it prints, its exit
+// status, and what it leaves on the image and the host, on the ways that succeed and on
+// those that must fail without changing anything.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+
+#include "peer.h"
+
+namespace clitest {
+namespace {
+
+std::string lastLine(const std::string& out) {
+  if (out.size() < 2) return out;
+  return out.substr(out.rfind('\n', out.size() - 2) + 1);
+}
+
+std::string mtimeDate(const fs::path& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  std::tm t{};
+  localtime_r(&st.st_mtime, &t);
+  char text[48];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  return text;
+}
+
+class Rt11Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (rt11Program().empty()) GTEST_SKIP() << "rt11 is not built in this configuration";
+    image_ = (dir_ / "v.dsk").string();
+  }
+  // A host file in the scratch folder, dated.
+  std::string hostFile(const std::string& name, const std::string& bytes, int year = 1999,
+                       int month = 3, int day = 4) {
+    writeFile(dir_ / name, bytes);
+    setFileDate(dir_ / name, year, month, day);
+    return (dir_ / name).string();
+  }
+  ProgramRun run(const std::vector<std::string>& args) { return rt11(args, dir_.path()); }
+  void expectRun(const std::vector<std::string>& args, int status) {
+    ProgramRun r = run(args);
+    EXPECT_EQ(r.status, status) << args[0] << ": " << r.out << r.err;
+  }
+
+  ScratchDir dir_;
+  std::string image_;
+};
+
+TEST_F(Rt11Program, UsageHelpAndVersion) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* stdoutHas;
+    const char* stderrHas;
+  } cases[] = {
+      {{}, 2, "", "rt11: no command given\nTry 'rt11 --help'"},
+      {{"--help"}, 0, "Usage: rt11 COMMAND IMAGE", ""},
+      {{"--version"}, 0, "rt11 ", ""},
+      {{"ls"}, 2, "", "rt11: 'ls' needs an image file"},
+      {{"format", "x.dsk"}, 2, "", "rt11: unknown command 'format'"},
+      {{"ls", "missing.dsk"}, 1, "", "rt11: missing.dsk: not found\n"},
+  };
+  for (const auto& c : cases) {
+    ProgramRun r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.out.find(c.stdoutHas), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.stderrHas), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(Rt11Program, InitMakesAVolumeOthersMountAndGuardsOneThatHoldsFiles) {
+  expectRun({"init", image_, "--format", "MY"}, 0);
+  EXPECT_EQ(fs::file_size(image_), 819200u);
+  EXPECT_EQ(lastLine(run({"ls", image_}).out), "0 files, 0 blocks used, 1586 free\n");
+  const std::string bytes = readFile(image_);
+  EXPECT_EQ(uint8_t(bytes[512 + 0724]), 6);  // the home block names the directory's block
+  EXPECT_EQ(bytes.substr(512 + 0760, 12), "DECRT11A    ");
+
+  expectRun({"put", image_, hostFile("a.txt", "hello\n")}, 0);
+  const std::string before = readFile(image_);
+  ProgramRun again = run({"init", image_});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err, "rt11: " + image_ + ": holds 1 file; --force initialises it anyway\n");
+  EXPECT_EQ(readFile(image_), before);
+  expectRun({"init", image_, "--force"}, 0);
+  EXPECT_EQ(lastLine(run({"ls", image_}).out), "0 files, 0 blocks used, 1586 free\n");
+
+  // A plain image of any size; the size a diskette format fixes cannot be changed.
+  const std::string big = (dir_ / "big.img").string();
+  expectRun({"init", big}, 2);
+  EXPECT_FALSE(fs::exists(big));
+  expectRun({"init", big, "--blocks", "3000"}, 0);
+  EXPECT_EQ(fs::file_size(big), 3000u * 512u);
+  EXPECT_EQ(lastLine(run({"ls", big}).out), "0 files, 0 blocks used, 2962 free\n");
+  expectRun({"init", (dir_ / "my.dsk").string(), "--format", "MY", "--blocks", "800"}, 2);
+}
+
+TEST_F(Rt11Program, PatternsPickFilesAndOneThatFitsNothingChangesNothing) {
+  expectRun({"init", image_, "--format", "MZ"}, 0);
+  expectRun({"put", image_, hostFile("a.mac", "a"), hostFile("bb.mac", "b"),
+             hostFile("c.sav", std::string(1300, 'c'))},
+            0);
+  ProgramRun ls = run({"ls", image_, "*.MAC"});
+  EXPECT_EQ(ls.out,
+            "A.MAC          1  04-Mar-1999\n"
+            "BB.MAC         1  04-Mar-1999\n"
+            "2 files, 2 blocks used, 781 free\n");
+  EXPECT_EQ(run({"ls", image_, "%.*"}).out.substr(0, 5), "A.MAC");
+  ProgramRun none = run({"ls", image_, "*.MAC", "*.FOR"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "rt11: " + image_ + ": *.FOR: no such file\n");
+
+  const std::string before = readFile(image_);
+  EXPECT_EQ(run({"rm", image_, "*.mac", "x*"}).status, 1);
+  EXPECT_EQ(readFile(image_), before);
+  expectRun({"rm", image_, "*.mac"}, 0);
+  EXPECT_EQ(run({"ls", image_}).out,
+            "C.SAV          3  04-Mar-1999\n"
+            "1 file, 3 blocks used, 783 free\n");
+}
+
+TEST_F(Rt11Program, GetKeepsDatesAndNamesAndNeverDestroysAHostFile) {
+  expectRun({"init", image_, "--format", "MY"}, 0);
+  expectRun({"put", image_, hostFile("a.mac", "text", 2026, 12, 24), hostFile("notype", "x"),
+             hostFile("old.txt", "o", 1975, 6, 30)},
+            0);
+  EXPECT_NE(run({"ls", image_}).out.find("OLD.TXT        1  30-Jun-1975"), std::string::npos);
+  fs::create_directory(dir_ / "out");
+  expectRun({"get", image_, "*", "-o", "out", "--lower"}, 0);
+  EXPECT_EQ(readFile(dir_ / "out" / "a.mac"), "text" + std::string(508, '\0'));
+  EXPECT_EQ(mtimeDate(dir_ / "out" / "a.mac"), "2026-12-24");
+  EXPECT_TRUE(fs::exists(dir_ / "out" / "notype"));
+  EXPECT_EQ(mtimeDate(dir_ / "out" / "old.txt"), "1975-06-30");  // years before 1980 too
+
+  ProgramRun noDir = run({"get", image_, "*", "-o", "nowhere"});
+  EXPECT_EQ(noDir.status, 1);
+  EXPECT_EQ(noDir.err, "rt11: " + image_ + ": nowhere: no such folder\n");
+
+  // The image ends before the file's blocks (the file area begins at block 14): the copy
+  // fails and the host file that was there keeps its bytes.
+  writeFile(dir_ / "out" / "A.MAC", "precious");
+  fs::resize_file(image_, 14 * 512);
+  ProgramRun failed = run({"get", image_, "A.MAC", "-o", "out"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "rt11: " + image_ +
+                            ": A.MAC: a block of the file cannot be read from the image\n");
+  EXPECT_EQ(readFile(dir_ / "out" / "A.MAC"), "precious");
+  EXPECT_EQ(folderFiles(dir_ / "out").size(), 4u);  // nothing left beside it
+}
+
+TEST_F(Rt11Program, PutByTheNameRulesReplacesAndAFailedPutEntersNothing) {
+  expectRun({"init", image_, "--format", "MZ"}, 0);
+  expectRun({"put", image_, hostFile("longfilename.text", "1"),
+             hostFile("\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB.txt", "2")},
+            0);
+  EXPECT_EQ(run({"ls", image_}).out,
+            "LONGFI.TEX     1  04-Mar-1999\n"
+            "FAJL.TXT       1  04-Mar-1999\n"
+            "2 files, 2 blocks used, 784 free\n");
+  expectRun({"put", image_, hostFile("fajl.txt", "new", 2001, 1, 2)}, 0);
+  EXPECT_EQ(lastLine(run({"ls", image_, "FAJL.TXT"}).out), "1 file, 1 block used, 784 free\n");
+  EXPECT_NE(run({"ls", image_}).out.find("FAJL.TXT       1  02-Jan-2001"), std::string::npos);
+
+  // Refused before anything is written: the second file has no room, a name comes out
+  // with a blank first character, a FIFO, two files of one RT-11 name.
+  const std::string before = readFile(image_);
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  const struct {
+    std::vector<std::string> files;
+    std::string error;
+  } cases[] = {
+      {{hostFile("ok.txt", "1"), hostFile("huge.bin", std::string(784 * 512, 'h'))},
+       "huge.bin: no room for 784 blocks (783 free)"},  // alone it would fit
+      {{hostFile("-rf", "1")}, "-rf: no RT-11 name can be made of it"},
+      {{(dir_ / "fifo").string()}, "fifo: not a regular file"},
+      {{(dir_ / "missing").string()}, "missing: not found"},
+      {{hostFile("one.txt", "1"), hostFile("ONE.TXT", "2")}, "would both be ONE.TXT"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"put", image_};
+    args.insert(args.end(), c.files.begin(), c.files.end());
+    ProgramRun r = run(args);
+    EXPECT_EQ(r.status, 1) << c.error;
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(image_), before) << c.error;
+  }
+}
+
+TEST_F(Rt11Program, AWriteProtectedImageOrADirectoryPastTheEndIsNotChanged) {
+  expectRun({"init", image_, "--blocks", "400"}, 0);
+  const std::string file = hostFile("a.txt", "a");
+  expectRun({"put", image_, file}, 0);
+  ::chmod(image_.c_str(), 0444);
+  ProgramRun put = run({"put", image_, file});
+  EXPECT_EQ(put.status, 1);
+  EXPECT_EQ(put.err, "rt11: " + image_ + ": write-protected (its owner may not write it)\n");
+  expectRun({"ls", image_}, 0);
+  ::chmod(image_.c_str(), 0644);
+
+  // Cut to 300 blocks, the directory still describes 400: listing works with a note,
+  // check finds the fault, changes are refused.
+  fs::resize_file(image_, 300 * 512);
+  const std::string before = readFile(image_);
+  ProgramRun ls = run({"ls", image_});
+  EXPECT_EQ(ls.status, 0);
+  EXPECT_EQ(ls.err, "rt11: " + image_ + ": the directory describes more blocks than the volume\n");
+  ProgramRun check = run({"check", image_});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_NE(check.out.find("an unused area at blocks 15-399 reaches past the volume's end (300 blocks)"),
+            std::string::npos)
+      << check.out;
+  ProgramRun rm = run({"rm", image_, "A.TXT"});
+  EXPECT_EQ(rm.status, 1);
+  EXPECT_NE(rm.err.find("; it is not changed"), std::string::npos);
+  EXPECT_EQ(readFile(image_), before);
+}
+
+TEST_F(Rt11Program, ProtectedFilesStay) {
+  expectRun({"init", image_, "--format", "MZ"}, 0);
+  const std::string a = hostFile("a.txt", "a"), b = hostFile("b.txt", "b");
+  expectRun({"put", image_, a, b}, 0);
+  // A.TXT's status word (the first entry of block 6) gets the protection bit, 0100000.
+  std::string bytes = readFile(image_);
+  bytes[6 * 512 + 2 * 5 + 1] = char(uint8_t(bytes[6 * 512 + 2 * 5 + 1]) | 0200);
+  writeFile(image_, bytes);
+  EXPECT_NE(run({"ls", image_, "--full"}).out.find("A.TXT          1  04-Mar-1999     14  protected"),
+            std::string::npos);
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"rm", image_, "*"}, "A.TXT: protected; nothing is removed"},
+      {{"put", image_, b, a}, "a.txt: A.TXT is protected; nothing is copied"},
+  };
+  for (const auto& c : cases) {
+    ProgramRun r = run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(image_), bytes);
+  }
+  expectRun({"rm", image_, "B.TXT"}, 0);
+}
+
+TEST_F(Rt11Program, InfoShowsTheHomeBlockAndTheSegments) {
+  expectRun({"init", image_, "--format", "RX01"}, 0);
+  ProgramRun info = run({"info", image_});
+  EXPECT_EQ(info.status, 0);
+  EXPECT_EQ(info.out,
+            "format       RX01, 494 blocks\n"
+            "home block   first directory block 6, pack cluster size 1, system version V3A, "
+            "checksum 0\n"
+            "volume id    RT11A\n"
+            "owner        \n"
+            "system id    DECRT11A\n"
+            "segments     4 provided, 1 in use, 72 entries each, 0 extra bytes an entry\n"
+            "files        0 files, 0 blocks used, 480 free, file area from block 14\n"
+            "directory    the directory describes the whole volume\n");
+}
+
+TEST_F(Rt11Program, DzImagesKeepTheirOwnOrder) {
+  expectRun({"init", image_, "--format", "DZ"}, 0);
+  EXPECT_EQ(fs::file_size(image_), 409600u);
+  expectRun({"put", image_, "--format", "dz", hostFile("a.txt", std::string(2000, 'z'))}, 0);
+  EXPECT_EQ(run({"ls", image_, "--format", "DZ"}).out,
+            "A.TXT          4  04-Mar-1999\n"
+            "1 file, 4 blocks used, 782 free\n");
+  // By its size the file is taken for MZ, block n at n × 512, where no directory is.
+  EXPECT_EQ(run({"ls", image_}).status, 1);
+  fs::create_directory(dir_ / "out");
+  expectRun({"get", image_, "--format", "DZ", "a.txt", "-o", "out"}, 0);
+  EXPECT_EQ(readFile(dir_ / "out" / "A.TXT").substr(0, 2000), std::string(2000, 'z'));
+}
+
+}  // namespace
+}  // namespace clitest
