@@ -61,6 +61,8 @@ int putCommand(const Request& request) {
     const auto name = volume::rt11NameForHostFile(baseName(path));
     if (!name) return fail(v.path(), path + ": no RT-11 name can be made of it");
     s.name = *name;
+    if (const auto old = v.volume().find(s.name); old && old->isProtected())
+      return fail(v.path(), path + ": " + s.name.text() + " is protected; nothing is copied");
     for (const Source& earlier : sources)
       if (earlier.name == s.name)
         return fail(v.path(), path + " and " + earlier.path + " would both be " + s.name.text());
@@ -86,7 +88,8 @@ int putCommand(const Request& request) {
   for (const Source& s : sources) {
     const volume::Allocation plan = volume::planCopyToVolume(v.volume(), s.name, s.bytes);
     const volume::CopyResult r =
-        plan.ok() ? volume::copyToVolume(v.volume(), plan, s.path, s.bytes, copyBuffer)
+        plan.ok() ? volume::copyToVolume(v.volume(), plan, s.path, s.bytes, copyBuffer,
+                                         volume::HostDates::kFullDates)
                   : volume::CopyResult::kNoRoom;
     if (r != volume::CopyResult::kDone)
       return fail(v.path(), s.path + ": " + describeCopy(r));

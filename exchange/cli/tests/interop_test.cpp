@@ -35,7 +35,7 @@ std::vector<HostFile> makeFiles(int count, int first, int maxBytes) {
       seed = seed * 1103515245u + 12345u;
       f.bytes.push_back(char(seed >> 16));
     }
-    f.year = 1980 + (k * 7) % 47;  // the host side of a copy dates from 1980 on
+    f.year = 1973 + (k * 7) % 54;
     f.month = 1 + k % 12;
     f.day = 1 + (k * 5) % 28;
     files.push_back(f);

@@ -2,7 +2,11 @@
 // Volume over a device built by the test.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <cstdio>
 #include <cstring>
@@ -330,6 +334,58 @@ TEST_F(VolumeOnMemory, AFailedCopyToTheVolumeEntersNothing) {
   device.failReadsOf(-1);
   EXPECT_TRUE(copyToHost(again, *e, target, cb).ok());
   EXPECT_EQ(fs::file_size(target), 4u * 512);
+}
+
+TEST_F(VolumeOnMemory, HostDatesFromNineteenEightyOrEveryRt11Year) {
+  TempDir dir;
+  const std::string source = dir.file("old.txt");
+  { std::ofstream(source) << "1975"; }
+  const auto localNoon = [](int y, int m, int d) {
+    std::tm t{};
+    t.tm_year = y - 1900, t.tm_mon = m - 1, t.tm_mday = d, t.tm_hour = 12, t.tm_isdst = -1;
+    return std::mktime(&t);
+  };
+  const auto setTime = [](const std::string& path, time_t when) {
+    struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  const auto hostDay = [](const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    std::tm t{};
+    localtime_r(&st.st_mtime, &t);
+    return makeRt11Date(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  };
+  setTime(source, localNoon(1975, 6, 30));
+  MemoryDevice device(200);
+  ASSERT_EQ(initialiseVolume(device), IoResult::kOk);
+  Volume v(device);
+  ASSERT_EQ(v.read(), kDirectoryExact);
+  std::vector<uint8_t> buffer(512);
+  const CopyBuffer cb{buffer.data(), 1};
+  const struct {
+    const char* name;
+    HostDates dates;
+    uint16_t entered;
+  } in[] = {{"DOS.TXT", HostDates::kDosDates, makeRt11Date(1980, 1, 1)},
+            {"FULL.TXT", HostDates::kFullDates, makeRt11Date(1975, 6, 30)}};
+  for (const auto& c : in) {
+    const Allocation plan = planCopyToVolume(v, FileName::parse(c.name), 4);
+    ASSERT_EQ(copyToVolume(v, plan, source, 4, cb, c.dates), CopyResult::kDone);
+    EXPECT_EQ(v.find(FileName::parse(c.name))->date, c.entered) << c.name;
+  }
+  // Out again: the full date both ways; an undated file keeps the time it was written.
+  const Entry full = *v.find(FileName::parse("FULL.TXT"));
+  ASSERT_TRUE(copyToHost(v, full, dir.file("FULL.TXT"), cb, HostDates::kFullDates).ok());
+  EXPECT_EQ(hostDay(dir.file("FULL.TXT")), makeRt11Date(1975, 6, 30));
+  ASSERT_TRUE(copyToHost(v, full, dir.file("DOS.TXT"), cb).ok());
+  EXPECT_EQ(hostDay(dir.file("DOS.TXT")), makeRt11Date(1980, 6, 30));
+  Entry undated = full;
+  undated.date = 0;
+  ASSERT_TRUE(copyToHost(v, undated, dir.file("NODATE.TXT"), cb, HostDates::kFullDates).ok());
+  EXPECT_EQ(hostDay(dir.file("NODATE.TXT")), rt11DateOfHostTime(std::time(nullptr)));
+  EXPECT_EQ(rt11DateOfHostTime(localNoon(2100, 1, 1)), 0);  // beyond what a word holds
+  EXPECT_EQ(hostTimeOfRt11Date(uint16_t(13 << 10 | 1 << 5)), std::nullopt);
 }
 
 TEST(ImageFileDevice, AnyBlockCountAndReadOnlyFiles) {
