@@ -37,7 +37,7 @@ constexpr uint16_t kStatusEndOfSegment = 0004000;
 // readDirectory results, in the order the reading tests them. The shell shows 1 and 2 as
 // notes and then the list, 3-13 as an invalid directory, 14 and 15 end the program, 16 and
 // up are read errors.
-enum DirectoryResult : int {
+enum [[nodiscard]] DirectoryResult : int {
   kDirectoryExact = 0,        // accepted, the entries describe exactly the capacity
   kDirectoryUnderused = 1,    // accepted, fewer blocks than the capacity
   kDirectoryOverrun = 2,      // accepted, the running block total passed the capacity

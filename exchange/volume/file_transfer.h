@@ -27,7 +27,7 @@ struct CopyBuffer {
   uint32_t blocks = 0;  // at least 1
 };
 
-enum class CopyResult : uint8_t {
+enum class [[nodiscard]] CopyResult : uint8_t {
   kDone = 0,
   kNoRoom,               // no room on the volume, or the host disk filled up
   kHostCannotCreate,     // the host file cannot be created (or replaced)
