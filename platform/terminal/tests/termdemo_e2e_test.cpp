@@ -208,7 +208,9 @@ class TermdemoEnding : public ::testing::TestWithParam<Ending> {};
 TEST_P(TermdemoEnding, RestoresTheTerminal) {
   SKIP_WITHOUT_TMUX();
   const Ending& e = GetParam();
-  const std::string scratch = ::testing::TempDir() + "termdemo_scratch_" + e.name;
+  // Named for this process: other runs of the suite may share the folder.
+  const std::string scratch = ::testing::TempDir() + "termdemo_scratch_" +
+                              std::to_string(getpid()) + "_" + e.name;
   tmuxtest::TmuxSession tmux;
   ASSERT_TRUE(tmux.start(demoThenStty({"--scratch", scratch}), 80, 25)) << tmux.lastError();
   // Generous waits: thirteen of these run side by side with the rest of the suite.
