@@ -31,8 +31,9 @@ class Rt11InZq : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    dir_ = fs::temp_directory_path() / ("rt11-in-zq-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("rt11-in-zq-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
   void TearDown() override {
@@ -74,7 +75,8 @@ class Rt11InZq : public ::testing::Test {
   }
   static int count(const std::string& screen, const std::string& text) {
     int n = 0;
-    for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1)) ++n;
+    for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1))
+      ++n;
     return n;
   }
   // Types a command line, waits for its echo and then for the prompt to come back.
@@ -123,11 +125,13 @@ TEST_F(Rt11InZq, V5SystemVolume) {
   tmux.sendKeys({"Y", "Enter"});
   ASSERT_TRUE(tmux.waitForText("Are you sure? Y", 20000)) << tmux.capture();
   ASSERT_TRUE(waitForPrompt()) << tmux.capture();
+  command("DIR ZQ1:");
+  EXPECT_NE(after("DIR ZQ1:").find(" 1586 Free blocks"), std::string::npos) << tmux.capture();
   command("COPY STARTS.COM ZQ1:STARTS.COM");
   command("DIR ZQ1:");
   const std::string listing = after("DIR ZQ1:");
   EXPECT_NE(listing.find("STARTS.COM     1"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("1585 Free blocks"), std::string::npos) << listing;  // 1586 before
+  EXPECT_NE(listing.find(" 1585 Free blocks"), std::string::npos) << listing;
 
   // The time of day moves with the host's.
   command("TIME");
@@ -153,8 +157,9 @@ TEST_F(Rt11InZq, V4DistributionBuildsAndBoots) {
   KIT_NEED_SHARED(kFixtures / "rt11v4.rk05.zst");
   if (std::system("zstd --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "zstd is not installed";
   const fs::path system = dir_ / "rk05.dsk";
-  ASSERT_EQ(std::system(("zstd -dcq " + (kFixtures / "rt11v4.rk05.zst").string() + " > " +
-                         system.string()).c_str()),
+  ASSERT_EQ(std::system(
+                ("zstd -dcq " + (kFixtures / "rt11v4.rk05.zst").string() + " > " + system.string())
+                    .c_str()),
             0);
   emptyUnit("unit1.dsk", 1600);
   ASSERT_EQ(zqsys(system.string() + " --monitor RT11FB.SYS"), 0);
@@ -164,10 +169,10 @@ TEST_F(Rt11InZq, V4DistributionBuildsAndBoots) {
 
   tmux.sendText("COPY TT: WAIT.MAC");
   tmux.sendKeys({"Enter"});
-  for (const char* line : {"        .MCALL  .TWAIT,.PRINT,.EXIT", "START:  .TWAIT  #AREA,#TIME",
-                           "        .PRINT  #MSG", "        .EXIT", "AREA:   .BLKW   2",
-                           "TIME:   .WORD   0,50.", "MSG:    .ASCIZ  /WAITED A SECOND/",
-                           "        .END    START"}) {
+  for (const char* line :
+       {"        .MCALL  .TWAIT,.PRINT,.EXIT", "START:  .TWAIT  #AREA,#TIME",
+        "        .PRINT  #MSG", "        .EXIT", "AREA:   .BLKW   2", "TIME:   .WORD   0,50.",
+        "MSG:    .ASCIZ  /WAITED A SECOND/", "        .END    START"}) {
     tmux.sendText(line);
     tmux.sendKeys({"Enter"});
   }
