@@ -10,6 +10,7 @@
 #include "peer.h"
 #include "shared_folder.h"
 #include "tmux_driver.h"
+#include "shared_folder.h"
 
 namespace clitest {
 namespace {
