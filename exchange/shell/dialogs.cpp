@@ -200,7 +200,7 @@ int waitForAnswer(const HotKey* list) {
 bool inputBox(std::string_view title, std::string_view prompt, std::string& text, int maxChars) {
   SavedTextState saved;
   openBox(3, title, " Enter; Esc ");
-  writeAt(1, 1, prompt.substr(0, size_t(gBox.width)));
+  writeAt(2, 1, prompt.substr(0, size_t(gBox.width - 1)));
   screen().gotoXY(2, 3);
   const bool cursor = screen().cursorVisible();
   showCursor();

@@ -123,11 +123,13 @@ TEST_F(Rt11InZq, V5SystemVolume) {
   tmux.sendKeys({"Y", "Enter"});
   ASSERT_TRUE(tmux.waitForText("Are you sure? Y", 20000)) << tmux.capture();
   ASSERT_TRUE(waitForPrompt()) << tmux.capture();
+  command("DIR ZQ1:");
+  EXPECT_NE(after("DIR ZQ1:").find(" 1586 Free blocks"), std::string::npos) << tmux.capture();
   command("COPY STARTS.COM ZQ1:STARTS.COM");
   command("DIR ZQ1:");
   const std::string listing = after("DIR ZQ1:");
   EXPECT_NE(listing.find("STARTS.COM     1"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("1585 Free blocks"), std::string::npos) << listing;  // 1586 before
+  EXPECT_NE(listing.find(" 1585 Free blocks"), std::string::npos) << listing;
 
   // The time of day moves with the host's.
   command("TIME");

@@ -246,6 +246,27 @@ TEST_F(Rt11Program, ProtectedFilesStay) {
   expectRun({"rm", image_, "B.TXT"}, 0);
 }
 
+TEST_F(Rt11Program, CheckFindsSegmentsThatOverlap) {
+  expectRun({"init", image_, "--format", "MY"}, 0);
+  std::vector<std::string> put{"put", image_};
+  for (int k = 0; k < 80; ++k) put.push_back(hostFile("f" + std::to_string(k) + ".txt", "x"));
+  expectRun(put, 0);  // 80 entries: the directory splits into a second segment
+  expectRun({"check", image_}, 0);
+  // The second segment (blocks 8 and 9) is made to start five blocks early.
+  std::string bytes = readFile(image_);
+  const int first = uint8_t(bytes[8 * 512 + 8]) | uint8_t(bytes[8 * 512 + 9]) << 8;
+  bytes[8 * 512 + 8] = char(first - 5);
+  writeFile(image_, bytes);
+  ProgramRun check = run({"check", image_});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out, "a directory segment does not start where the entries before it end\n"
+                       "segment 2 starts at block " + std::to_string(first - 5) +
+                       ", where the entries before it end at block " + std::to_string(first) +
+                       ": its entries overlap theirs\n");
+  EXPECT_EQ(check.err, "rt11: " + image_ + ": 2 faults in the directory\n");
+  EXPECT_EQ(run({"ls", image_}).status, 1);
+}
+
 TEST_F(Rt11Program, InfoShowsTheHomeBlockAndTheSegments) {
   expectRun({"init", image_, "--format", "RX01"}, 0);
   ProgramRun info = run({"info", image_});
