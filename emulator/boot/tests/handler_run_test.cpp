@@ -14,9 +14,11 @@ constexpr uint16_t kHandlerAt = 010000;  // where the resident part is put
 constexpr uint16_t kElement = 04000;     // queue element: link, CSW address, block, ...
 constexpr uint16_t kCsw = 04100;
 constexpr uint16_t kBuffer = 05000;
-constexpr uint16_t kMonitor = 03000;     // stand-in monitor base; its completion at 02000
+constexpr uint16_t kMonitor = 03000;  // stand-in monitor base; its completion at 02000
 
-uint16_t memoryWord(uint16_t address) { return uint16_t(zq::memory[address] | zq::memory[address + 1] << 8); }
+uint16_t memoryWord(uint16_t address) {
+  return uint16_t(zq::memory[address] | zq::memory[address + 1] << 8);
+}
 void setMemoryWord(uint16_t address, uint16_t value) {
   zq::memory[address] = uint8_t(value);
   zq::memory[address + 1] = uint8_t(value >> 8);
@@ -53,10 +55,10 @@ class HandlerRun : public MachineTest {
     setMemoryWord(kCsw, 0);
     setMemoryWord(054, kMonitor);
     setMemoryWord(kMonitor + 0270, 02000);
-    setMemoryWord(02000, 0);                     // completion: HALT
-    setMemoryWord(01000, 004737);                // JSR PC,@#entry
+    setMemoryWord(02000, 0);       // completion: HALT
+    setMemoryWord(01000, 004737);  // JSR PC,@#entry
     setMemoryWord(01002, kHandlerAt + 012);
-    setMemoryWord(01004, 0);                     // HALT: the entry returned without completing
+    setMemoryWord(01004, 0);  // HALT: the entry returned without completing
     zq::startProcessor();
     zq::cpu.registers[zq::kPC] = 01000;
     zq::cpu.registers[zq::kSP] = 01000;
@@ -97,9 +99,9 @@ TEST_F(HandlerRun, ReadsWritesAndFailsByTheChannelStatus) {
     uint16_t block;
     int16_t words;
   };
-  for (const Failure& f : std::array<Failure, 4>{{{1, 7, 256},     // past unit 1's end
-                                                  {2, 0, 256},     // no image
-                                                  {3, 0, 256},     // not named at all
+  for (const Failure& f : std::array<Failure, 4>{{{1, 7, 256},  // past unit 1's end
+                                                  {2, 0, 256},  // no image
+                                                  {3, 0, 256},  // not named at all
                                                   {0, 0100000, 1}}}) {
     request(0, f.unit, f.block, f.words);
     EXPECT_TRUE(failed()) << int(f.unit) << " " << f.block;

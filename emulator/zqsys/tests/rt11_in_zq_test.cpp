@@ -31,8 +31,9 @@ class Rt11InZq : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    dir_ = fs::temp_directory_path() / ("rt11-in-zq-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("rt11-in-zq-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
   void TearDown() override {
@@ -74,7 +75,8 @@ class Rt11InZq : public ::testing::Test {
   }
   static int count(const std::string& screen, const std::string& text) {
     int n = 0;
-    for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1)) ++n;
+    for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1))
+      ++n;
     return n;
   }
   // Types a command line, waits for its echo and then for the prompt to come back.
@@ -155,8 +157,9 @@ TEST_F(Rt11InZq, V4DistributionBuildsAndBoots) {
   KIT_NEED_SHARED(kFixtures / "rt11v4.rk05.zst");
   if (std::system("zstd --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "zstd is not installed";
   const fs::path system = dir_ / "rk05.dsk";
-  ASSERT_EQ(std::system(("zstd -dcq " + (kFixtures / "rt11v4.rk05.zst").string() + " > " +
-                         system.string()).c_str()),
+  ASSERT_EQ(std::system(
+                ("zstd -dcq " + (kFixtures / "rt11v4.rk05.zst").string() + " > " + system.string())
+                    .c_str()),
             0);
   emptyUnit("unit1.dsk", 1600);
   ASSERT_EQ(zqsys(system.string() + " --monitor RT11FB.SYS"), 0);
@@ -166,10 +169,10 @@ TEST_F(Rt11InZq, V4DistributionBuildsAndBoots) {
 
   tmux.sendText("COPY TT: WAIT.MAC");
   tmux.sendKeys({"Enter"});
-  for (const char* line : {"        .MCALL  .TWAIT,.PRINT,.EXIT", "START:  .TWAIT  #AREA,#TIME",
-                           "        .PRINT  #MSG", "        .EXIT", "AREA:   .BLKW   2",
-                           "TIME:   .WORD   0,50.", "MSG:    .ASCIZ  /WAITED A SECOND/",
-                           "        .END    START"}) {
+  for (const char* line :
+       {"        .MCALL  .TWAIT,.PRINT,.EXIT", "START:  .TWAIT  #AREA,#TIME",
+        "        .PRINT  #MSG", "        .EXIT", "AREA:   .BLKW   2", "TIME:   .WORD   0,50.",
+        "MSG:    .ASCIZ  /WAITED A SECOND/", "        .END    START"}) {
     tmux.sendText(line);
     tmux.sendKeys({"Enter"});
   }

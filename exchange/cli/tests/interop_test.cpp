@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "peer.h"
+#include "shared_folder.h"
 
 namespace clitest {
 namespace {
@@ -88,9 +89,7 @@ class Interop : public ::testing::Test {
  protected:
   void SetUp() override {
     if (rt11Program().empty()) GTEST_SKIP() << "rt11 is not built in this configuration";
-    if (!peerTool())
-      GTEST_SKIP() << "the outside RT-11 tool is not beside the source tree: "
-                   << sharedDir() / "peers";
+    KIT_NEED_SHARED(sharedDir() / "peers" / "xferx-run");
     fs::create_directory(dir_ / "host");
   }
 

@@ -9,6 +9,7 @@
 
 #include "peer.h"
 #include "tmux_driver.h"
+#include "shared_folder.h"
 
 namespace clitest {
 namespace {
@@ -18,7 +19,7 @@ class KovaVolumes : public ::testing::Test {
   void SetUp() override {
     if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     if (rt11Program().empty()) GTEST_SKIP() << "rt11 is not built in this configuration";
-    if (!peerTool()) GTEST_SKIP() << "the outside RT-11 tool is absent: " << sharedDir() / "peers";
+    KIT_NEED_SHARED(sharedDir() / "peers" / "xferx-run");
     fs::create_directory(dir_ / "host");
   }
 

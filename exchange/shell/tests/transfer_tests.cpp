@@ -293,6 +293,35 @@ TEST_F(TransferTest, HostNamesWithoutAnRt11NameAreRefused) {
   EXPECT_EQ(readHost(imageA_), imageBefore);
 }
 
+// The diskette has the blocks but its one-segment directory has no entry left: the message
+// says the directory is full, not that the disk is.
+TEST_F(TransferTest, FullDirectoryWithFreeBlocksSaysSo) {
+  makeImage(imageA_, 1, {});
+  {
+    // One segment of 71 one-block files and the empty rest: 72 entries, all it holds.
+    std::fstream image(imageA_, std::ios::in | std::ios::out | std::ios::binary);
+    uint16_t seg[512] = {1, 0, 1, 0, 8};
+    int w = 5;
+    for (int k = 0; k < 71; ++k, w += 7) {
+      const std::string name = "F" + std::to_string(100 + k);
+      seg[w] = 02000;
+      volume::encodeRadix50(name.c_str(), &seg[w + 1], 2);
+      volume::encodeRadix50("TXT", &seg[w + 3], 1);
+      seg[w + 4] = 1;
+    }
+    seg[w] = 01000;
+    seg[w + 4] = uint16_t(1600 - 8 - 71);
+    seg[w + 7] = 04000;
+    image.seekp(6 * 512);
+    image.write(reinterpret_cast<const char*>(seg), sizeof seg);
+  }
+  hostFile("NEW.TXT", "new");
+  start();
+  copyFromDos("NEW.TXT", {kAnyKey});
+  EXPECT_TRUE(con().sawText("     каталог дискетки переполнен!"));
+  EXPECT_EQ(permanentCount(), 71);
+}
+
 TEST_F(TransferTest, OverwriteQuestionNamesTheHostFile) {
   makeImage(imageA_, 1, {});
   hostFile("LONGNAME.TXT", "first");
