@@ -5,13 +5,13 @@
 namespace zq {
 
 const char kUsage[] =
-    "ZQ: Usage: ZQ [--clock 50|60] RT11DEV [...]\n"
-    "  --clock HZ  the LSI-11 line clock at 50 or 60 ticks a second (no clock without it)\n"
+    "ZQ: Usage: ZQ [--clock 50|60] [--trace FILE [--trace-from ADDR]] RT11DEV [...]\n"
+    "  --clock HZ         the LSI-11 line clock at 50 or 60 ticks a second (none without it)\n"
     "  --trace FILE       a line in FILE for every instruction executed: its address, word\n"
     "                     and text, the registers and the PSW after it\n"
     "  --trace-from ADDR  begin the trace when PC first reaches ADDR (octal)\n"
-    "  --help      this text\n"
-    "  --          every argument after it is a device\n";
+    "  --help             this text\n"
+    "  --                 every argument after it is a device\n";
 
 namespace {
 

@@ -93,6 +93,8 @@ bool hostKeyWaiting() {
   return !queued.empty();
 }
 
+bool hostKeyQueued() { return pendingScan >= 0 || !queued.empty(); }
+
 uint8_t hostReadKeyCode() {
   if (pendingScan >= 0) {
     const uint8_t scan = uint8_t(pendingScan);

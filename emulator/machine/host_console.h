@@ -27,6 +27,8 @@ void setKeyboardThrottle(bool on);
 
 // Is a key code waiting? True while the scan code of an extended key is still to be read.
 bool hostKeyWaiting();
+// Has the keyboard taken keys from the terminal that are not read yet? (No terminal check.)
+bool hostKeyQueued();
 // The next key code, waiting for a key if none is there (the screen is shown first).
 uint8_t hostReadKeyCode();
 // Makes the next hostKeyWaiting ask the console even when throttled (after an idle wait

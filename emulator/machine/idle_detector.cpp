@@ -1,5 +1,6 @@
 #include "idle_detector.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -28,32 +29,67 @@ MachineState current() {
 }
 
 std::function<void()> sleeper;
+int countdown = -1;
 MachineState snapshot;
 std::vector<uint8_t> snapshotMemory;  // with the PSW at 177776
-bool snapshotValid = false;
-int checksSinceSnapshot = 0;
+enum class Mode { coarse, sampling, locked } mode = Mode::coarse;
+int samples = 0;       // taken in this attempt
+int failures = 0;      // attempts in a row that found no loop
+int backOff = 0;       // coarse checks left before the next attempt
 uint64_t checks = 0;
 uint64_t sleeps = 0;
 
-void takeSnapshot(const MachineState& state) {
+bool matchesSnapshot(const MachineState& state) {
+  return state == snapshot && std::memcmp(snapshotMemory.data(), memory, kMemorySize) == 0;
+}
+
+void startAttempt(const MachineState& state) {
   snapshot = state;
   std::memcpy(snapshotMemory.data(), memory, kMemorySize);
-  snapshotValid = true;
-  checksSinceSnapshot = 0;
+  mode = Mode::sampling;
+  samples = 0;
+  setCountdownInterval(countdown, kInterruptCheckInterval);
+}
+
+void giveUp() {
+  mode = Mode::coarse;
+  failures = std::min(failures + 1, 8);
+  backOff = 1 << failures;
+  setCountdownInterval(countdown, kKeyboardPollInterval);
 }
 
 void check() {
   ++checks;
   const MachineState state = current();
-  if (snapshotValid && state == snapshot &&
-      std::memcmp(snapshotMemory.data(), memory, kMemorySize) == 0) {
-    ++sleeps;
-    sleeper();
-    return;
+  switch (mode) {
+    case Mode::locked:
+      if (matchesSnapshot(state)) break;
+      startAttempt(state);  // a key or a tick changed the machine: look for the loop again
+      return;
+    case Mode::sampling:
+      if (matchesSnapshot(state)) {
+        // The machine came back to the snapshot's state after `samples` checks: from now on
+        // every check that far apart sees it again until something from outside comes.
+        mode = Mode::locked;
+        failures = 0;
+        setCountdownInterval(countdown, (samples + 1) * kInterruptCheckInterval);
+        break;
+      }
+      if (++samples < kIdleSamples && state.activity == snapshot.activity &&
+          state.ticks == snapshot.ticks)
+        return;
+      giveUp();
+      return;
+    case Mode::coarse:
+      if (backOff > 0) {
+        --backOff;
+        return;
+      }
+      startAttempt(state);
+      return;
   }
-  if (!snapshotValid || state.activity != snapshot.activity || state.ticks != snapshot.ticks ||
-      ++checksSinceSnapshot >= kIdleSnapshotChecks)
-    takeSnapshot(state);
+  ++sleeps;
+  sleeper();
 }
 
 }  // namespace
@@ -61,9 +97,10 @@ void check() {
 void attachIdleDetector(std::function<void()> sleep) {
   sleeper = sleep ? std::move(sleep) : std::function<void()>(idleWait);
   snapshotMemory.assign(kMemorySize, 0);
-  snapshotValid = false;
+  mode = Mode::coarse;
+  samples = failures = backOff = 0;
   checks = sleeps = 0;
-  attachCountdown(kKeyboardFirstPoll, kKeyboardPollInterval, check);
+  countdown = attachCountdown(kKeyboardFirstPoll, kKeyboardPollInterval, check);
 }
 
 uint64_t idleChecks() { return checks; }

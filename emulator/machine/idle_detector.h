@@ -6,16 +6,20 @@
 // keys and ticks come at the same points of its instruction stream as before; only the host
 // time between two checks grows.
 //
-// How a waiting loop is known, soundly: every 2000 service calls (with the keyboard poll) the
-// whole machine state is compared with a snapshot taken at an earlier check: the registers,
-// the PSW, all 64 KiB of memory (the device registers included), the clock's ticks and the
-// devices' host activity. The countdowns of the devices stand at the same phase at every
-// check. With no input between them, equal states at two checks mean the machine goes
-// through the same states for ever, until a key, a tick or the break key comes. A loop that
-// shows or prints anything or moves disk data is never idle. The cheap register comparison
-// comes first; memory is copied only when a snapshot is taken (at the first check, then
-// after a change, or after 256 checks without a match) and compared only when the
-// registers match.
+// How a waiting loop is known, soundly: the detector takes a snapshot of the whole machine
+// state (the registers, all 64 KiB of memory with the device registers and the PSW, the
+// clock's ticks and the devices' host activity) and compares the state with it at later
+// checks, each a multiple of 100 service calls on, so that the interrupt checks stand at the
+// same phase. The other countdowns do nothing without input (the keyboard poll without a key,
+// the clock without a tick due). With no input between them, equal states at two checks d
+// calls apart mean the machine goes round the same d calls for ever, until a key, a tick or
+// the break key comes. A loop that shows or prints anything or moves disk data is never idle.
+//
+// The checks: every 2000 calls at first; an attempt takes a snapshot and then compares at
+// every 100th call, up to 256 times (the registers first, memory only when they match).
+// Found: the checks come d calls apart, and each one sleeps while the state stays the
+// snapshot's; a change (a key, a tick) starts a new attempt at once. Not found: the next
+// attempt waits 2, 4 ... 256 checks of 2000 calls, so that a busy guest costs little.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +27,7 @@
 
 namespace zq {
 
-constexpr int kIdleSnapshotChecks = 256;
+constexpr int kIdleSamples = 256;
 
 // Attaches the detector's countdown (after the console, whose poll it follows). `sleep`
 // blocks until input, a signal, the next clock tick or a short time; empty: the machine's

@@ -32,6 +32,8 @@ int idleTimeoutMs() {
 }
 
 void idleWait() {
+  // A key taken from the terminal goes to the guest at the next poll: no waiting for it.
+  if (hostKeyQueued() && !(memory[kKeyboardStatus] & kDeviceDone)) return;
   const int timeout = idleTimeoutMs();
   if (timeout == 0) return;
   // The keys already taken from the terminal wait in the host keyboard's queue, so the

@@ -41,6 +41,9 @@ void attachInterrupt(uint16_t vector, bool (*requesting)(), void (*taken)() = nu
 int attachCountdown(int32_t first, int32_t interval, void (*expired)());
 // Service calls left until the countdown `number` expires (1: the next call).
 int countdownLeft(int number);
+// Makes the countdown `number` expire `interval` calls from now and every `interval` calls
+// after that (also from inside its own `expired`).
+void setCountdownInterval(int number, int32_t interval);
 
 // Runs at startProcessor and at every RESET instruction, in the order of attachment.
 void attachReset(void (*reset)());

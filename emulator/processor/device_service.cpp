@@ -188,6 +188,15 @@ int attachCountdown(int32_t first, int32_t interval, void (*expired)()) {
   return number;
 }
 
+void setCountdownInterval(int number, int32_t interval) {
+  using namespace detail;
+  if (number < 0 || number >= timer.deviceCount || interval <= 0) return;
+  settleChain();
+  syncCountdowns();
+  timer.devices[number].left = timer.devices[number].interval = interval;
+  armCountdown();
+}
+
 int countdownLeft(int number) {
   using namespace detail;
   if (number < 0 || number >= timer.deviceCount) return 0;

@@ -21,9 +21,9 @@ constexpr size_t kBootRead = 066;
 
 // The secondary bootstrap (monitor file blocks 1-4, run at 1000): its words are at the
 // same offsets in the monitor file as their addresses.
-constexpr size_t kBootDevice = 04716;    // Radix-50 name of the boot device's handler
-constexpr size_t kBootUnit = 04722;      // the unit; ^RBOT in a monitor file
-constexpr size_t kBootMonitor = 04724;   // Radix-50 monitor name, two words
+constexpr size_t kBootDevice = 04716;   // Radix-50 name of the boot device's handler
+constexpr size_t kBootUnit = 04722;     // the unit; ^RBOT in a monitor file
+constexpr size_t kBootMonitor = 04724;  // Radix-50 monitor name, two words
 constexpr size_t kBootReadEntry = 04730;
 constexpr size_t kHandlerSuffix = 04776 - 2;  // 0, or the letter added to handler names
 constexpr size_t kMonitorSysgen = 04776;
@@ -133,15 +133,16 @@ Outcome makeBootable(std::vector<uint8_t>& image, const std::vector<uint8_t>& ha
       for (const VolumeFile& file : files)
         if (looksLikeMonitor(volume, file)) found += (found.empty() ? "" : ", ") + file.name;
       return failure(found.empty() ? "no RT-11 monitor on the volume"
-                                   : "no monitor named: choose one with --monitor (found " +
-                                         found + ")");
+                                   : "no RT11SJ.SYS and no monitor named by the boot; choose "
+                                     "one with --monitor: " +
+                                         found);
     }
   }
   const size_t monitorAt = size_t(monitor->start) * kBlock;
   if (wordAt(volume, monitorAt + kHandlerSuffix) != 0)
     return failure(monitor->name +
-                   " needs memory management, which zq does not have (use an SJ or FB "
-                   "monitor)");
+                   " needs memory management, which zq does not have; choose an SJ or FB "
+                   "monitor with --monitor");
   const uint16_t sysgen = wordAt(volume, monitorAt + kMonitorSysgen);
 
   // ZQ.SYS, fitted to the monitor and the volume.

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     return fail(image, std::string("write failed: ") + std::strerror(errno));
   char sysgen[8];
   std::snprintf(sysgen, sizeof sysgen, "%06o", outcome.sysgen);
-  std::cout << "zqsys: " << image << ": bootable in zq with " << outcome.monitor
-            << " (SYSGEN " << sysgen << ")\n";
+  std::cout << "zqsys: " << image << ": bootable in zq with " << outcome.monitor << " (SYSGEN "
+            << sysgen << ")\n";
   return 0;
 }

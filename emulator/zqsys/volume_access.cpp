@@ -14,8 +14,8 @@ class LibraryVolume final : public VolumeFiles {
  public:
   explicit LibraryVolume(std::vector<uint8_t>& image)
       : image_(image),
-        device_(uint32_t(std::min<size_t>(image.size() / volume::kBlockBytes,
-                                          volume::kMaxVolumeBlocks))),
+        device_(uint32_t(
+            std::min<size_t>(image.size() / volume::kBlockBytes, volume::kMaxVolumeBlocks))),
         volume_(device_) {
     std::memcpy(device_.bytes().data(), image.data(), device_.bytes().size());
   }
@@ -30,12 +30,12 @@ class LibraryVolume final : public VolumeFiles {
     return files;
   }
 
-  std::optional<uint32_t> enter(const std::string& name, uint32_t blocks,
-                                uint16_t date) override {
+  std::optional<uint32_t> enter(const std::string& name, uint32_t blocks, uint16_t date) override {
     const volume::FileName fileName = volume::FileName::parse(name);
     if (volume_.find(fileName)) (void)volume_.remove(fileName);
     const volume::Allocation allocation = volume_.allocate(fileName, blocks);
-    if (!allocation.ok() || volume_.enter(allocation, blocks, date) != volume::ChangeResult::kDone ||
+    if (!allocation.ok() ||
+        volume_.enter(allocation, blocks, date) != volume::ChangeResult::kDone ||
         volume_.commit() != volume::IoResult::kOk) {
       (void)volume_.read();  // back to what the image holds
       return std::nullopt;

@@ -67,7 +67,8 @@ int getCommand(const Request& request) {
   const volume::CopyBuffer copyBuffer{buffer.data(), 256};
   for (size_t n = 0; n < s.picked.size(); ++n) {
     const volume::Entry& e = files[s.picked[n]];
-    const volume::CopyOutcome o = volume::copyToHost(v.volume(), e, targets[n], copyBuffer);
+    const volume::CopyOutcome o =
+        volume::copyToHost(v.volume(), e, targets[n], copyBuffer, volume::HostDates::kFullDates);
     if (o.result != volume::CopyResult::kDone)
       return fail(v.path(), names[s.picked[n]] + ": " +
                                 (o.result == volume::CopyResult::kNoRoom

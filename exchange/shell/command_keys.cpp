@@ -101,7 +101,7 @@ void readAgain() {
 
 void deleteRtFile() {
   Panel& rt = panel(kRtPanel);
-  if (rt.count == 0) return;
+  if (rt.count == 0 || rtChangesRefused()) return;
   deleteEntry(rt.cursor);
   panelState().rebuildOnly = true;
   refreshPanel(kRtPanel);
@@ -178,7 +178,7 @@ void dispatchKey() {
   const int p = s.activePanel;
   switch (key.scan()) {
     case sc::kTab: switchPanels(); break;
-    case 0x10: quitShell();  // Q
+    case 0x10: quitShell(); break;  // Q
     case 0x13: readAgain(); break;  // R
     case sc::kEnter:
       if (p == kDosPanel && (key.shifts & 0x0F) == 0) enterDirectory();

@@ -200,7 +200,7 @@ int waitForAnswer(const HotKey* list) {
 bool inputBox(std::string_view title, std::string_view prompt, std::string& text, int maxChars) {
   SavedTextState saved;
   openBox(3, title, " Enter; Esc ");
-  writeAt(1, 1, prompt.substr(0, size_t(gBox.width)));
+  writeAt(2, 1, prompt.substr(0, size_t(gBox.width - 1)));
   screen().gotoXY(2, 3);
   const bool cursor = screen().cursorVisible();
   showCursor();
@@ -309,6 +309,19 @@ const MessageList& directoryOverrun() {
   // "Остоpожно": the fifth letter is the Latin p, as the program has always written it.
   static const MessageList list = fromUtf8(
       {kRt11Heading, "Остоpожно! оглавление описывает об'ем,", "больший чем емкость тома."});
+  return list;
+}
+
+const MessageList& changesRefused() {
+  static const MessageList list = fromUtf8(
+      {kRt11Heading, "  оглавление не сходится с дискетой:", "  менять нельзя, копировать с нее можно."});
+  return list;
+}
+
+const MessageList& deletionUnwritten() {
+  static const MessageList list = fromUtf8({"не пишется каталог на дискетке RT-11:",
+                                            "   удаленные файлы остались на ней.",
+                                            "   (еще раз Q - выйти без записи)"});
   return list;
 }
 

@@ -100,6 +100,7 @@ void deleteCommand() {
   }
   if (!confirmBox("", countText(" удалить помеченные файлы (%d)?", group.size()), 1)) return;
   if (active == kRtPanel) {
+    if (rtChangesRefused()) return;
     // In memory, as a single deletion: the next directory write takes them to the diskette.
     for (int k : group) deleteEntry(k);
     panelState().rebuildOnly = true;

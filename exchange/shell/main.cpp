@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dos_files.h"
 #include "image_diskette.h"
 #include "screen_layout.h"
 #include "shell_program.h"
@@ -84,6 +85,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::path p = std::filesystem::absolute(images[size_t(d)], ec);
     diskette::imageDrives().setImagePath(d, ec ? images[size_t(d)] : p.string());
+    // A copy to the host never replaces a drive's image, nor makes one where it is missing.
+    host::neverReplace(diskette::imageDrives().imagePath(d));
   }
 
   // The screen takes the terminal's height (at least 24 rows); raw input, so Ctrl-C and

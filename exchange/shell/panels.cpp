@@ -76,6 +76,12 @@ int readRtPanel(Panel& p) {
 
 PanelState& panelState() { return gPanels; }
 
+bool rtChangesRefused() {
+  if (!directoryState().changesRefused) return false;
+  messageBox(messages::changesRefused());
+  return true;
+}
+
 void initPanels() {
   const ScreenLayout& l = screenLayout();
   gPanels = PanelState{};

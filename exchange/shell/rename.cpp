@@ -92,6 +92,7 @@ bool fitsRt11Lengths(const std::string& text) {
 void renameRtEntry() {
   const Panel& p = panel(kRtPanel);
   if (!markable(kRtPanel, p.cursor)) return;  // an empty panel or an empty area
+  if (rtChangesRefused()) return;
   std::string text = entryName(kRtPanel, p.cursor);
   if (!text.empty() && text.back() == '.') text.pop_back();
   if (!inputBox(renameTitle(), cp866("новое имя (RT-11):"), text, 10)) return;

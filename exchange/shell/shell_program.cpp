@@ -65,6 +65,16 @@ void startShell(const ShellOptions& options) {
 }
 
 void quitShell() {
+  // A deletion the RT-11 panel shows reaches the diskette before the program ends. When
+  // it cannot be written the program stays, once: the next Q ends it all the same.
+  static bool warned = false;
+  volume::DirectoryState& d = directoryState();
+  if (d.deletionUnwritten && volume::changesAllowed(d) && writeDirectory() != 0 &&
+      !warned) {
+    warned = true;
+    messageBox(messages::deletionUnwritten());
+    return;
+  }
   selectWindow(startupTextState());
   restoreVideoState();
   endProgram(0);

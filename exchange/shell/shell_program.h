@@ -28,7 +28,8 @@ void startShellScreen(const ShellOptions& options);
 // startShellScreen, then the command loop.
 [[noreturn]] void startShell(const ShellOptions& options);
 
-[[noreturn]] void quitShell();
+// Writes a deletion not yet written first; when that fails it says so and returns (once).
+void quitShell();
 // Shows the lines in a message window, waits for a key, restores the screen and ends.
 [[noreturn]] void fatalExit(const MessageList& lines, int exitCode);
 

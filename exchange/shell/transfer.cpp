@@ -3,6 +3,7 @@
 #include "transfer.h"
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +13,8 @@
 #include "rt11_directory.h"
 #include "rt11_drive.h"
 #include "dos_files.h"
+#include "file_transfer.h"
+#include "host_file_name.h"
 #include "dos_side.h"
 #include "keyboard.h"
 #include "panels.h"
@@ -22,18 +25,38 @@
 namespace shell {
 namespace {
 
-constexpr int kBlock = volume::kBlockBytes;
-constexpr uint64_t kLargestRt11File = 65535;  // blocks: a length word
 
 void show(int first, int count) {
   const MessageList& all = transferMessages();
   messageBox(MessageList(all.begin() + first, all.begin() + first + count));
 }
 
+// Why the host refused a file, as the second line of a message; empty when it gave no
+// reason.
+std::string refusalLine() {
+  switch (host::lastRefusal()) {
+    case host::Refusal::kDirectory: return "      (это каталог, а не файл)";
+    case host::Refusal::kNotRegular: return " (это не файл, а канал или устройство)";
+    case host::Refusal::kReadOnly: return "      (файл только для чтения)";
+    case host::Refusal::kInUse: return "  (файл занят: это образ дискетки)";
+    case host::Refusal::kNone: break;
+  }
+  return "";
+}
+
+// The first line of a message with the host's reason under it, or the given second line
+// (none: -1).
+void showWithReason(int line, int otherwise) {
+  const std::string reason = refusalLine();
+  if (reason.empty() && otherwise < 0) return show(line, 1);
+  const MessageList& all = transferMessages();
+  messageBox({all[size_t(line)], reason.empty() ? all[size_t(otherwise)] : cp866(reason)});
+}
+
 CopyResult report(CopyResult result) {
   switch (result) {
-    case kCopyCannotCreate: show(0, 2); break;
-    case kCopyCannotOpen: show(2, 1); break;
+    case kCopyCannotCreate: showWithReason(0, 1); break;
+    case kCopyCannotOpen: showWithReason(2, -1); break;
     case kCopyNoRoom: show(3, 1); break;
     case kCopyHostWriteError: show(4, 2); break;
     case kCopyHostReadError: show(6, 2); break;
@@ -48,6 +71,32 @@ CopyResult report(CopyResult result) {
   return result;
 }
 
+// The host disk is full, or the file passed the file-size limit (the disk has room then).
+CopyResult reportHostFull() {
+  if (!host::lastWritePassedSizeLimit()) return report(kCopyNoRoom);
+  messageBox({cp866(" файл MS-DOS вырос больше дозволенного"),
+              cp866("   (предел размера файла, ulimit -f)")});
+  return kCopyNoRoom;
+}
+
+// The diskette has too few free blocks, or the blocks but no room for the file: say which
+// room is missing.
+CopyResult reportNoRoomOnRt11(uint64_t blocks) {
+  const volume::Totals totals = rtVolume().totals();
+  if (blocks > uint64_t(std::max(totals.freeBlocks, 0))) return report(kCopyNoRoom);
+  uint64_t largest = 0;
+  for (const volume::Entry& e : rtVolume().list())
+    if (e.isEmpty()) largest = std::max<uint64_t>(largest, e.length);
+  if (largest >= blocks) {
+    messageBox({cp866("     каталог дискетки переполнен!"),
+                cp866(" (блоки свободны, а записать их некуда)")});
+  } else {
+    messageBox({cp866("  на дискетке нет столько места подряд"),
+                cp866("   (свободное место кусками: сожмите)")});
+  }
+  return kCopyNoRoom;
+}
+
 // A name DOS would accept for a file it creates: RT-11 names hold only A-Z, 0-9, $, . and
 // * (and an empty area's "<unused>"); DOS refuses *, <, > and the like, and a name with an
 // empty base (an all-blank RT-11 name gives ".TXT", which here would be a hidden file).
@@ -59,8 +108,6 @@ bool acceptableDosName(const std::string& name) {
   return true;
 }
 
-host::FileDateTime toHost(volume::DosDateTime dt) { return {dt.time, dt.date}; }
-volume::DosDateTime toVolume(host::FileDateTime dt) { return {dt.time, dt.date}; }
 
 std::string decimal(long value) {
   char text[24];
@@ -120,45 +167,22 @@ CopyResult copyToDos(int index) {
   if (name.size() > 1 && name.back() == '.') name.pop_back();
   if (!acceptableDosName(name)) return report(kCopyCannotCreate);
 
-  // The blocks go into a new file beside the target, which replaces the target only when
-  // every block is written: a failure never destroys a host file that was there before.
-  const bool existed = host::entryExists(name);
-  int handle = -1;
-  std::string tempName, finalName;
-  if (host::createReplacement(name, &handle, &tempName, &finalName) != 0) {
-    return report(kCopyCannotCreate);
-  }
-
+  // The copy rules (a host file is replaced only by a complete copy) are the transfer
+  // layer's; the directory's entry k is record k.
+  const std::vector<volume::Entry> entries = rtVolume().list();
+  if (index < 0 || size_t(index) >= entries.size()) return report(kCopyRt11ReadError);
   const TransferBuffer& tb = transferBuffer();
-  uint8_t* block = blockBuffer();
+  const volume::CopyOutcome outcome = volume::copyToHost(
+      rtVolume(), entries[size_t(index)], name, volume::CopyBuffer{tb.data, uint32_t(tb.blocks)});
   CopyResult result = kCopyDone;
-  for (int n = length, s = start; n > 0 && result == kCopyDone;) {
-    const int k = std::min(n, tb.blocks);
-    if (readBlocks(tb.data, k, s) != 0) {
-      result = report(kCopyRt11ReadError);
-      break;
-    }
-    for (int b = 0; b < k; ++b) {
-      std::memcpy(block, tb.data + size_t(b) * kBlock, kBlock);
-      int done = 0;
-      const int rc = host::writeFile(handle, block, kBlock, &done);
-      if (done < kBlock) {
-        // Part of the block, or a disk that reports itself full: no room; else a failure.
-        const bool full = done > 0 || rc == host::kDosDiskFull;
-        result = report(full ? kCopyNoRoom : kCopyHostWriteError);
-        break;
-      }
-    }
-    n -= k;
-    s += k;
+  switch (outcome.result) {
+    case volume::CopyResult::kDone: break;
+    case volume::CopyResult::kHostCannotCreate: return report(kCopyCannotCreate);
+    case volume::CopyResult::kVolumeReadError: result = report(kCopyRt11ReadError); break;
+    case volume::CopyResult::kNoRoom: result = reportHostFull(); break;
+    default: result = report(kCopyHostWriteError); break;
   }
-
-  host::setFileDateTime(handle, toHost(date));
-  const bool closed = host::closeFile(handle) == 0;
-  bool keep = existed ? (result == kCopyDone && closed) : true;
-  if (keep && host::renameFile(tempName, finalName) != 0) keep = false;
-  if (!keep) host::abandonReplacement(tempName);
-  if (!closed || (result == kCopyDone && !keep)) {
+  if (outcome.closeFailed) {
     const CopyResult closing = report(kCopyCloseError);
     if (result == kCopyDone) result = closing;
   }
@@ -169,70 +193,36 @@ CopyResult copyToRt11(int index) {
   const host::SearchResult* entry = dosSearchResult(index);
   if (!entry) return kCopyDone;
   if (transferBuffer().blocks <= 0) return report(kCopyNoMemory);
-  // The block count in full width: a host file never wraps to a small RT-11 file.
-  const uint64_t blocks64 = (entry->size + 511) / 512;
-
-  // The RT-11 name from the name as the screen shows its characters (code page 866, one
-  // byte a character); what Radix-50 cannot hold becomes a blank.
-  const std::string nameText = term::utf8ToCp866(entry->hostName);
-  uint16_t words[3];
-  volume::parseFileName(nameText.c_str(), words);
-
-  const volume::DirectoryState& dir = directoryState();
-  if (blocks64 > kLargestRt11File || blocks64 > uint64_t(std::max(dir.freeBlocks, 0))) {
-    return report(kCopyNoRoom);
+  // The RT-11 name by the RT-11 rules (Cyrillic letters as the Latin letters of their
+  // KOI-7 places). A name that comes out blank, or with a blank first character, could
+  // never be copied back: it is refused.
+  const std::optional<volume::FileName> name = volume::rt11NameForHostFile(entry->hostName);
+  if (!name) {
+    messageBox({cp866(" из этого имени не выйдет имя RT-11:"), cp866("      (дурацкое имя файла)")});
+    return kCopyCannotOpen;
   }
-  const int blocks = int(blocks64);
-  int start = 0;
-  int size = blocks;
-  const int room = allocateSpace(words, &start, &size);
-  if (room == 2) {
+  if (rtChangesRefused()) return kCopyCannotOpen;
+
+  // Room in full width, then the question, then the copy: the transfer layer enters the
+  // file only when every block is on the diskette.
+  const volume::Allocation plan = volume::planCopyToVolume(rtVolume(), *name, entry->size);
+  if (plan.result == volume::AllocationResult::kRoomReplacing) {
     const std::string question = cp866(" файл  ") + entry->name + cp866(" перезаписать?");
     if (!confirmBox("", question, 1)) return kCopyDeclined;
-  } else if (room != 0) {
-    return report(kCopyNoRoom);
+  } else if (!plan.ok()) {
+    return reportNoRoomOnRt11((entry->size + 511) / 512);
   }
-
-  int handle = -1;
-  if (host::openFile(entry->hostName, &handle) != 0) return report(kCopyCannotOpen);
-
   const TransferBuffer& tb = transferBuffer();
-  uint8_t* block = blockBuffer();
-  bool more = true;
-  for (int n = blocks; n > 0;) {
-    const int k = std::min(n, tb.blocks);
-    for (int b = 0; b < k; ++b) {
-      if (more) {
-        int done = 0;
-        if (host::readFile(handle, block, kBlock, &done) != 0) {
-          host::closeFile(handle);
-          return report(kCopyHostReadError);
-        }
-        if (done < kBlock) {
-          more = false;
-          std::memset(block + done, 0, size_t(kBlock - done));
-        }
-      } else {
-        std::memset(block, 0, kBlock);
-      }
-      std::memcpy(tb.data + size_t(b) * kBlock, block, kBlock);
-    }
-    if (writeBlocks(tb.data, k, start) != 0) {
-      // Blocks that did not reach the diskette are never entered: an RT-11 file of the
-      // same name stays as it was.
-      host::closeFile(handle);
-      return report(kCopyRt11WriteError);
-    }
-    n -= k;
-    start += k;
+  switch (volume::copyToVolume(rtVolume(), plan, entry->hostName, entry->size,
+                               volume::CopyBuffer{tb.data, uint32_t(tb.blocks)})) {
+    case volume::CopyResult::kDone: return kCopyDone;
+    case volume::CopyResult::kHostCannotOpen: return report(kCopyCannotOpen);
+    case volume::CopyResult::kHostReadError: return report(kCopyHostReadError);
+    case volume::CopyResult::kVolumeWriteError: return report(kCopyRt11WriteError);
+    case volume::CopyResult::kNoRoom: return report(kCopyNoRoom);
+    case volume::CopyResult::kNoBuffer: return report(kCopyNoMemory);
+    default: return report(kCopyDirectoryError);
   }
-
-  host::FileDateTime date;
-  if (host::getFileDateTime(handle, &date) != 0) date = host::FileDateTime{0, host::makeDosDate(1980, 1, 1)};
-  CopyResult result = kCopyDone;
-  if (enterFile(words, blocks, toVolume(date)) != 0) result = report(kCopyDirectoryError);
-  host::closeFile(handle);
-  return result;
 }
 
 void copyFile() {
@@ -266,6 +256,7 @@ void copyFile() {
 }
 
 int enterFileDialog() {
+  if (rtChangesRefused()) return 1;
   openWorkWindow(cp866(" занесение файла в каталог RT11 "), " Enter ");
   showCursor();
   term::Screen& s = screen();

@@ -19,7 +19,7 @@ constexpr int kBlockBytes = 512;
 // The largest volume a directory can describe: block numbers are 16-bit words.
 constexpr uint32_t kMaxVolumeBlocks = 65535;
 
-enum class IoResult : uint8_t {
+enum class [[nodiscard]] IoResult : uint8_t {
   kOk = 0,
   kFailed,          // the medium did not take or give the data
   kOutOfRange,      // a block beyond the device's end
@@ -67,7 +67,7 @@ class MemoryDevice final : public BlockDevice {
 };
 
 // Why a host file could not be opened as a device.
-enum class OpenResult : uint8_t {
+enum class [[nodiscard]] OpenResult : uint8_t {
   kOk = 0,
   kNotFound,
   kPermissionDenied,

@@ -82,6 +82,8 @@ int releaseListAreas(DirectoryState& d) {
 
 int readDirectory(DirectoryState& d) {
   d.accepted = false;
+  d.changesRefused = false;
+  d.deletionUnwritten = false;
   clearCounters(d);
   d.chosenPlace = EntryPlace{};
   d.replacedPlace = EntryPlace{};
@@ -104,6 +106,7 @@ int readDirectory(DirectoryState& d) {
 
   int s = 1;
   uint16_t total = 0;  // the running block total, 16-bit as on the PDP-11
+  uint32_t fullTotal = 0;  // the same without the wrap
   int highestLink = 1;
   bool overrun = false;
   while (true) {
@@ -116,6 +119,7 @@ int readDirectory(DirectoryState& d) {
       if (count < 1 || count > kMaxSegments) return kDirectoryBadSegmentCount;
       d.segmentCount = count;
       total = uint16_t(2 * (count + 3));
+      fullTotal = total;
       const int16_t extra = int16_t(seg[3]);
       if (extra < 0 || extra > 246 || extra % 2 != 0) return kDirectoryBadExtraBytes;
       d.entryWords = 7 + extra / 2;
@@ -137,6 +141,7 @@ int readDirectory(DirectoryState& d) {
       if (i >= kSegmentWords) return kDirectoryNoEnd;
       if (seg[entry] & kStatusTentative) seg[entry] = uint16_t((seg[entry] & 0377) | kStatusEmpty);
       total = uint16_t(total + seg[entry + kEntryLength]);
+      fullTotal += seg[entry + kEntryLength];
       if (total > d.capacity) overrun = true;
     }
     const unsigned next = seg[1];
@@ -152,6 +157,7 @@ int readDirectory(DirectoryState& d) {
   }
   const bool underused = total < d.capacity;
   d.accepted = true;
+  d.changesRefused = overrun || fullTotal > 0xFFFF;
   if (int code = buildFileList(d); code != 0) {
     d.accepted = false;
     return code;

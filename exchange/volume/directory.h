@@ -37,7 +37,7 @@ constexpr uint16_t kStatusEndOfSegment = 0004000;
 // readDirectory results, in the order the reading tests them. The shell shows 1 and 2 as
 // notes and then the list, 3-13 as an invalid directory, 14 and 15 end the program, 16 and
 // up are read errors.
-enum DirectoryResult : int {
+enum [[nodiscard]] DirectoryResult : int {
   kDirectoryExact = 0,        // accepted, the entries describe exactly the capacity
   kDirectoryUnderused = 1,    // accepted, fewer blocks than the capacity
   kDirectoryOverrun = 2,      // accepted, the running block total passed the capacity
@@ -105,7 +105,17 @@ struct DirectoryState {
   // The last read accepted the directory (codes 0 to 3). Until then the buffers hold
   // whatever was read, and every change refuses to work on them.
   bool accepted = false;
+  // The accepted directory describes more blocks than the volume has, or its running
+  // start block wrapped past 65535: its areas may lie over each other, the directory or the
+  // boot blocks. It can be listed and its files copied out; every change refuses to work.
+  bool changesRefused = false;
+  // A deletion made in memory and not yet written (the next directory write takes it; a
+  // new read drops it). The shell writes it before the program ends.
+  bool deletionUnwritten = false;
 };
+
+// The directory may be changed: accepted, and not one whose changes are refused.
+inline bool changesAllowed(const DirectoryState& d) { return d.accepted && !d.changesRefused; }
 
 // Clears the state and obtains segment 1's buffer: 0, or 1 when that memory is refused.
 // Calling it again after success keeps that buffer, gives back the work areas of the last

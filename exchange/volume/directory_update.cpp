@@ -101,18 +101,20 @@ bool recordWords(const DirectoryState& d, int index, uint16_t* words) {
 }  // namespace
 
 int deleteEntry(DirectoryState& d, int index) {
+  if (!changesAllowed(d)) return 0;
   uint16_t words[3];
   if (!recordWords(d, index, words)) return 0;
   EntryPlace place;
   if (!findEntry(d, words, &place)) return 0;
   setStatus(d.segment[place.segment][place.index], kStatusEmpty);
   d.changed[place.segment] = true;
+  d.deletionUnwritten = true;
   return 1;
 }
 
 int renameEntry(DirectoryState& d, const uint16_t* from, const uint16_t* to, EntryPlace* place) {
   *place = EntryPlace{};
-  if (!d.accepted) return 3;
+  if (!changesAllowed(d)) return 3;
   EntryPlace found;
   if (!findEntry(d, from, &found)) return 3;
   if (from[0] == to[0] && from[1] == to[1] && from[2] == to[2]) {
@@ -155,7 +157,7 @@ int allocateSpace(DirectoryState& d, const uint16_t* nameWords, int* startBlock,
   d.chosenPlace = EntryPlace{};
   d.replacedPlace = EntryPlace{};
   const long n = *size;
-  if (!d.accepted || n < -1) return 1;
+  if (!changesAllowed(d) || n < -1) return 1;
   if (n != -1 && n > d.freeBlocks) return 1;
   long best = 0;
   uint16_t bestStart = 0;
@@ -213,7 +215,7 @@ int allocateSpace(DirectoryState& d, const uint16_t* nameWords, int* startBlock,
 }
 
 void splitSegment(DirectoryState& d, int s) {
-  if (!d.accepted || s < 1 || s > d.segmentCount || !d.segment[s]) return;
+  if (!changesAllowed(d) || s < 1 || s > d.segmentCount || !d.segment[s]) return;
   if (d.highestSegment >= d.segmentCount) return;  // every segment is in use
   uint16_t* seg = d.segment[s];
   uint16_t b = seg[4];
@@ -245,7 +247,7 @@ void splitSegment(DirectoryState& d, int s) {
 }
 
 int placeChosen(DirectoryState& d, const uint16_t* nameWords, int size, uint16_t date) {
-  if (!d.accepted || size < 0) return 1;
+  if (!changesAllowed(d) || size < 0) return 1;
   const EntryPlace chosen = d.chosenPlace;
   if (chosen.held()) {
     // The place must still be the empty area allocateSpace chose, long enough, with room
@@ -287,7 +289,7 @@ int enterFile(DirectoryState& d, const uint16_t* nameWords, int size, DosDateTim
 }
 
 int placeAt(DirectoryState& d, const uint16_t* nameWords, int start, int size, uint16_t date) {
-  if (!d.accepted || start < 0 || size < 0) return 2;
+  if (!changesAllowed(d) || start < 0 || size < 0) return 2;
   const long S = start;
   const long E = S + size;
   for (int round = 0; round <= kMaxSegments; ++round) {
@@ -353,6 +355,7 @@ int writeDirectory(DirectoryState& d) {
       return 1;
     d.changed[k] = false;
   }
+  d.deletionUnwritten = false;
   return 0;
 }
 

@@ -1,7 +1,9 @@
 #include "file_transfer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <cstdio>
+#include <ctime>
 #include <cstring>
 
 #include "dos_files.h"
@@ -18,8 +20,26 @@ uint16_t dosDateFromRt11(uint16_t rt11Date) {
   return uint16_t((yearField << 9) | (rt11Month(rt11Date) << 5) | rt11Day(rt11Date));
 }
 
+uint16_t rt11DateOfHostTime(int64_t seconds) {
+  const time_t t = time_t(seconds);
+  std::tm local{};
+  if (localtime_r(&t, &local) == nullptr) return 0;
+  return makeRt11Date(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+std::optional<int64_t> hostTimeOfRt11Date(uint16_t rt11Date) {
+  const int month = rt11Month(rt11Date), day = rt11Day(rt11Date);
+  if (rt11Date == 0 || month < 1 || month > 12 || day < 1) return std::nullopt;
+  std::tm local{};
+  local.tm_year = rt11Year(rt11Date) - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_isdst = -1;
+  return int64_t(std::mktime(&local));
+}
+
 CopyOutcome copyToHost(Volume& volume, const Entry& entry, const std::string& hostPath,
-                       const CopyBuffer& buffer) {
+                       const CopyBuffer& buffer, HostDates dates) {
   CopyOutcome outcome;
   if (!buffer.data || buffer.blocks == 0) {
     outcome.result = CopyResult::kNoBuffer;
@@ -53,11 +73,16 @@ CopyOutcome copyToHost(Volume& volume, const Entry& entry, const std::string& ho
     n -= k;
     s += k;
   }
-  (void)host::setFileDateTime(handle, host::FileDateTime{0, dosDateFromRt11(entry.date)});
+  if (dates == HostDates::kDosDates) {
+    (void)host::setFileDateTime(handle, host::FileDateTime{0, dosDateFromRt11(entry.date)});
+  } else if (const auto when = hostTimeOfRt11Date(entry.date)) {
+    struct timespec times[2] = {{time_t(*when), 0}, {time_t(*when), 0}};
+    (void)::futimens(handle, times);
+  }
   const bool closed = host::closeFile(handle) == 0;
   bool keep = existed ? (result == CopyResult::kDone && closed) : true;
   if (keep && host::renameFile(tempName, finalName) != 0) keep = false;
-  if (!keep) std::remove(tempName.c_str());
+  if (!keep) host::abandonReplacement(tempName);
   outcome.result = result;
   outcome.closeFailed = !closed || (result == CopyResult::kDone && !keep);
   return outcome;
@@ -76,7 +101,7 @@ Allocation planCopyToVolume(Volume& volume, const FileName& name, uint64_t bytes
 }
 
 CopyResult copyToVolume(Volume& volume, const Allocation& plan, const std::string& hostPath,
-                        uint64_t bytes, const CopyBuffer& buffer) {
+                        uint64_t bytes, const CopyBuffer& buffer, HostDates dates) {
   if (!buffer.data || buffer.blocks == 0) return CopyResult::kNoBuffer;
   if (!plan.ok()) return CopyResult::kNoRoom;
   const uint64_t blocks64 = (bytes + kBlockBytes - 1) / kBlockBytes;
@@ -110,11 +135,18 @@ CopyResult copyToVolume(Volume& volume, const Allocation& plan, const std::strin
     start += k;
   }
 
-  host::FileDateTime date;
-  if (host::getFileDateTime(handle, &date) != 0)
-    date = host::FileDateTime{0, host::makeDosDate(1980, 1, 1)};
+  uint16_t rt11Date = 0;
+  if (dates == HostDates::kDosDates) {
+    host::FileDateTime date;
+    if (host::getFileDateTime(handle, &date) != 0)
+      date = host::FileDateTime{0, host::makeDosDate(1980, 1, 1)};
+    rt11Date = rt11DateFromDos(date.date);
+  } else {
+    struct stat st {};
+    if (::fstat(handle, &st) == 0) rt11Date = rt11DateOfHostTime(int64_t(st.st_mtime));
+  }
   CopyResult result = CopyResult::kDone;
-  if (volume.enter(plan, blocks, rt11DateFromDos(date.date)) != ChangeResult::kDone ||
+  if (volume.enter(plan, blocks, rt11Date) != ChangeResult::kDone ||
       volume.commit() != IoResult::kOk)
     result = CopyResult::kDirectoryWriteError;
   (void)host::closeFile(handle);

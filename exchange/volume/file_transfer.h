@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "volume.h"
@@ -26,7 +27,7 @@ struct CopyBuffer {
   uint32_t blocks = 0;  // at least 1
 };
 
-enum class CopyResult : uint8_t {
+enum class [[nodiscard]] CopyResult : uint8_t {
   kDone = 0,
   kNoRoom,               // no room on the volume, or the host disk filled up
   kHostCannotCreate,     // the host file cannot be created (or replaced)
@@ -47,9 +48,18 @@ struct CopyOutcome {
   bool ok() const { return result == CopyResult::kDone && !closeFailed; }
 };
 
+// How the host side of a copy is dated (local time, the day's midnight):
+//   kDosDates    as kova's DOS side holds dates, from 1980 on: an earlier host date is
+//                entered as 1 January 1980, an earlier RT-11 date gives its day in 1980
+//   kFullDates   every year an RT-11 date word holds (1972-2099) both ways; a host file
+//                dated outside them is entered undated, and an undated RT-11 file keeps the
+//                host file's time of writing
+enum class HostDates : uint8_t { kDosDates, kFullDates };
+
 // The volume's file `entry` into the host file `hostPath`, dated with the entry's date.
 [[nodiscard]] CopyOutcome copyToHost(Volume& volume, const Entry& entry,
-                                     const std::string& hostPath, const CopyBuffer& buffer);
+                                     const std::string& hostPath, const CopyBuffer& buffer,
+                                     HostDates dates = HostDates::kDosDates);
 
 // Room for a host file of `bytes` bytes under `name`: kNoRoom when its block count, in
 // full width, is more than the free blocks or than 65535, or when no area takes it.
@@ -61,11 +71,16 @@ struct CopyOutcome {
 // writes the directory.
 [[nodiscard]] CopyResult copyToVolume(Volume& volume, const Allocation& plan,
                                       const std::string& hostPath, uint64_t bytes,
-                                      const CopyBuffer& buffer);
+                                      const CopyBuffer& buffer,
+                                      HostDates dates = HostDates::kDosDates);
 
 // RT-11 date word of a packed DOS date (years before 1972 or after 2099: no date), and the
 // DOS date of an RT-11 date word (years before 1980 become 1980).
 uint16_t rt11DateFromDos(uint16_t dosDate);
 uint16_t dosDateFromRt11(uint16_t rt11Date);
+// The RT-11 date word of a host time's local day (0 outside 1972-2099), and the host time
+// of an RT-11 date's local midnight (nullopt for an undated word or one RT-11 cannot read).
+uint16_t rt11DateOfHostTime(int64_t seconds);
+std::optional<int64_t> hostTimeOfRt11Date(uint16_t rt11Date);
 
 }  // namespace volume

@@ -93,11 +93,12 @@ std::optional<Entry> Volume::find(const FileName& name) const {
 }
 
 ChangeResult Volume::remove(const FileName& name) {
-  if (!state_.accepted) return ChangeResult::kRefused;
+  if (!changesAllowed(state_)) return ChangeResult::kRefused;
   EntryPlace place;
   if (!findEntry(state_, name.words.data(), &place)) return ChangeResult::kNotFound;
   setStatus(state_.segment[place.segment][place.index], kStatusEmpty);
   state_.changed[place.segment] = true;
+  state_.deletionUnwritten = true;
   tidy();
   return ChangeResult::kDone;
 }
@@ -115,7 +116,7 @@ Allocation Volume::allocate(const FileName& name, uint32_t blocks) {
   Allocation a;
   a.name = name;
   a.blocks = blocks;
-  if (!state_.accepted) return a;
+  if (!changesAllowed(state_)) return a;
   // Compared in full width: a file of more blocks than a length word holds has no room.
   if (blocks != kLargestArea && blocks > kMaxVolumeBlocks) {
     a.result = AllocationResult::kNoRoom;
@@ -138,7 +139,7 @@ Allocation Volume::allocate(const FileName& name, uint32_t blocks) {
 ChangeResult Volume::enter(const Allocation& allocation, uint32_t blocks, uint16_t date) {
   const uint32_t most =
       allocation.blocks == kLargestArea ? allocation.size : std::min(allocation.blocks, allocation.size);
-  if (!state_.accepted || !allocation.ok() || blocks > most) return ChangeResult::kRefused;
+  if (!changesAllowed(state_) || !allocation.ok() || blocks > most) return ChangeResult::kRefused;
   // The place is checked again by placeChosen; the file to replace is looked up afresh,
   // so that a change in between never empties another entry.
   state_.chosenPlace = allocation.place;
@@ -172,7 +173,7 @@ ChangeResult Volume::enter(const Allocation& allocation, uint32_t blocks, uint16
 
 ChangeResult Volume::enterAt(const FileName& name, uint32_t start, uint32_t size,
                              uint16_t date) {
-  if (!state_.accepted) return ChangeResult::kRefused;
+  if (!changesAllowed(state_)) return ChangeResult::kRefused;
   if (start > kMaxVolumeBlocks || size > kMaxVolumeBlocks) return ChangeResult::kNoRoom;
   if (placeAt(state_, name.words.data(), int(start), int(size), date) != 0)
     return ChangeResult::kNoRoom;
@@ -188,6 +189,7 @@ IoResult Volume::commit() {
     if (r != IoResult::kOk) return r;
     state_.changed[k] = false;
   }
+  state_.deletionUnwritten = false;
   return IoResult::kOk;
 }
 

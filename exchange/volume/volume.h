@@ -59,7 +59,7 @@ struct Totals {
   int entries = 0;     // every entry
 };
 
-enum class AllocationResult : uint8_t {
+enum class [[nodiscard]] AllocationResult : uint8_t {
   kRoom = 0,        // an empty area takes the file
   kRoomReplacing,   // the same, and a file of that name exists: entering replaces it
   kNoRoom,          // no empty area is large enough (or the directory is full)
@@ -79,7 +79,7 @@ struct Allocation {
   }
 };
 
-enum class ChangeResult : uint8_t {
+enum class [[nodiscard]] ChangeResult : uint8_t {
   kDone = 0,
   kNotFound,   // no file of that name
   kNoRoom,     // not inside one empty area, or the directory is full
@@ -106,6 +106,9 @@ class Volume {
   // accept the directory; after any other the volume lists nothing and refuses changes.
   [[nodiscard]] DirectoryResult read();
   bool accepted() const { return state_.accepted; }
+  // Accepted, but describing more blocks than the volume or wrapping past block 65535:
+  // listed and read, never changed (every change is kRefused).
+  bool changesRefused() const { return state_.changesRefused; }
 
   std::vector<Entry> list() const;
   Totals totals() const;

@@ -86,6 +86,7 @@ void forgetUnfinished(const std::string& name) {
 }
 
 Refusal gRefusal = Refusal::kNone;
+int gWriteErrno = 0;
 
 int refuse(Refusal why) {
   gRefusal = why;
@@ -154,6 +155,7 @@ int checkReplaceable(const std::string& name, struct stat* st, bool* exists) {
 }  // namespace
 
 Refusal lastRefusal() { return gRefusal; }
+bool lastWritePassedSizeLimit() { return gWriteErrno == EFBIG; }
 
 void neverReplace(const std::string& name) {
   if (name.empty()) return;
@@ -215,6 +217,7 @@ int readFile(int handle, void* buffer, int count, int* done) {
 
 int writeFile(int handle, const void* buffer, int count, int* done) {
   *done = 0;
+  gWriteErrno = 0;
   if (count <= 0) return 0;
   size_t want = size_t(count);
   const bool cut = faults.failWritesAfter >= 0 && faults.failWritesAfter < int64_t(want);
@@ -226,6 +229,7 @@ int writeFile(int handle, const void* buffer, int count, int* done) {
     if (n < 0) {
       if (errno == EINTR) continue;
       *done = int(put);
+      gWriteErrno = errno;
       const int r = fromErrno(errno, kDosWriteFault);
       // A disk that took part of the block and then filled up reports what it took.
       return r == kDosDiskFull && put > 0 ? 0 : r;

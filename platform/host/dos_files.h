@@ -95,6 +95,8 @@ enum class Refusal {
   kInUse,       // a file the program uses: one given to neverReplace, or one it has open
 };
 Refusal lastRefusal();
+// The last writeFile stopped at the file-size limit (EFBIG, reported as a full disk).
+bool lastWritePassedSizeLimit();
 // Marks a file (it need not exist yet) that createFile and createReplacement must refuse
 // to replace, as they refuse every file the program has open: a drive's image, say.
 void neverReplace(const std::string& name);

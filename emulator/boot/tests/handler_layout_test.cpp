@@ -35,29 +35,29 @@ class HandlerLayout : public ::testing::Test {
 TEST_F(HandlerLayout, InformationBlock) {
   ASSERT_EQ(file_.size(), 3u * 512);
   const unsigned residentSize = symbols_["ZQEND"] - symbols_["ZQSTRT"];
-  EXPECT_EQ(word(040) & 1, 1);           // not a runnable program
-  EXPECT_EQ(word(052), residentSize);    // H.SIZ: the bytes copied from block 1
+  EXPECT_EQ(word(040) & 1, 1);         // not a runnable program
+  EXPECT_EQ(word(052), residentSize);  // H.SIZ: the bytes copied from block 1
   EXPECT_LE(residentSize, 01000u);
-  EXPECT_EQ(word(054), 4800);            // H.DSIZ until installed
-  EXPECT_EQ(word(056), 0102767);         // random access, .SPFUN, variable size, id 367
-  EXPECT_EQ(word(060), 0);               // SYSGEN options until installed
-  EXPECT_EQ(word(062), 02000);           // boot section: file offset, length, read entry
+  EXPECT_EQ(word(054), 4800);     // H.DSIZ until installed
+  EXPECT_EQ(word(056), 0102767);  // random access, .SPFUN, variable size, id 367
+  EXPECT_EQ(word(060), 0);        // SYSGEN options until installed
+  EXPECT_EQ(word(062), 02000);    // boot section: file offset, length, read entry
   EXPECT_EQ(word(064), 01000);
   EXPECT_EQ(word(066), 0210);
-  EXPECT_EQ(word(0176), 0177134);        // installed only where the unit register is
-  EXPECT_EQ(word(0200), 0);              // no installation code
+  EXPECT_EQ(word(0176), 0177134);  // installed only where the unit register is
+  EXPECT_EQ(word(0200), 0);        // no installation code
 }
 
 TEST_F(HandlerLayout, ResidentPartHeaderAndTail) {
   const size_t r = 01000;
-  EXPECT_EQ(word(r + 0), 0);      // no vector
+  EXPECT_EQ(word(r + 0), 0);  // no vector
   EXPECT_EQ(word(r + 4), 0340);
-  EXPECT_EQ(word(r + 6), 0);      // LQE and CQE empty
+  EXPECT_EQ(word(r + 6), 0);  // LQE and CQE empty
   EXPECT_EQ(word(r + 010), 0);
   const size_t interrupt = r + 2 + word(r + 2);
   EXPECT_EQ(interrupt, symbols_["ZQINT"]);
-  EXPECT_EQ(word(interrupt), 0207);       // RTS PC
-  EXPECT_EQ(word(interrupt - 2), 0207);   // the abort entry before it
+  EXPECT_EQ(word(interrupt), 0207);      // RTS PC
+  EXPECT_EQ(word(interrupt - 2), 0207);  // the abort entry before it
   // Four words the bootstrap fills in at the end: $ELPTR, $TIMIT, $INPTR, $FKPTR.
   const size_t end = r + word(052);
   EXPECT_EQ(interrupt + 2, end - 8);
@@ -67,8 +67,8 @@ TEST_F(HandlerLayout, ResidentPartHeaderAndTail) {
 
 TEST_F(HandlerLayout, BootSectionFixedPlaces) {
   const size_t b = 02000;
-  EXPECT_EQ(word(b + 0), 0240);                       // NOP: the boot block's signature
-  EXPECT_EQ(word(b + 2) & 0177400, 0400);             // BR forward ...
+  EXPECT_EQ(word(b + 0), 0240);            // NOP: the boot block's signature
+  EXPECT_EQ(word(b + 2) & 0177400, 0400);  // BR forward ...
   EXPECT_EQ(b + 4 + 2 * (word(b + 2) & 0377), symbols_["BSTART"]);
   for (size_t a = 4; a < 0210; ++a) ASSERT_EQ(file_[b + a], 0) << std::oct << a;  // vectors
   EXPECT_EQ(symbols_["BREAD0"], b + 0210);

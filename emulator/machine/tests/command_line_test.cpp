@@ -42,7 +42,7 @@ TEST(CommandLine, OptionsAndDevices) {
 
 TEST(CommandLine, UsageNamesEveryOption) {
   const std::string usage = zq::kUsage;
-  EXPECT_EQ(usage.rfind("ZQ: Usage: ZQ [--clock 50|60] RT11DEV [...]\n", 0), 0u);
+  EXPECT_EQ(usage.rfind("ZQ: Usage: ZQ [--clock 50|60] [--trace FILE [--trace-from ADDR]] RT11DEV [...]\n", 0), 0u);
   for (const char* option : {"--clock HZ", "--trace FILE", "--trace-from ADDR", "--help", "--  "})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }

@@ -38,7 +38,8 @@ class GuestTest : public MachineTest {
     zq::machineHooks().idleWait = {};
     for (uint64_t ran = 0; ran < limit; ran += 100'000) {
       const zq::RunResult r = zq::runProcessor(100'000);
-      const bool keysTaken = console.pending() == 0 && !(zq::memory[0177560] & 0200);
+      const bool keysTaken =
+          console.pending() == 0 && !zq::hostKeyQueued() && !(zq::memory[0177560] & 0200);
       if (r.reason == zq::StopReason::halted) return;
       if (keysTaken && !expect.empty() && window().find(expect) != std::string::npos) return;
       if (keysTaken && expect.empty() && r.reason == zq::StopReason::idle) return;

@@ -49,7 +49,9 @@ TEST_F(IdleDetectorTest, AKeyboardPollLoopSleepsAndSeesTheSameKeys) {
     machine(0, detect);
     load(kKeyLoop);
     zq::runProcessor(12345);
-    EXPECT_EQ(zq::idleSleeps(), detect ? 5u : 0u) << "checks at 800, 2800 ... 10800";
+    // The loop is found by the attempt that starts at call 800 with its first sample; from
+    // then on every 100th call sleeps.
+    EXPECT_EQ(zq::idleSleeps(), detect ? (12345u - 900) / 100 + 1 : 0u);
     console.push(plain(0x1E, 'a'));
     console.push(plain(0x30, 'b'));
     zq::runProcessor(30000);
@@ -88,7 +90,9 @@ FLAG:   .WORD 0
   const zq::RunResult r = zq::runProcessor(100000);
   EXPECT_EQ(r.reason, zq::StopReason::halted);
   EXPECT_EQ(zq::cpu.registers[3], 7);
-  EXPECT_EQ(sleepsSoFar, 3);
+  // The clock looks at the time every 1000 calls: ten more sleeps at most before the tick.
+  EXPECT_GE(sleepsSoFar, 3);
+  EXPECT_LE(sleepsSoFar, 3 + zq::kClockCheckInterval / 100);
 }
 
 // Loops that work never sleep: one that counts in memory, one that shows a character, one

@@ -5,6 +5,7 @@
 #   2. idle: the host CPU zq uses over 5 seconds while the demonstration volume waits for a
 #      key in WAIT.
 # Usage: measure_zq.sh BUILD_DIRECTORY   (a release build gives the figures worth quoting)
+# measure_rt11_idle.sh beside it measures the host CPU at the RT-11 prompt.
 set -eu
 build=$(cd "${1:?usage: measure_zq.sh BUILD_DIRECTORY}" && pwd)  # the panes run in a scratch folder
 zq=$build/emulator/machine/zq

@@ -65,7 +65,7 @@ TEST_F(ZqTerminalTest, NoArgumentGivesTheUsageOnly) {
   ASSERT_TRUE(startZq({})) << tmux.lastError();
   EXPECT_EQ(waitForExit(), 1);
   const std::string screen = tmux.capture(true);
-  EXPECT_NE(screen.find("ZQ: Usage: ZQ [--clock 50|60] RT11DEV [...]"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("ZQ: Usage: ZQ [--clock 50|60] [--trace FILE [--trace-from ADDR]] RT11DEV [...]"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("DEC PDP11"), std::string::npos) << screen;
 }
 
@@ -77,7 +77,7 @@ TEST_F(ZqTerminalTest, HelpAndRefusedOptions) {
     int status;
     const char* line;
   } cases[] = {
-      {{"--help"}, 0, "ZQ: Usage: ZQ [--clock 50|60] RT11DEV [...]"},
+      {{"--help"}, 0, "ZQ: Usage: ZQ [--clock 50|60] [--trace FILE [--trace-from ADDR]] RT11DEV [...]"},
       {{"--clock", "45", "a.dsk"}, 1, "zq: --clock takes 50 or 60, not \"45\""},
       {{"--fast", "a.dsk"}, 1, "zq: unknown option --fast"},
   };

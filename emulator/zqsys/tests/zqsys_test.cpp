@@ -58,9 +58,10 @@ std::vector<uint8_t> volumeWith(std::vector<zqboot::VolumeFile> files, int block
 }
 
 // The first block of a permanent file of the directory in segment 1, or -1.
-int fileStart(const std::vector<uint8_t>& image, const std::string& name6, const std::string& type) {
-  const uint16_t w1 = *zqboot::radix50(name6.substr(0, 3)), w2 = *zqboot::radix50(name6.substr(3, 3)),
-                 w3 = *zqboot::radix50(type);
+int fileStart(const std::vector<uint8_t>& image, const std::string& name6,
+              const std::string& type) {
+  const uint16_t w1 = *zqboot::radix50(name6.substr(0, 3)),
+                 w2 = *zqboot::radix50(name6.substr(3, 3)), w3 = *zqboot::radix50(type);
   const size_t segment = 6 * 512;
   const size_t entryBytes = 14 + word(image, segment + 6);
   int block = word(image, segment + 8);
@@ -85,7 +86,8 @@ int countFiles(const std::vector<uint8_t>& image, uint16_t w1) {
 TEST(Zqsys, WritesTheHandlerAndTheBootAsCopyBootDoes) {
   const std::vector<uint8_t> monitor = monitorFile(4);
   std::vector<uint8_t> image = volumeWith({{"SWAP.SYS", std::vector<uint8_t>(512 * 27)},
-                                           {"RT11SJ.SYS", monitor}, {"TT.SYS", {1, 2, 3}}});
+                                           {"RT11SJ.SYS", monitor},
+                                           {"TT.SYS", {1, 2, 3}}});
   const std::vector<uint8_t>& handler = zqsys::builtHandler();
   const zqsys::Outcome outcome = zqsys::makeBootable(image, handler, "");
   ASSERT_TRUE(outcome.ok) << outcome.error;
@@ -105,11 +107,12 @@ TEST(Zqsys, WritesTheHandlerAndTheBootAsCopyBootDoes) {
   // Block 0: the boot section. Blocks 2-5: the monitor's blocks 1-4 but for four words.
   EXPECT_TRUE(std::equal(image.begin(), image.begin() + 512, handler.begin() + 02000));
   std::vector<uint8_t> secondary(image.begin() + 2 * 512, image.begin() + 6 * 512);
-  EXPECT_EQ(word(secondary, 03716), 0122450);                             // B$DEVN ^RZQ
-  EXPECT_EQ(word(secondary, 03724), *zqboot::radix50("RT1"));            // B$FNAM
+  EXPECT_EQ(word(secondary, 03716), 0122450);                  // B$DEVN ^RZQ
+  EXPECT_EQ(word(secondary, 03724), *zqboot::radix50("RT1"));  // B$FNAM
   EXPECT_EQ(word(secondary, 03726), *zqboot::radix50("1SJ"));
-  EXPECT_EQ(word(secondary, 03730), 0210);                               // B$READ
-  for (size_t offset : {03716, 03724, 03726, 03730}) setWord(secondary, offset, word(monitor, 01000 + offset));
+  EXPECT_EQ(word(secondary, 03730), 0210);  // B$READ
+  for (size_t offset : {03716, 03724, 03726, 03730})
+    setWord(secondary, offset, word(monitor, 01000 + offset));
   EXPECT_EQ(secondary, std::vector<uint8_t>(monitor.begin() + 512, monitor.begin() + 5 * 512));
 
   // Again: the older ZQ.SYS is replaced, not joined by a second one.
@@ -135,7 +138,11 @@ TEST(Zqsys, ChoosesTheMonitor) {
       {{"RT11SJ.SYS", "RT11FB.SYS"}, "RT11FB", "rt11sj.sys", "RT11SJ.SYS"},
       {{"RT11SJ.SYS", "RTUKSJ.SYS"}, "RTUKSJ", "", "RTUKSJ.SYS"},
       {{"RT11SJ.SYS"}, "RT11XX", "", "RT11SJ.SYS"},  // named, but not on the volume
-      {{"RT11FB.SYS", "MY.SYS"}, "", "", "error: no monitor named: choose one with --monitor (found RT11FB.SYS, MY.SYS)"},
+      {{"RT11FB.SYS", "MY.SYS"},
+       "",
+       "",
+       "error: no RT11SJ.SYS and no monitor named by the boot; choose one with --monitor: "
+       "RT11FB.SYS, MY.SYS"},
       {{"RT11FB.SYS"}, "", "RT11SJ.SYS", "error: no monitor RT11SJ.SYS on the volume"},
       {{"RT11FB.SYS"}, "", "TT.SYS", "error: TT.SYS is not an RT-11 monitor"},
       {{}, "", "", "error: no RT-11 monitor on the volume"},
@@ -159,8 +166,9 @@ TEST(Zqsys, ChoosesTheMonitor) {
 class ZqsysProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zqsys-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("zqsys-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
   }
   void TearDown() override {
@@ -172,8 +180,8 @@ class ZqsysProgram : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
   static void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   // Runs zqsys; its exit status, the standard error in errors_.
   int run(const std::string& arguments) {
@@ -204,8 +212,10 @@ TEST_F(ZqsysProgram, FailuresLeaveTheImageAsItWas) {
       {"short.dsk", std::vector<uint8_t>(3 * 512 + 7), "", "not an RT-11 volume (too small)"},
       {"nomon.dsk", volumeWith({{"TT.SYS", {1}}}), "", "no RT-11 monitor on the volume"},
       // 14 blocks of directory and outside it, 8 of monitor, 2 free: no room for three.
-      {"full.dsk", volumeWith({{"RT11SJ.SYS", monitor}}, 24), "", "no room for ZQ.SYS (3 blocks) on the volume"},
-      {"locked.dsk", volumeWith({{"RT11SJ.SYS", monitor}}), "", "read-only image: nothing written", true},
+      {"full.dsk", volumeWith({{"RT11SJ.SYS", monitor}}, 24), "",
+       "no room for ZQ.SYS (3 blocks) on the volume"},
+      {"locked.dsk", volumeWith({{"RT11SJ.SYS", monitor}}), "", "read-only image: nothing written",
+       true},
       {"other.dsk", volumeWith({{"RT11SJ.SYS", monitor}}), "--monitor RT11FB.SYS",
        "no monitor RT11FB.SYS on the volume"},
   };

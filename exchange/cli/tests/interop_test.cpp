@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "peer.h"
+#include "shared_folder.h"
 
 namespace clitest {
 namespace {
@@ -34,7 +35,7 @@ std::vector<HostFile> makeFiles(int count, int first, int maxBytes) {
       seed = seed * 1103515245u + 12345u;
       f.bytes.push_back(char(seed >> 16));
     }
-    f.year = 1980 + (k * 7) % 47;  // the host side of a copy dates from 1980 on
+    f.year = 1973 + (k * 7) % 54;
     f.month = 1 + k % 12;
     f.day = 1 + (k * 5) % 28;
     files.push_back(f);
@@ -88,9 +89,7 @@ class Interop : public ::testing::Test {
  protected:
   void SetUp() override {
     if (rt11Program().empty()) GTEST_SKIP() << "rt11 is not built in this configuration";
-    if (!peerTool())
-      GTEST_SKIP() << "the outside RT-11 tool is not beside the source tree: "
-                   << sharedDir() / "peers";
+    KIT_NEED_SHARED(sharedDir() / "peers" / "xferx-run");
     fs::create_directory(dir_ / "host");
   }
 
@@ -110,6 +109,7 @@ class Interop : public ::testing::Test {
     for (const ListedRow& r : rows) {
       if (r.kind == ListedRow::Kind::kFile && !r.date.empty()) {
         EXPECT_EQ(hostDate(dir_ / "by_rt11" / r.name), r.date) << r.name;
+        EXPECT_EQ(hostDate(dir_ / "by_peer" / r.name), r.date) << r.name;
       }
     }
     fs::remove_all(dir_ / "by_peer");

@@ -1,13 +1,16 @@
 // Diskettes kova formats (F9) and initialises (F10), driven in tmux, mount in the outside
 // RT-11 tool: it finds the directory through the home block, lists the empty volume as
-// rt11 does, and a file it copies in reads back in rt11.
+// rt11 does, and a file it copies in reads back in rt11. And a diskette that tool writes
+// lists in kova with the tool's totals and copies out to the same bytes.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
 #include "peer.h"
+#include "shared_folder.h"
 #include "tmux_driver.h"
+#include "shared_folder.h"
 
 namespace clitest {
 namespace {
@@ -17,7 +20,7 @@ class KovaVolumes : public ::testing::Test {
   void SetUp() override {
     if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     if (rt11Program().empty()) GTEST_SKIP() << "rt11 is not built in this configuration";
-    if (!peerTool()) GTEST_SKIP() << "the outside RT-11 tool is absent: " << sharedDir() / "peers";
+    KIT_NEED_SHARED(sharedDir() / "peers" / "xferx-run");
     fs::create_directory(dir_ / "host");
   }
 
@@ -112,6 +115,48 @@ TEST_F(KovaVolumes, InitialisedByF10) {
   ASSERT_TRUE(tmux_.waitForText("0 files 0 blocks; 1586 free")) << tmux_.capture();
   quit();
   expectMountsInThePeer(image);
+}
+
+TEST_F(KovaVolumes, ListsAndCopiesOutWhatThePeerWrote) {
+  const fs::path image = dir_ / "peer.dsk";
+  writeFile(image, "");
+  fs::resize_file(image, 819200);
+  fs::create_directory(dir_ / "src");
+  std::vector<std::string> commands{"initialize dl0:"};
+  for (int k = 0; k < 5; ++k) {
+    const std::string name = "f" + std::to_string(k) + ".dat";
+    writeFile(dir_ / "src" / name, std::string(size_t(700 * k + 1), char('a' + k)));
+    setFileDate(dir_ / "src" / name, 1986 + k, 1 + k, 10 + k);
+    commands.push_back("copy src/" + name + " dl0:");
+  }
+  ProgramRun made = runPeer(image, commands, dir_.path());
+  ASSERT_EQ(made.status, 0) << made.out << made.err;
+  PeerListing peer = peerListing(image);
+  ASSERT_TRUE(peer.mounted) << peer.text;
+  unsigned used = 0, free = 0;
+  for (const ListedRow& r : peer.rows) (r.kind == ListedRow::Kind::kFile ? used : free) += r.length;
+
+  startKova("../peer.dsk");
+  press("Tab");
+  const std::string totals =
+      "5 files " + std::to_string(used) + " blocks; " + std::to_string(free) + " free";
+  ASSERT_TRUE(tmux_.waitForText(totals)) << totals << "\n" << tmux_.capture();
+  press("+");
+  ASSERT_TRUE(tmux_.waitForText("шаблон имени")) << tmux_.capture();
+  for (int i = 0; i < 3; ++i) press("BSpace");
+  for (char c : std::string("*.*")) press(std::string(1, c));
+  press("Enter");
+  ASSERT_TRUE(tmux_.waitForText("помечено: файлов 5")) << tmux_.capture();
+  press("F5");
+  ASSERT_TRUE(tmux_.waitForText("копировать помеченные файлы (5)?")) << tmux_.capture();
+  press("y");
+  ASSERT_TRUE(tmux_.waitForText("F4    .DAT")) << tmux_.capture();
+  quit();
+
+  fs::create_directory(dir_ / "by_peer");
+  ProgramRun p = runPeer(image, {"copy dl0:*.* by_peer"}, dir_.path());
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_EQ(folderFiles(dir_ / "host"), folderFiles(dir_ / "by_peer"));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST_P(RealVolumes, ListAndCopyOutAsTheOutsideToolDoes) {
   ProgramRun check = rt11({"check", image_.string()});
   EXPECT_EQ(check.status, 0) << check.out << check.err;
 
-  if (!peerTool()) GTEST_SKIP() << "the outside RT-11 tool is absent: " << sharedDir() / "peers";
+  KIT_NEED_SHARED(sharedDir() / "peers" / "xferx-run");
   auto own = rt11Listing(image_);
   ASSERT_TRUE(own.has_value());
   PeerListing peer = peerListing(image_);

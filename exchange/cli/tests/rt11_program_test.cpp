@@ -126,13 +126,16 @@ TEST_F(Rt11Program, PatternsPickFilesAndOneThatFitsNothingChangesNothing) {
 
 TEST_F(Rt11Program, GetKeepsDatesAndNamesAndNeverDestroysAHostFile) {
   expectRun({"init", image_, "--format", "MY"}, 0);
-  expectRun({"put", image_, hostFile("a.mac", "text", 2026, 12, 24), hostFile("notype", "x")},
+  expectRun({"put", image_, hostFile("a.mac", "text", 2026, 12, 24), hostFile("notype", "x"),
+             hostFile("old.txt", "o", 1975, 6, 30)},
             0);
+  EXPECT_NE(run({"ls", image_}).out.find("OLD.TXT        1  30-Jun-1975"), std::string::npos);
   fs::create_directory(dir_ / "out");
   expectRun({"get", image_, "*", "-o", "out", "--lower"}, 0);
   EXPECT_EQ(readFile(dir_ / "out" / "a.mac"), "text" + std::string(508, '\0'));
   EXPECT_EQ(mtimeDate(dir_ / "out" / "a.mac"), "2026-12-24");
   EXPECT_TRUE(fs::exists(dir_ / "out" / "notype"));
+  EXPECT_EQ(mtimeDate(dir_ / "out" / "old.txt"), "1975-06-30");  // years before 1980 too
 
   ProgramRun noDir = run({"get", image_, "*", "-o", "nowhere"});
   EXPECT_EQ(noDir.status, 1);
@@ -147,7 +150,7 @@ TEST_F(Rt11Program, GetKeepsDatesAndNamesAndNeverDestroysAHostFile) {
   EXPECT_EQ(failed.err, "rt11: " + image_ +
                             ": A.MAC: a block of the file cannot be read from the image\n");
   EXPECT_EQ(readFile(dir_ / "out" / "A.MAC"), "precious");
-  EXPECT_EQ(folderFiles(dir_ / "out").size(), 3u);  // nothing left beside it
+  EXPECT_EQ(folderFiles(dir_ / "out").size(), 4u);  // nothing left beside it
 }
 
 TEST_F(Rt11Program, PutByTheNameRulesReplacesAndAFailedPutEntersNothing) {
@@ -215,6 +218,53 @@ TEST_F(Rt11Program, AWriteProtectedImageOrADirectoryPastTheEndIsNotChanged) {
   EXPECT_EQ(rm.status, 1);
   EXPECT_NE(rm.err.find("; it is not changed"), std::string::npos);
   EXPECT_EQ(readFile(image_), before);
+}
+
+TEST_F(Rt11Program, ProtectedFilesStay) {
+  expectRun({"init", image_, "--format", "MZ"}, 0);
+  const std::string a = hostFile("a.txt", "a"), b = hostFile("b.txt", "b");
+  expectRun({"put", image_, a, b}, 0);
+  // A.TXT's status word (the first entry of block 6) gets the protection bit, 0100000.
+  std::string bytes = readFile(image_);
+  bytes[6 * 512 + 2 * 5 + 1] = char(uint8_t(bytes[6 * 512 + 2 * 5 + 1]) | 0200);
+  writeFile(image_, bytes);
+  EXPECT_NE(run({"ls", image_, "--full"}).out.find("A.TXT          1  04-Mar-1999     14  protected"),
+            std::string::npos);
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {{"rm", image_, "*"}, "A.TXT: protected; nothing is removed"},
+      {{"put", image_, b, a}, "a.txt: A.TXT is protected; nothing is copied"},
+  };
+  for (const auto& c : cases) {
+    ProgramRun r = run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(image_), bytes);
+  }
+  expectRun({"rm", image_, "B.TXT"}, 0);
+}
+
+TEST_F(Rt11Program, CheckFindsSegmentsThatOverlap) {
+  expectRun({"init", image_, "--format", "MY"}, 0);
+  std::vector<std::string> put{"put", image_};
+  for (int k = 0; k < 80; ++k) put.push_back(hostFile("f" + std::to_string(k) + ".txt", "x"));
+  expectRun(put, 0);  // 80 entries: the directory splits into a second segment
+  expectRun({"check", image_}, 0);
+  // The second segment (blocks 8 and 9) is made to start five blocks early.
+  std::string bytes = readFile(image_);
+  const int first = uint8_t(bytes[8 * 512 + 8]) | uint8_t(bytes[8 * 512 + 9]) << 8;
+  bytes[8 * 512 + 8] = char(first - 5);
+  writeFile(image_, bytes);
+  ProgramRun check = run({"check", image_});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out, "a directory segment does not start where the entries before it end\n"
+                       "segment 2 starts at block " + std::to_string(first - 5) +
+                       ", where the entries before it end at block " + std::to_string(first) +
+                       ": its entries overlap theirs\n");
+  EXPECT_EQ(check.err, "rt11: " + image_ + ": 2 faults in the directory\n");
+  EXPECT_EQ(run({"ls", image_}).status, 1);
 }
 
 TEST_F(Rt11Program, InfoShowsTheHomeBlockAndTheSegments) {

@@ -19,6 +19,7 @@
 #include "image_diskette.h"
 #include "shell_test_support.h"
 #include "tmux_driver.h"
+#include "volume.h"
 #include "shared_folder.h"
 
 namespace shelltest {
@@ -72,6 +73,25 @@ bool readImage(const fs::path& image, std::vector<RtFile>* files) {
   drives.setImagePath(0, saved);
   return ok;
 }
+
+// Enters a file into an image with the volume library.
+void addRtFile(const fs::path& image, const std::string& name, const std::string& data) {
+  volume::ImageFile device;
+  ASSERT_EQ(device.open(image.string()), volume::OpenResult::kOk);
+  volume::Volume v(device);
+  ASSERT_LE(v.read(), volume::kDirectoryUnderused);
+  const uint32_t blocks = uint32_t((data.size() + 511) / 512);
+  const volume::Allocation a = v.allocate(volume::FileName::parse(name), blocks);
+  ASSERT_TRUE(a.ok());
+  std::string padded = data;
+  padded.resize(size_t(blocks) * 512);
+  ASSERT_EQ(v.writeBlocks(a.start, blocks, padded.data()), volume::IoResult::kOk);
+  ASSERT_EQ(v.enter(a, blocks, volume::makeRt11Date(2026, 1, 1)), volume::ChangeResult::kDone);
+  ASSERT_EQ(v.commit(), volume::IoResult::kOk);
+}
+
+// The length word of the sample's last entry (its empty area of 1581 blocks at 19).
+constexpr size_t kSampleEmptyLength = 6 * 512 + 10 + 4 * 14 + 8;
 
 const RtFile* findFile(const std::vector<RtFile>& files, const std::string& name) {
   for (const RtFile& f : files) {
@@ -359,7 +379,7 @@ TEST_F(KovaInTmux, CopyPastTheFileSizeLimitFailsAndLeavesNothing) {
   press("Down");
   press("Down");  // README.TXT, HELLO.MAC, KEYS.TXT
   press("F5");
-  ASSERT_TRUE(tmux_.waitForText("мало места на диске!")) << tmux_.capture();
+  ASSERT_TRUE(tmux_.waitForText("файл MS-DOS вырос больше дозволенного")) << tmux_.capture();
   press("Space");
   for (const auto& entry : fs::directory_iterator(host_))
     EXPECT_EQ(entry.path().filename(), "KEYS.TXT");
@@ -370,6 +390,156 @@ TEST_F(KovaInTmux, CopyPastTheFileSizeLimitFailsAndLeavesNothing) {
   quit();
   EXPECT_TRUE(fs::exists(host_ / "HELLO.MAC"));
 }
+
+// An RT-11 file named as the open image (A.DSK holding A.DSK, kova started without
+// arguments) is not copied over the image: the copy is refused and says why.
+TEST_F(KovaInTmux, CopyToTheHostNeverReplacesTheDriveImage) {
+  if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
+  fs::copy_file(sample(), host_ / "A.DSK");
+  addRtFile(host_ / "A.DSK", "A.DSK", "an image inside");
+  const std::string before = readAll(host_ / "A.DSK");
+  startKova({});
+  press("Tab");
+  ASSERT_TRUE(tmux_.waitForText("5 files")) << tmux_.capture();
+  for (int i = 0; i < 4; ++i) press("Down");  // README, HELLO, KEYS, NOTES, A.DSK
+  press("F5");
+  ASSERT_TRUE(tmux_.waitForText("(файл занят: это образ дискетки)")) << tmux_.capture();
+  press("Space");
+  quit();
+  EXPECT_EQ(readAll(host_ / "A.DSK"), before);
+  for (const auto& entry : fs::directory_iterator(host_))
+    EXPECT_EQ(entry.path().filename(), "A.DSK");
+}
+
+// A FIFO never blocks kova: as an image it is a drive without a diskette, put in place of
+// a listed host file it cannot be opened; both say so at once and keys go on working.
+TEST_F(KovaInTmux, FifoAsTheImageIsADriveWithoutDiskette) {
+  ASSERT_EQ(mkfifo((root_ / "fifo.dsk").c_str(), 0666), 0);
+  startKova({"../fifo.dsk"});
+  press("Tab");
+  ASSERT_TRUE(tmux_.waitForText("Error reading directory")) << tmux_.capture();
+  press("Space");
+  quit();
+}
+
+TEST_F(KovaInTmux, FifoInPlaceOfAHostFileIsRefusedAtOnce) {
+  if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
+  copyImage(sample(), "a.dsk");
+  writeAll(host_ / "X.TXT", "a file\n");
+  startKova({"../a.dsk"});
+  fs::remove(host_ / "X.TXT");
+  ASSERT_EQ(mkfifo((host_ / "X.TXT").c_str(), 0666), 0);
+  moveDosCursorTo(2);  // ".", "..", X.TXT as listed before
+  press("F5");
+  ASSERT_TRUE(tmux_.waitForText("MS-DOS не хочет найти файл.")) << tmux_.capture();
+  EXPECT_NE(tmux_.capture().find("(это не файл, а канал или устройство)"), std::string::npos);
+  press("Space");
+  quit();
+}
+
+// An image its owner may not write is a write-protected diskette, for root too: neither
+// Init nor a copy changes it, and they say so.
+TEST_F(KovaInTmux, ReadOnlyImageIsWriteProtected) {
+  if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
+  fs::path image = copyImage(sample(), "a.dsk");
+  fs::permissions(image, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string before = readAll(image);
+  writeAll(host_ / "NEW.TXT", "new\n");
+  startKova({"../a.dsk"});
+  moveDosCursorTo(2);
+  press("F5");
+  ASSERT_TRUE(tmux_.waitForText("ошибка при записи в RT-11")) << tmux_.capture();
+  press("Space");
+  press("F10");
+  ASSERT_TRUE(tmux_.waitForText("Вы хотите инициализировать дискетку?")) << tmux_.capture();
+  press("Enter");
+  press("Enter");
+  press("Enter");
+  ASSERT_TRUE(tmux_.waitForText("Инициализация не удалась.")) << tmux_.capture();
+  press("Space");
+  quit();
+  EXPECT_EQ(readAll(image), before);
+}
+
+// A deletion the panel shows is written when kova ends; when it cannot be, Q says so and
+// stays, and a second Q ends kova all the same.
+TEST_F(KovaInTmux, QuitWritesTheDeletionFirst) {
+  if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
+  fs::path image = copyImage(sample(), "a.dsk");
+  startKova({"../a.dsk"});
+  press("Tab");
+  ASSERT_TRUE(tmux_.waitForText("4 files")) << tmux_.capture();
+  press("F8");  // README.TXT
+  ASSERT_TRUE(tmux_.waitForText("3 files")) << tmux_.capture();
+  quit();
+  std::vector<RtFile> files;
+  ASSERT_TRUE(readImage(image, &files));
+  EXPECT_EQ(findFile(files, "README.TXT"), nullptr);
+  EXPECT_EQ(files.size(), 3u);
+}
+
+TEST_F(KovaInTmux, QuitSaysSoWhenTheDeletionCannotBeWritten) {
+  if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
+  fs::path image = copyImage(sample(), "a.dsk");
+  fs::permissions(image, fs::perms::owner_read);
+  const std::string before = readAll(image);
+  startKova({"../a.dsk"});
+  press("Tab");
+  ASSERT_TRUE(tmux_.waitForText("4 files")) << tmux_.capture();
+  press("F8");
+  ASSERT_TRUE(tmux_.waitForText("3 files")) << tmux_.capture();
+  press("q");
+  ASSERT_TRUE(tmux_.waitForText("удаленные файлы остались на ней.")) << tmux_.capture();
+  press("Space");
+  EXPECT_NE(tmux_.capture().find("3 files"), std::string::npos) << "kova stayed";
+  quit();
+  EXPECT_EQ(readAll(image), before);
+}
+
+// A directory that describes more blocks than the diskette, or whose running block total
+// wraps past 65535, is listed and copied from, never changed. `length` replaces the
+// sample's empty area of 1581 blocks.
+class KovaOnABadDirectory : public KovaInTmux, public ::testing::WithParamInterface<uint16_t> {};
+
+TEST_P(KovaOnABadDirectory, RefusesChangesAndCopiesOut) {
+  if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
+  const uint16_t length = GetParam();
+  fs::path image = copyImage(sample(), "a.dsk");
+  std::string bytes = readAll(image);
+  ASSERT_EQ(uint8_t(bytes[kSampleEmptyLength]) | uint8_t(bytes[kSampleEmptyLength + 1]) << 8,
+            1581);
+  bytes[kSampleEmptyLength] = char(length & 0xFF);
+  bytes[kSampleEmptyLength + 1] = char(length >> 8);
+  writeAll(image, bytes);
+  writeAll(host_ / "NEW.TXT", "new\n");
+  startKova({"../a.dsk"});
+  press("Tab");
+  // The note: more blocks than the diskette has, or (wrapped) fewer.
+  ASSERT_TRUE(tmux_.waitForText("RT11:")) << tmux_.capture();
+  press("Space");
+  ASSERT_TRUE(tmux_.waitForText("README.TXT")) << tmux_.capture();
+  press("F5");  // out: still works
+  press("F8");
+  ASSERT_TRUE(tmux_.waitForText("менять нельзя, копировать с нее можно.")) << tmux_.capture();
+  press("Space");
+  press("Tab");
+  moveDosCursorTo(2);  // ".", "..", NEW.TXT, README.TXT
+  press("F5");
+  ASSERT_TRUE(tmux_.waitForText("менять нельзя, копировать с нее можно.")) << tmux_.capture();
+  press("Space");
+  ASSERT_TRUE(tmux_.waitForText("RT11:")) << tmux_.capture();  // read again: the note again
+  press("Space");
+  quit();
+  EXPECT_EQ(readAll(image), bytes);
+  EXPECT_TRUE(fs::exists(host_ / "README.TXT"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, KovaOnABadDirectory,
+                         ::testing::Values(uint16_t(1700), uint16_t(65530)),
+                         [](const auto& info) {
+                           return info.param == 1700 ? std::string("describes_more")
+                                                     : std::string("wraps");
+                         });
 
 TEST_F(KovaInTmux, FormatOnAMissingImageMakesAnEmptyDiskette) {
   startKova({"../fresh.dsk"});
@@ -505,8 +675,10 @@ TEST_F(KovaInTmux, QuitRestoresTheTerminalAndPrintsTheBanner) {
 
 TEST_F(KovaInTmux, CommandLine) {
 #ifdef KOVA_PROGRAM
+  // In a session of its own: without a controlling terminal even when the tests run in one
+  // (else kova without a terminal on its standard input would open /dev/tty and wait).
   auto run = [](const std::string& args) {
-    std::string cmd = std::string(KOVA_PROGRAM) + " " + args + " 2>&1";
+    std::string cmd = "setsid -w " + std::string(KOVA_PROGRAM) + " " + args + " 2>&1";
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     char buf[256];

@@ -260,7 +260,7 @@ TEST_F(TransferTest, HostNamesBecomeRt11NamesByTheNameRules) {
       {"file-name.txt", "FILE N.TXT"},
       {"verylongfilename.text", "VERYLO.TEX"},
       {"archive.tar.gz", "ARCHIV.TAR"},
-      {"\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB" "1.txt", "    1 .TXT"},  // файл1.txt
+      {"файл1.txt", "FAJL1 .TXT"},  // Cyrillic as the Latin letters of its KOI-7 places
       {"noext", "NOEXT .   "},
       {"x_y$z.c", "X Y$Z .C  "},
   };
@@ -274,6 +274,52 @@ TEST_F(TransferTest, HostNamesBecomeRt11NamesByTheNameRules) {
     EXPECT_EQ(rtData(*r), padded(c.host));
   }
   EXPECT_EQ(permanentCount(), int(std::size(cases)));
+}
+
+// A host name whose RT-11 name would be blank or begin with a blank could never be copied
+// back: it is refused with the bad-name message and nothing is written.
+TEST_F(TransferTest, HostNamesWithoutAnRt11NameAreRefused) {
+  makeImage(imageA_, 1, {});
+  const char* names[] = {"-rf", "юэ.txt", "щука.dat", "日本"};
+  for (const char* name : names) hostFile(name, "data");
+  start();
+  const std::string imageBefore = readHost(imageA_);
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    copyFromDos(name, {kAnyKey});
+    EXPECT_EQ(permanentCount(), 0);
+  }
+  EXPECT_TRUE(con().sawText(" из этого имени не выйдет имя RT-11:"));
+  EXPECT_EQ(readHost(imageA_), imageBefore);
+}
+
+// The diskette has the blocks but its one-segment directory has no entry left: the message
+// says the directory is full, not that the disk is.
+TEST_F(TransferTest, FullDirectoryWithFreeBlocksSaysSo) {
+  makeImage(imageA_, 1, {});
+  {
+    // One segment of 71 one-block files and the empty rest: 72 entries, all it holds.
+    std::fstream image(imageA_, std::ios::in | std::ios::out | std::ios::binary);
+    uint16_t seg[512] = {1, 0, 1, 0, 8};
+    int w = 5;
+    for (int k = 0; k < 71; ++k, w += 7) {
+      const std::string name = "F" + std::to_string(100 + k);
+      seg[w] = 02000;
+      volume::encodeRadix50(name.c_str(), &seg[w + 1], 2);
+      volume::encodeRadix50("TXT", &seg[w + 3], 1);
+      seg[w + 4] = 1;
+    }
+    seg[w] = 01000;
+    seg[w + 4] = uint16_t(1600 - 8 - 71);
+    seg[w + 7] = 04000;
+    image.seekp(6 * 512);
+    image.write(reinterpret_cast<const char*>(seg), sizeof seg);
+  }
+  hostFile("NEW.TXT", "new");
+  start();
+  copyFromDos("NEW.TXT", {kAnyKey});
+  EXPECT_TRUE(con().sawText("     каталог дискетки переполнен!"));
+  EXPECT_EQ(permanentCount(), 71);
 }
 
 TEST_F(TransferTest, OverwriteQuestionNamesTheHostFile) {

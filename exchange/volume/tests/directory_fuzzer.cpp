@@ -86,7 +86,7 @@ void writeAndReread(unsigned expectedBlocks, const char* after) {
     if (round > 4 * volume::kMaxSegments * 72) fault("the tidying never comes to rest");
     previous = std::move(now);
   }
-  if (volume::writeDirectory() != 0) fault("a write to the memory diskette failed");
+  if (volume::testing::writeDirectory() != 0) fault("a write to the memory diskette failed");
   const std::vector<std::string> before = listing();
   const int code = volume::testing::readDirectory();
   if (!accepted(code)) {

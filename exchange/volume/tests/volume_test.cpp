@@ -2,7 +2,11 @@
 // Volume over a device built by the test.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <cstdio>
 #include <cstring>
@@ -15,6 +19,7 @@
 #include "file_transfer.h"
 #include "formats.h"
 #include "memory_service.h"
+#include "open_device.h"
 #include "rx_image.h"
 #include "volume.h"
 
@@ -330,6 +335,104 @@ TEST_F(VolumeOnMemory, AFailedCopyToTheVolumeEntersNothing) {
   device.failReadsOf(-1);
   EXPECT_TRUE(copyToHost(again, *e, target, cb).ok());
   EXPECT_EQ(fs::file_size(target), 4u * 512);
+}
+
+TEST_F(VolumeOnMemory, HostDatesFromNineteenEightyOrEveryRt11Year) {
+  TempDir dir;
+  const std::string source = dir.file("old.txt");
+  { std::ofstream(source) << "1975"; }
+  const auto localNoon = [](int y, int m, int d) {
+    std::tm t{};
+    t.tm_year = y - 1900, t.tm_mon = m - 1, t.tm_mday = d, t.tm_hour = 12, t.tm_isdst = -1;
+    return std::mktime(&t);
+  };
+  const auto setTime = [](const std::string& path, time_t when) {
+    struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  const auto hostDay = [](const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    std::tm t{};
+    localtime_r(&st.st_mtime, &t);
+    return makeRt11Date(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+  };
+  setTime(source, localNoon(1975, 6, 30));
+  MemoryDevice device(200);
+  ASSERT_EQ(initialiseVolume(device), IoResult::kOk);
+  Volume v(device);
+  ASSERT_EQ(v.read(), kDirectoryExact);
+  std::vector<uint8_t> buffer(512);
+  const CopyBuffer cb{buffer.data(), 1};
+  const struct {
+    const char* name;
+    HostDates dates;
+    uint16_t entered;
+  } in[] = {{"DOS.TXT", HostDates::kDosDates, makeRt11Date(1980, 1, 1)},
+            {"FULL.TXT", HostDates::kFullDates, makeRt11Date(1975, 6, 30)}};
+  for (const auto& c : in) {
+    const Allocation plan = planCopyToVolume(v, FileName::parse(c.name), 4);
+    ASSERT_EQ(copyToVolume(v, plan, source, 4, cb, c.dates), CopyResult::kDone);
+    EXPECT_EQ(v.find(FileName::parse(c.name))->date, c.entered) << c.name;
+  }
+  // Out again: the full date both ways; an undated file keeps the time it was written.
+  const Entry full = *v.find(FileName::parse("FULL.TXT"));
+  ASSERT_TRUE(copyToHost(v, full, dir.file("FULL.TXT"), cb, HostDates::kFullDates).ok());
+  EXPECT_EQ(hostDay(dir.file("FULL.TXT")), makeRt11Date(1975, 6, 30));
+  ASSERT_TRUE(copyToHost(v, full, dir.file("DOS.TXT"), cb).ok());
+  EXPECT_EQ(hostDay(dir.file("DOS.TXT")), makeRt11Date(1980, 6, 30));
+  Entry undated = full;
+  undated.date = 0;
+  ASSERT_TRUE(copyToHost(v, undated, dir.file("NODATE.TXT"), cb, HostDates::kFullDates).ok());
+  EXPECT_EQ(hostDay(dir.file("NODATE.TXT")), rt11DateOfHostTime(std::time(nullptr)));
+  EXPECT_EQ(rt11DateOfHostTime(localNoon(2100, 1, 1)), 0);  // beyond what a word holds
+  EXPECT_EQ(hostTimeOfRt11Date(uint16_t(13 << 10 | 1 << 5)), std::nullopt);
+}
+
+TEST(OpenImageDevice, EachFormatPutsBlockSixWhereItsMediumKeepsIt) {
+  TempDir dir;
+  const struct {
+    int code;
+    uint64_t bytes;
+    uint32_t blocks;
+    uint64_t offset;  // of block 6's first byte in the file
+    int piece;        // bytes of block 6 that lie together there
+  } cases[] = {
+      {kFormatMY, 819200, 1600, 6 * 512, 512},
+      {kFormatMZ, 409600, 800, 6 * 512, 512},
+      {kFormatDZ, 409600, 800, 13 * 512, 512},    // cylinder 1, sector 4
+      {kFormatDZUp, 409600, 800, 13 * 512, 512},  // the same place on the other side
+      {kFormatRX01, 256256, 494, (26 + 23) * 128, 128},  // track 1, sector 24
+      {kFormatRX02, 512512, 988, (26 + 24) * 256, 256},  // track 1, sector 25
+      {kFormatIMG, 4872 * 512, 4872, 6 * 512, 512},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(kDiskFormats[c.code].name);
+    const std::string path = dir.file(std::string("v") + std::to_string(c.code) + ".dsk");
+    fs::resize_file((std::ofstream(path).close(), path), c.bytes);
+    std::unique_ptr<BlockDevice> device;
+    ASSERT_EQ(openImageDevice(c.code, path, true, &device), OpenResult::kOk);
+    EXPECT_EQ(device->blockCount(), c.blocks);
+    std::vector<uint8_t> block(512);
+    for (size_t i = 0; i < 512; ++i) block[i] = uint8_t(i % 251 + 1);
+    ASSERT_EQ(device->write(6, 1, block.data()), IoResult::kOk);
+    std::ifstream raw(path, std::ios::binary);
+    std::vector<char> piece(size_t(c.piece));
+    raw.seekg(std::streamoff(c.offset));
+    raw.read(piece.data(), c.piece);
+    EXPECT_EQ(std::memcmp(piece.data(), block.data(), size_t(c.piece)), 0);
+    // A volume made on the device reads back through it.
+    ASSERT_EQ(initialiseVolume(*device), IoResult::kOk);
+    Volume v(*device);
+    EXPECT_EQ(v.read(), kDirectoryExact);
+    EXPECT_EQ(formatOfImage(path), formatForImageSize(c.bytes));
+  }
+  std::unique_ptr<BlockDevice> device;
+  EXPECT_EQ(openImageDevice(kFormatIMG, dir.file("none"), true, &device), OpenResult::kNotFound);
+  EXPECT_EQ(formatOfImage(dir.file("none")), kFormatMY);  // a drive without a diskette
+  const std::string huge = dir.file("huge.dsk");
+  fs::resize_file((std::ofstream(huge).close(), huge), uint64_t(65536) * 512);
+  EXPECT_EQ(openImageDevice(kFormatIMG, huge, true, &device), OpenResult::kTooLarge);
 }
 
 TEST(ImageFileDevice, AnyBlockCountAndReadOnlyFiles) {

@@ -172,6 +172,24 @@ TEST(DosFiles, ReplacementIsHiddenUntilRenamedAndKeepsTheMode) {
   EXPECT_EQ(createReplacement("real", &h, &temp, &final), kDosAccessDenied);
 }
 
+TEST(DosFiles, RenameWithoutReplacingNeverTakesAnExistingName) {
+  TempDirectory dir;
+  TempDirectory::write("A.TXT", "a");
+  TempDirectory::write("B.TXT", "b");
+  fs::create_directory("D");
+  EXPECT_EQ(renameWithoutReplacing("A.TXT", "B.TXT"), kDosAccessDenied);
+  EXPECT_EQ(renameWithoutReplacing("A.TXT", "D"), kDosAccessDenied);
+  EXPECT_EQ(renameWithoutReplacing("D", "B.TXT"), kDosAccessDenied);
+  EXPECT_EQ(TempDirectory::read("A.TXT"), "a");
+  EXPECT_EQ(TempDirectory::read("B.TXT"), "b");
+  EXPECT_EQ(renameWithoutReplacing("NONE", "C.TXT"), kDosFileNotFound);
+  EXPECT_EQ(renameWithoutReplacing("A.TXT", "C.TXT"), 0);
+  EXPECT_FALSE(fs::exists("A.TXT"));
+  EXPECT_EQ(TempDirectory::read("C.TXT"), "a");
+  EXPECT_EQ(renameWithoutReplacing("D", "E"), 0);
+  EXPECT_TRUE(fs::is_directory("E"));
+}
+
 // What a signal that ends the program removes: the replacement still being written, not one
 // already in place, nor one abandoned (whose name may be taken again).
 TEST(DosFiles, UnfinishedReplacementsAreRemovedAtAFatalEnd) {

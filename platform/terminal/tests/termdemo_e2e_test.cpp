@@ -30,7 +30,7 @@ std::vector<std::string> demoThenStty(const std::vector<std::string>& args = {})
 // After termdemo: the shell's screen is back (the demo's alternate screen is gone) and the
 // terminal is in its ordinary line mode again.
 void expectTerminalRestored(tmuxtest::TmuxSession& tmux) {
-  ASSERT_TRUE(tmux.waitForText("werase")) << tmux.capture(true);
+  ASSERT_TRUE(tmux.waitForText("werase", 20000)) << tmux.capture(true);
   const std::string after = tmux.capture(true);
   EXPECT_EQ(after.find("Кириллица"), std::string::npos) << after;
   EXPECT_NE(after.find(" icanon"), std::string::npos) << after;
@@ -208,10 +208,13 @@ class TermdemoEnding : public ::testing::TestWithParam<Ending> {};
 TEST_P(TermdemoEnding, RestoresTheTerminal) {
   SKIP_WITHOUT_TMUX();
   const Ending& e = GetParam();
-  const std::string scratch = ::testing::TempDir() + "termdemo_scratch_" + e.name;
+  // Named for this process: other runs of the suite may share the folder.
+  const std::string scratch = ::testing::TempDir() + "termdemo_scratch_" +
+                              std::to_string(getpid()) + "_" + e.name;
   tmuxtest::TmuxSession tmux;
   ASSERT_TRUE(tmux.start(demoThenStty({"--scratch", scratch}), 80, 25)) << tmux.lastError();
-  ASSERT_TRUE(tmux.waitForText("Нажмите клавишу")) << tmux.capture();
+  // Generous waits: thirteen of these run side by side with the rest of the suite.
+  ASSERT_TRUE(tmux.waitForText("Нажмите клавишу", 20000)) << tmux.capture();
   ASSERT_TRUE(fileExists(scratch));
   if (e.signal) {
     const int pid = termdemoPid(tmux);
@@ -221,7 +224,7 @@ TEST_P(TermdemoEnding, RestoresTheTerminal) {
     ASSERT_TRUE(tmux.sendKeys({e.key}));
   }
   const std::string status = "status=" + std::to_string(e.signal ? 128 + e.signal : 3);
-  ASSERT_TRUE(tmux.waitForText(status)) << tmux.capture(true);
+  ASSERT_TRUE(tmux.waitForText(status, 20000)) << tmux.capture(true);
   expectTerminalRestored(tmux);
   if (e.signal) {
     EXPECT_FALSE(fileExists(scratch));

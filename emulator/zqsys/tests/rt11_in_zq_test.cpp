@@ -1,0 +1,202 @@
+// Real RT-11 systems made bootable by zqsys and run in zq, in a tmux pane as a user runs
+// them: a V5.04 SJ volume and the V4.00C distribution, with the line clock.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shared_folder.h"
+#include "tmux_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixtures = fs::path(ZQ_FIXTURES) / "rt11";
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Rt11InZq : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    dir_ = fs::temp_directory_path() /
+           ("rt11-in-zq-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // A writable copy of a fixture in the test's directory.
+  fs::path copyOf(const fs::path& fixture, const std::string& name) {
+    const fs::path copy = dir_ / name;
+    fs::copy_file(fixture, copy);
+    fs::permissions(copy, fs::perms::owner_write, fs::perm_options::add);
+    return copy;
+  }
+  // An empty unit of `blocks` blocks.
+  fs::path emptyUnit(const std::string& name, int blocks) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << std::string(size_t(blocks) * 512, '\0');
+    return path;
+  }
+  int zqsys(const std::string& arguments) {
+    return std::system((std::string(ZQSYS_PATH) + " " + arguments + " >/dev/null").c_str());
+  }
+  bool startZq(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {ZQ_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return tmux.start(argv, 80, 25, {"LANG=C.UTF-8"}, "tmux-256color", dir_.string());
+  }
+
+  // Waits until the monitor's prompt stands alone on the last line written.
+  bool waitForPrompt(int timeoutMs = 60000) {
+    for (int waited = 0; waited < timeoutMs; waited += 100) {
+      std::string screen = tmux.capture();
+      while (!screen.empty() && (screen.back() == '\n' || screen.back() == ' ')) screen.pop_back();
+      if (screen.size() >= 2 && screen.substr(screen.size() - 2) == "\n.") return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  static int count(const std::string& screen, const std::string& text) {
+    int n = 0;
+    for (size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1))
+      ++n;
+    return n;
+  }
+  // Types a command line, waits for its echo and then for the prompt to come back.
+  void command(const std::string& line) {
+    const int before = count(tmux.capture(), "." + line);
+    tmux.sendText(line);
+    tmux.sendKeys({"Enter"});
+    for (int waited = 0; count(tmux.capture(), "." + line) == before; waited += 50) {
+      ASSERT_LT(waited, 20000) << line << "\n" << tmux.capture();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(waitForPrompt()) << line << "\n" << tmux.capture();
+  }
+  // The screen after the last occurrence of `line` typed at the prompt.
+  std::string after(const std::string& line) {
+    const std::string screen = tmux.capture();
+    const size_t at = screen.rfind("." + line);
+    return at == std::string::npos ? std::string() : screen.substr(at + line.size() + 1);
+  }
+  // Leaves zq with Ctrl-X and waits for it to end.
+  void quit() {
+    tmux.sendKeys({"C-x"});
+    EXPECT_EQ(tmux.waitForExit(10000), 0);
+  }
+
+  tmuxtest::TmuxSession tmux;
+  fs::path dir_;
+};
+
+// V5.04 SJ with the device time-out option: the SYSGEN word fitted, a second unit
+// initialised to the size the handler reports, files copied to it, and the clock running.
+TEST_F(Rt11InZq, V5SystemVolume) {
+  KIT_NEED_SHARED(kFixtures / "jek.dsk");
+  const fs::path system = copyOf(kFixtures / "jek.dsk", "jek.dsk");
+  const fs::path unit1 = emptyUnit("unit1.dsk", 1600);
+  ASSERT_EQ(zqsys(system.string()), 0);
+  ASSERT_TRUE(startZq({"--clock", "50", "jek.dsk", "unit1.dsk"})) << tmux.lastError();
+  ASSERT_TRUE(tmux.waitForText("RT-11SJ (S) V05.04", 60000)) << tmux.capture();
+  ASSERT_TRUE(waitForPrompt()) << tmux.capture();
+
+  command("DIR ZQ.SYS");
+  EXPECT_NE(after("DIR ZQ.SYS").find("ZQ    .SYS     3"), std::string::npos) << tmux.capture();
+  tmux.sendText("INITIALIZE ZQ1:");
+  tmux.sendKeys({"Enter"});
+  ASSERT_TRUE(tmux.waitForText("Are you sure?", 20000)) << tmux.capture();
+  tmux.sendKeys({"Y", "Enter"});
+  ASSERT_TRUE(tmux.waitForText("Are you sure? Y", 20000)) << tmux.capture();
+  ASSERT_TRUE(waitForPrompt()) << tmux.capture();
+  command("DIR ZQ1:");
+  EXPECT_NE(after("DIR ZQ1:").find(" 1586 Free blocks"), std::string::npos) << tmux.capture();
+  command("COPY STARTS.COM ZQ1:STARTS.COM");
+  command("DIR ZQ1:");
+  const std::string listing = after("DIR ZQ1:");
+  EXPECT_NE(listing.find("STARTS.COM     1"), std::string::npos) << listing;
+  EXPECT_NE(listing.find(" 1585 Free blocks"), std::string::npos) << listing;
+
+  // The time of day moves with the host's.
+  command("TIME");
+  const std::string first = after("TIME").substr(1, 8);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  command("TIME");
+  const std::string second = after("TIME").substr(1, 8);
+  ASSERT_EQ(first.size(), 8u);
+  ASSERT_EQ(second.size(), 8u);
+  EXPECT_GT(second, first);
+  quit();
+
+  // The copy on unit 1 holds the file's bytes (its directory has one file from block 14).
+  const std::string original = readFile(system);
+  const std::string copy = readFile(unit1);
+  const std::string starts = original.substr(size_t(original.find("SET TT QUIET")), 18);
+  EXPECT_NE(copy.find(starts, 14 * 512), std::string::npos);
+}
+
+// The V4.00C distribution under its FB monitor: MACRO, LINK and RUN of a program that waits
+// a second by the clock; then DUP's COPY/BOOT makes unit 1 a system volume that BOOT starts.
+TEST_F(Rt11InZq, V4DistributionBuildsAndBoots) {
+  KIT_NEED_SHARED(kFixtures / "rt11v4.rk05.zst");
+  if (std::system("zstd --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "zstd is not installed";
+  const fs::path system = dir_ / "rk05.dsk";
+  ASSERT_EQ(std::system(
+                ("zstd -dcq " + (kFixtures / "rt11v4.rk05.zst").string() + " > " + system.string())
+                    .c_str()),
+            0);
+  emptyUnit("unit1.dsk", 1600);
+  ASSERT_EQ(zqsys(system.string() + " --monitor RT11FB.SYS"), 0);
+  ASSERT_TRUE(startZq({"--clock", "50", "rk05.dsk", "unit1.dsk"})) << tmux.lastError();
+  ASSERT_TRUE(tmux.waitForText("RT-11FB  V04.00", 60000)) << tmux.capture();
+  ASSERT_TRUE(waitForPrompt()) << tmux.capture();
+
+  tmux.sendText("COPY TT: WAIT.MAC");
+  tmux.sendKeys({"Enter"});
+  for (const char* line :
+       {"        .MCALL  .TWAIT,.PRINT,.EXIT", "START:  .TWAIT  #AREA,#TIME",
+        "        .PRINT  #MSG", "        .EXIT", "AREA:   .BLKW   2", "TIME:   .WORD   0,50.",
+        "MSG:    .ASCIZ  /WAITED A SECOND/", "        .END    START"}) {
+    tmux.sendText(line);
+    tmux.sendKeys({"Enter"});
+  }
+  tmux.sendKeys({"C-z"});
+  ASSERT_TRUE(waitForPrompt()) << tmux.capture();
+  command("MACRO WAIT");
+  EXPECT_NE(after("MACRO WAIT").find("ERRORS DETECTED:  0"), std::string::npos) << tmux.capture();
+  command("LINK WAIT");
+  // A wait that returned at once (as on a monitor without a clock) would be over in a
+  // fraction of the second.
+  const auto started = std::chrono::steady_clock::now();
+  command("RUN WAIT");
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+  EXPECT_NE(after("RUN WAIT").find("WAITED A SECOND"), std::string::npos) << tmux.capture();
+
+  command("INITIALIZE/NOQUERY ZQ1:");
+  command("COPY/SYS RT11SJ.SYS,SWAP.SYS,TT.SYS,ZQ.SYS ZQ1:");
+  command("COPY/BOOT ZQ1:RT11SJ.SYS ZQ1:");
+  tmux.sendText("BOOT ZQ1:");
+  tmux.sendKeys({"Enter"});
+  ASSERT_TRUE(tmux.waitForText("RT-11SJ  V04.00C", 60000)) << tmux.capture();
+  // Unit 1 has no start-up file: the monitor booted from it looks there.
+  ASSERT_TRUE(tmux.waitForText("?KMON-F-File not found DK:STARTS.COM", 20000)) << tmux.capture();
+  quit();
+}
+
+}  // namespace
