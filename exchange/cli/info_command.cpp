@@ -81,7 +81,8 @@ int infoCommand(const Request& request) {
   }
   row(&out, "directory", describeVerdict(verdict));
   std::fwrite(out.data(), 1, out.size(), stdout);
-  return v.accepted() ? kExitDone : kExitFailed;
+  if (!v.accepted()) return fail(request.image, "not an RT-11 volume: " + describeVerdict(verdict));
+  return kExitDone;
 }
 
 }  // namespace cli

@@ -44,6 +44,21 @@ std::string checkSource(const std::string& path, uint64_t* bytes) {
   return {};
 }
 
+// Why a file of `blocks` blocks finds no room: too few blocks free, none of the empty areas
+// large enough, or no entry left in the directory.
+std::string whyNoRoom(const volume::Volume& v, uint64_t blocks) {
+  const long free = v.totals().freeBlocks;
+  uint32_t largest = 0;
+  for (const volume::Entry& e : v.list())
+    if (e.isEmpty() && e.length > largest) largest = e.length;
+  if (blocks > uint64_t(free) || blocks > volume::kMaxVolumeBlocks)
+    return "no room for " + std::to_string(blocks) + " blocks (" + std::to_string(free) + " free)";
+  if (blocks > largest)
+    return "no room for " + std::to_string(blocks) + " blocks in one piece (" +
+           std::to_string(free) + " free, the largest area " + std::to_string(largest) + ")";
+  return "the directory has no room for another entry";
+}
+
 }  // namespace
 
 int putCommand(const Request& request) {
@@ -74,12 +89,9 @@ int putCommand(const Request& request) {
     for (const Source& s : sources) {
       const volume::Allocation plan = volume::planCopyToVolume(trial, s.name, s.bytes);
       const uint64_t blocks = (s.bytes + volume::kBlockBytes - 1) / volume::kBlockBytes;
-      if (!plan.ok())
-        return fail(v.path(), s.path + ": no room for " + std::to_string(blocks) +
-                                  " blocks (" + std::to_string(trial.totals().freeBlocks) +
-                                  " free)");
+      if (!plan.ok()) return fail(v.path(), s.path + ": " + whyNoRoom(trial, blocks));
       if (trial.enter(plan, uint32_t(blocks), 0) != volume::ChangeResult::kDone)
-        return fail(v.path(), s.path + ": no room in the directory");
+        return fail(v.path(), s.path + ": the directory has no room for another entry");
     }
   }
 

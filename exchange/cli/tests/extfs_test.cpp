@@ -59,6 +59,15 @@ TEST_F(Extfs, CopiesInListsCopiesOutAndRemovesAsMcAsks) {
   ASSERT_EQ(helper({"copyout", image_, "MYFIL.BIN", target}).status, 0);
   EXPECT_EQ(readFile(target), std::string(1500, 'x') + std::string(36, '\0'));
 
+  // A protected file (status bit 0100000, README.TXT's in the first entry of block 6) is
+  // read-only in the panel.
+  std::string bytes = readFile(image_);
+  bytes[6 * 512 + 2 * 5 + 1] = char(uint8_t(bytes[6 * 512 + 2 * 5 + 1]) | 0200);
+  writeFile(image_, bytes);
+  EXPECT_EQ(helper({"list", image_}).out.substr(0, 11), "-r--r--r-- ");
+  bytes[6 * 512 + 2 * 5 + 1] = char(uint8_t(bytes[6 * 512 + 2 * 5 + 1]) & 0177);
+  writeFile(image_, bytes);
+
   ASSERT_EQ(helper({"rm", image_, "README.TXT"}).status, 0);
   EXPECT_EQ(helper({"list", image_}).out, "-rw-r--r-- 1 0 0 1536 12-24-2026 00:00 MYFIL.BIN\n");
 }

@@ -109,6 +109,7 @@ class Interop : public ::testing::Test {
     for (const ListedRow& r : rows) {
       if (r.kind == ListedRow::Kind::kFile && !r.date.empty()) {
         EXPECT_EQ(hostDate(dir_ / "by_rt11" / r.name), r.date) << r.name;
+        EXPECT_EQ(hostDate(dir_ / "by_peer" / r.name), r.date) << r.name;
       }
     }
     fs::remove_all(dir_ / "by_peer");

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "peer.h"
+#include "shared_folder.h"
 #include "tmux_driver.h"
 #include "shared_folder.h"
 

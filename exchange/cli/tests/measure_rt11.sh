@@ -2,7 +2,8 @@
 # Whole-process timings of rt11 on the two jobs a script does most:
 #   1. ls of the RT-11 V4 distribution's RK05 disk (4872 blocks, 117 files, 3 segments);
 #   2. get '*.*' of a full 1600-block MY diskette (31 files filling it) into a new folder.
-# Each is run RUNS times (default 200); the median and the fastest wall time are printed.
+# Each is run RUNS times (default 200); the median and the fastest wall time are printed,
+# beside those of rt11 --version (the process started and ended), timed the same way.
 # Usage: measure_rt11.sh BUILD_DIRECTORY [RUNS]   (a release build gives the figures to quote)
 set -eu
 build=$(cd "${1:?usage: measure_rt11.sh BUILD_DIRECTORY [RUNS]}" && pwd)
@@ -41,5 +42,6 @@ time_runs() {
     END { printf "%s: median %.2f ms, fastest %.2f ms (%d runs)\n", label, t[int((NR + 1) / 2)] / 1000, t[1] / 1000, NR }'
 }
 
+time_runs "rt11 --version (starting the process alone)" "$rt11" --version
 time_runs "rt11 ls of the RK05 disk" "$rt11" ls "$work/rk05.dsk"
 time_runs "rt11 get '*.*' of a full MY diskette" "$rt11" get "$work/full.dsk" '*.*' -o "$work/out"
