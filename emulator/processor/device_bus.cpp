@@ -36,13 +36,12 @@ int slot(uint16_t address) {
 
 void attachRegister(uint16_t address, RegisterRead read, RegisterWrite write) {
   if (address < kIoPageBase || (address & 1)) return;
-  int& s = registerCount;
   uint8_t& entry = slotOf[(address - kIoPageBase) >> 1];
   if (entry == 0) {
-    if (s == kMaxRegisters) return;
-    entry = uint8_t(++s);
+    if (registerCount == kMaxRegisters) return;
+    entry = uint8_t(++registerCount);
   }
-  registers[entry - 1] = {read, write};
+  registers[size_t(entry - 1)] = {read, write};
 }
 
 void attachReset(void (*reset)()) {

@@ -1,0 +1,106 @@
+// A device of the test's own on the bus: its register, its interrupt line, its countdown and
+// its reset, with nothing of the processor changed.
+#include <gtest/gtest.h>
+
+#include "guest.h"
+
+using namespace zqtest;
+
+namespace {
+
+uint16_t lastWritten = 0;
+int reads = 0, expiries = 0, resets = 0;
+bool requesting = false;
+int taken = 0;
+
+uint16_t readRegister(uint16_t address) {
+  ++reads;
+  return uint16_t(address ^ 0177777);
+}
+void writeRegister(uint16_t, uint16_t value) { lastWritten = value; }
+bool lineRequesting() { return requesting; }
+void lineTaken() {
+  requesting = false;
+  ++taken;
+}
+void expired() { ++expiries; }
+void reset() { ++resets; }
+
+// Only the PSW: a machine without any device.
+void bareMachine() {
+  zq::initialiseProcessor();
+  zq::setMachineHooks({});
+  for (uint16_t v = 0; v < 0400; v += 4) {
+    zq::writeWordRaw(v, uint16_t(0600 + v));
+    zq::writeWordRaw(uint16_t(v + 2), 0340);
+    zq::writeWordRaw(uint16_t(0600 + v), 0);
+  }
+  zq::cpu.registers[zq::kSP] = 01000;
+  lastWritten = 0;
+  reads = expiries = resets = taken = 0;
+  requesting = false;
+}
+
+TEST(DeviceBus, ARegisterOfItsOwn) {
+  bareMachine();
+  zq::attachRegister(0177550, readRegister, writeRegister);
+  zq::attachRegister(0177552);  // a plain word
+  run(R"(
+. = 2000
+        MOV   @#177550,R0
+        MOV   #1234,@#177550
+        MOV   #4321,@#177552
+        MOV   @#177552,R1
+        TST   @#177550          ; read-only operands do not call the read
+        HALT
+)");
+  EXPECT_EQ(octal(reg(0)), octal(0177550 ^ 0177777));
+  EXPECT_EQ(octal(lastWritten), octal(01234));
+  EXPECT_EQ(octal(reg(1)), octal(04321));
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(reg(7), 02032);  // past the HALT
+  for (const char* access : {"TSTB @#177551", "TST @#177554", "TST @#177560"}) {
+    load(std::string(". = 2000\n") + access + "\nHALT\n");
+    zq::runProcessor(10);
+    EXPECT_EQ(reg(7), caughtBy(4)) << access;
+  }
+  // initialiseProcessor takes every device off the bus, the PSW stays.
+  zq::initialiseProcessor();
+  zq::cpu.registers[zq::kSP] = 01000;
+  zq::writeWordRaw(4, 03000);
+  zq::writeWordRaw(6, 0340);
+  load(". = 2000\nMOV @#177776,R2\nTST @#177550\nHALT\n. = 3000\nHALT\n.END 2000\n");
+  zq::runProcessor(10);
+  EXPECT_EQ(reg(7), 03002);
+}
+
+TEST(DeviceBus, AnInterruptLineACountdownAndAReset) {
+  bareMachine();
+  zq::attachInterrupt(0300, lineRequesting, lineTaken);
+  const int number = zq::attachCountdown(50, 300, expired);
+  zq::attachReset(reset);
+  load(". = 2000\nL: BR L\n. = 300\n.WORD 3000, 340\n. = 3000\nINC R4\nRTI\n.END 2000\n");
+  zq::setPsw(0);
+  zq::runProcessor(49);
+  EXPECT_EQ(expiries, 0);
+  EXPECT_EQ(zq::countdownLeft(number), 1);
+  zq::runProcessor(1);
+  EXPECT_EQ(expiries, 1);
+  requesting = true;
+  zq::runProcessor(100);             // the check at call 100 takes it, one interrupt only
+  EXPECT_EQ(taken, 1);
+  EXPECT_EQ(reg(4), 1);
+  zq::runProcessor(1000);
+  EXPECT_EQ(reg(4), 1);
+  EXPECT_EQ(expiries, 4);            // calls 50, 350, 650, 950
+  zq::setCountdownInterval(number, 10);
+  zq::runProcessor(100);
+  EXPECT_EQ(expiries, 14);
+  load(". = 2000\nRESET\nHALT\n");
+  zq::runProcessor(10);
+  EXPECT_EQ(resets, 1);
+  zq::startProcessor();
+  EXPECT_EQ(resets, 2);
+}
+
+}  // namespace
