@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -192,6 +193,35 @@ TEST_F(ZqTerminalTest, F10QuitsAndRestoresTheTerminal) {
   EXPECT_NE(screen.find("zq demonstration volume"), std::string::npos) << screen;
   EXPECT_NE(screen.find(" icanon"), std::string::npos) << screen;
   EXPECT_NE(screen.find(" echo "), std::string::npos) << screen;
+}
+
+// The guest never reads the keyboard: a one-byte image, and a boot block that loops for
+// ever. Keys pile up behind the first one, and F10 or Ctrl-X still ends zq.
+TEST_F(ZqTerminalTest, QuitKeysEndZqWhenTheGuestNeverReads) {
+  std::ofstream(directory_ / "one.dsk", std::ios::binary).put('\0');
+  {
+    std::ofstream loop(directory_ / "loop.dsk", std::ios::binary);
+    const char block[4] = {'\240', '\0', '\377', '\001'};  // NOP, BR .
+    loop.write(block, 4);
+    loop.write(std::string(508, '\0').data(), 508);
+  }
+  struct Case {
+    const char* image;
+    const char* quit;
+  } cases[] = {{"one.dsk", "F10"}, {"loop.dsk", "F10"}, {"loop.dsk", "C-x"}};
+  for (const Case& c : cases) {
+    tmuxtest::TmuxSession session;
+    ASSERT_TRUE(session.start({"sh", "-c", "\"$0\" \"$@\"; echo \"zq exit status $?\"",
+                               kZq.string(), c.image},
+                              80, 25, {"LANG=C.UTF-8"}, "tmux-256color", directory_.string()))
+        << session.lastError();
+    ASSERT_TRUE(session.waitForText("DEC PDP11", 10000)) << session.capture();
+    usleep(300'000);
+    session.sendText("ab");
+    session.sendKeys({"Up", c.quit});
+    ASSERT_TRUE(session.waitForText("zq exit status 0", 10000))
+        << c.image << " " << c.quit << "\n" << session.capture();
+  }
 }
 
 TEST_F(ZqTerminalTest, PaperTapeBasicPrintsFour) {
