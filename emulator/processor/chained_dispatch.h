@@ -35,15 +35,22 @@ extern ChainAccount chain;
   chain.granted = chain.credit;
 }
 
-[[gnu::always_inline]] inline uint16_t continueWith(uint16_t pc) {
-  if (memory[kPswAddress] & kPswT) [[unlikely]] return pc;
+// Every handler gets the PSW as its third argument, and a handler whose operands are
+// registers works from that value instead of reading the word at 177776: the store of one
+// instruction's condition codes and the next one's load of them would otherwise be a round
+// trip through memory on every instruction. `status` must be the PSW in memory.
+[[gnu::always_inline]] inline uint16_t continueWith(uint16_t pc, unsigned status) {
+  if (status & kPswT) [[unlikely]] return pc;
   if (--chain.credit < 0) [[unlikely]] {
     chain.credit = 0;
     return pc;
   }
   const uint16_t insn = readWordRaw(pc);
   pc = uint16_t(pc + 2);
-  return dispatchTable[insn](insn, pc);
+  return dispatchTable[insn](insn, pc, status);
 }
+
+// The same after a handler that may have changed the PSW anywhere: read from memory.
+[[gnu::always_inline]] inline uint16_t continueWith(uint16_t pc) { return continueWith(pc, psw()); }
 
 }  // namespace zq::detail

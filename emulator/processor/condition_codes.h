@@ -17,11 +17,12 @@ template <bool byte> constexpr uint32_t kSign = byte ? 0200u : 0100000u;
 [[gnu::always_inline]] constexpr unsigned bitV(bool v) { return v ? kPswV : 0; }
 [[gnu::always_inline]] constexpr unsigned bitC(bool c) { return c ? kPswC : 0; }
 
-// N and Z of a value at the width.
+// N and Z of a value at the width. Shifted into place rather than tested: the sign of the
+// data is no pattern the host could predict a branch on.
 template <bool byte>
 [[gnu::always_inline]] constexpr unsigned nz(uint32_t value) {
   value &= kMask<byte>;
-  return bitN(value & kSign<byte>) | bitZ(value == 0);
+  return ((value >> (byte ? 4 : 12)) & kPswN) | unsigned(value == 0) * kPswZ;
 }
 
 template <bool byte>
@@ -29,10 +30,34 @@ using Unsigned = std::conditional_t<byte, uint8_t, uint16_t>;
 template <bool byte>
 using Signed = std::conditional_t<byte, int8_t, int16_t>;
 
-// dst + src: carry out of the top bit, signed overflow. The checked-arithmetic builtins let
-// the compiler take C and V from the host's own flags.
+// The host's own flags after an add or subtract at the width, where the host is an x86:
+// its N, Z, V and C mean what the PDP-11's mean (C of a subtract is the borrow), so one
+// instruction gives all four. Elsewhere, and in constant expressions, the checked-arithmetic
+// builtins below give them.
+#if defined(__GCC_ASM_FLAG_OUTPUTS__) && (defined(__x86_64__) || defined(__i386__))
+#define ZQ_HOST_FLAGS 1
+template <bool byte, bool subtract>
+[[gnu::always_inline]] inline unsigned hostFlags(uint32_t a, uint32_t b) {
+  Unsigned<byte> r = Unsigned<byte>(a);
+  bool n, z, v, c;
+  if constexpr (byte && !subtract)
+    asm("addb %[b], %[r]" : [r] "+q"(r), "=@ccs"(n), "=@ccz"(z), "=@cco"(v), "=@ccc"(c) : [b] "q"(uint8_t(b)));
+  else if constexpr (byte)
+    asm("subb %[b], %[r]" : [r] "+q"(r), "=@ccs"(n), "=@ccz"(z), "=@cco"(v), "=@ccc"(c) : [b] "q"(uint8_t(b)));
+  else if constexpr (!subtract)
+    asm("addw %[b], %[r]" : [r] "+r"(r), "=@ccs"(n), "=@ccz"(z), "=@cco"(v), "=@ccc"(c) : [b] "r"(uint16_t(b)));
+  else
+    asm("subw %[b], %[r]" : [r] "+r"(r), "=@ccs"(n), "=@ccz"(z), "=@cco"(v), "=@ccc"(c) : [b] "r"(uint16_t(b)));
+  return unsigned(n) * kPswN + unsigned(z) * kPswZ + unsigned(v) * kPswV + unsigned(c);
+}
+#endif
+
+// dst + src: carry out of the top bit, signed overflow.
 template <bool byte>
 [[gnu::always_inline]] constexpr unsigned add(uint32_t dst, uint32_t src) {
+#ifdef ZQ_HOST_FLAGS
+  if (!std::is_constant_evaluated()) return hostFlags<byte, false>(dst, src);
+#endif
   Unsigned<byte> result;
   Signed<byte> signedResult;
   const bool carry = __builtin_add_overflow(Unsigned<byte>(dst), Unsigned<byte>(src), &result);
@@ -44,6 +69,9 @@ template <bool byte>
 // a - b: borrow when b > a unsigned, signed overflow.
 template <bool byte>
 [[gnu::always_inline]] constexpr unsigned subtract(uint32_t a, uint32_t b) {
+#ifdef ZQ_HOST_FLAGS
+  if (!std::is_constant_evaluated()) return hostFlags<byte, true>(a, b);
+#endif
   Unsigned<byte> result;
   Signed<byte> signedResult;
   const bool borrow = __builtin_sub_overflow(Unsigned<byte>(a), Unsigned<byte>(b), &result);

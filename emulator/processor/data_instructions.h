@@ -60,22 +60,112 @@ template <DoubleOp op, int sourceMode, int destinationMode, bool byte, bool slow
 }
 
 template <DoubleOp op, int sourceMode, int destinationMode, bool byte, bool slow>
-uint16_t doubleOperand(uint16_t insn, uint16_t pc) {
+uint16_t doubleOperand(uint16_t insn, uint16_t pc, unsigned) {
   return doubleOperandOn<op, sourceMode, destinationMode, byte, slow>((insn >> 6) & 7, insn & 7,
                                                                        pc);
 }
 
+// The operation on the two values at the width: the result to write back (for MOV, BIC,
+// BIS, ADD and SUB) and the PSW `status` with the new condition codes.
+template <DoubleOp op>
+constexpr bool kWritesBack = op != DoubleOp::cmp && op != DoubleOp::bit;
+
+template <DoubleOp op, bool byte>
+[[gnu::always_inline]] inline unsigned operate(uint16_t src, uint16_t dst, uint16_t& result,
+                                               unsigned status) {
+  unsigned nzvc;
+  if constexpr (op == DoubleOp::mov) {
+    result = src;
+    nzvc = cc::logical<byte>(src, uint16_t(status));
+  } else if constexpr (op == DoubleOp::cmp) {
+    nzvc = cc::subtract<byte>(src, dst);
+  } else if constexpr (op == DoubleOp::bit) {
+    nzvc = cc::logical<byte>(src & dst, uint16_t(status));
+  } else if constexpr (op == DoubleOp::bic) {
+    result = uint16_t(dst & ~src);
+    nzvc = cc::logical<byte>(result, uint16_t(status));
+  } else if constexpr (op == DoubleOp::bis) {
+    result = uint16_t(dst | src);
+    nzvc = cc::logical<byte>(result, uint16_t(status));
+  } else if constexpr (op == DoubleOp::add) {
+    result = uint16_t(dst + src);
+    nzvc = cc::add<byte>(dst, src);
+  } else {
+    static_assert(op == DoubleOp::sub);
+    result = uint16_t(dst - src);
+    nzvc = cc::subtract<byte>(dst, src);
+  }
+  return (status & ~unsigned(kPswConditionCodes)) | nzvc;
+}
+
+// A result into register R: MOVB sign-extends, the other byte instructions keep the high
+// byte.
+template <DoubleOp op, bool byte>
+[[gnu::always_inline]] inline void writeRegister(uint16_t& R, uint16_t result) {
+  if constexpr (!byte)
+    R = result;
+  else if constexpr (op == DoubleOp::mov)
+    R = uint16_t(int16_t(int8_t(uint8_t(result))));
+  else
+    R = uint16_t((R & 0177400) | (result & 0377));
+}
+
 // Register to register on R0-R6: one handler per register pair, so that the registers are
-// fixed addresses and the fields need not be taken out of the instruction word.
+// fixed addresses and the fields need not be taken out of the instruction word. Nothing
+// but the condition codes can change the PSW here, so it works from `status`.
 template <DoubleOp op, bool byte, unsigned sr, unsigned dr>
-uint16_t doubleOperandRegisters(uint16_t, uint16_t pc) {
-  return doubleOperandOn<op, 0, 0, byte, false>(sr, dr, pc);
+uint16_t doubleOperandRegisters(uint16_t, uint16_t pc, unsigned status) {
+  uint16_t& d = reg(dr);
+  uint16_t result = 0;
+  status = operate<op, byte>(reg(sr), byte ? uint16_t(d & 0377) : d, result, status);
+  if constexpr (kWritesBack<op>) writeRegister<op, byte>(d, result);
+  setPsw(uint16_t(status));
+  return continueWith(pc, status);
+}
+
+// One operand a register R0-R6, the other an immediate, absolute or PC-relative operand
+// (`form`, operand_paths.h): one handler per register and form. The operand's address is
+// worked out first; one in the I/O page goes to the general handler from the start (nothing
+// has changed yet: PC is still a local), so that these never reach a device and keep the
+// PSW in `status`.
+template <DoubleOp op, bool byte, int form, unsigned r>
+uint16_t pcFormSource(uint16_t insn, uint16_t pc, unsigned status) {
+  uint16_t next = pc;
+  const uint16_t address = operandAddress<form, byte, false>(0, next);
+  if (address >= kIoPageBase) [[unlikely]]
+    return doubleOperand<op, form, 0, byte, false>(insn, pc, status);
+  uint16_t& d = reg(r);
+  uint16_t result = 0;
+  status = operate<op, byte>(loadWord(address), byte ? uint16_t(d & 0377) : d, result, status);
+  if constexpr (kWritesBack<op>) writeRegister<op, byte>(d, result);
+  setPsw(uint16_t(status));
+  return continueWith(next, status);
+}
+
+template <DoubleOp op, bool byte, int form, unsigned r>
+uint16_t pcFormDestination(uint16_t insn, uint16_t pc, unsigned status) {
+  uint16_t next = pc;
+  const uint16_t address = operandAddress<form, byte, false>(0, next);
+  if (address >= kIoPageBase) [[unlikely]]
+    return doubleOperand<op, 0, form, byte, false>(insn, pc, status);
+  uint16_t dst = 0;
+  if constexpr (op != DoubleOp::mov) dst = byte ? memory[address] : loadWord(address);
+  uint16_t result = 0;
+  status = operate<op, byte>(reg(r), dst, result, status);
+  if constexpr (kWritesBack<op>) {
+    if constexpr (byte)
+      memory[address] = uint8_t(result);
+    else
+      storeWord(address, result);
+  }
+  setPsw(uint16_t(status));
+  return continueWith(next, status);
 }
 
 enum class SingleOp { clr, com, inc, dec, neg, adc, sbc, tst, ror, rol, asr, asl, swab, sxt };
 
 template <SingleOp op, int mode, bool byte, bool slow>
-uint16_t singleOperand(uint16_t insn, uint16_t pc) {
+uint16_t singleOperand(uint16_t insn, uint16_t pc, unsigned) {
   using Dst = Destination<mode, byte, slow>;
   constexpr uint16_t kSign = uint16_t(cc::kSign<byte>);
   constexpr uint16_t kMask = uint16_t(cc::kMask<byte>);
@@ -150,7 +240,7 @@ uint16_t singleOperand(uint16_t insn, uint16_t pc) {
 // MTPS: the PSW's low byte <- source byte AND 357 (T always cleared); the source is read
 // raw (no device side effect); the high byte of the PSW stays.
 template <int mode, bool slow>
-uint16_t mtps(uint16_t insn, uint16_t pc) {
+uint16_t mtps(uint16_t insn, uint16_t pc, unsigned) {
   if constexpr (slow) reg(kPC) = pc;
   const auto d = Destination<mode, true, slow>::locate(insn & 7, pc);
   const uint16_t v = d.read();
@@ -161,7 +251,7 @@ uint16_t mtps(uint16_t insn, uint16_t pc) {
 // MFPS: condition codes from the PSW's low byte first, then the old PSW is stored as a byte
 // (sign-extended into a register; the whole word to a device register).
 template <int mode, bool slow>
-uint16_t mfps(uint16_t insn, uint16_t pc) {
+uint16_t mfps(uint16_t insn, uint16_t pc, unsigned) {
   if constexpr (slow) reg(kPC) = pc;
   const uint16_t old = psw();
   setConditionCodes(cc::nz<true>(old) | (old & kPswC));

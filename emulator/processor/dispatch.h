@@ -9,7 +9,7 @@
 
 namespace zq::detail {
 
-using Handler = uint16_t (*)(uint16_t insn, uint16_t pc);
+using Handler = uint16_t (*)(uint16_t insn, uint16_t pc, unsigned psw);
 
 extern Handler dispatchTable[0200000];
 

@@ -1,5 +1,5 @@
-// The double-operand handlers for every pair of operand forms, and for every pair of
-// registers R0-R6 in mode 0. The 13 instructions times 208 form pairs and 49 register pairs
+// The double-operand handlers for every pair of operand forms, for every pair of registers
+// R0-R6 in mode 0, and for a register with one of the four R7 forms. The 13 instructions times 208 form pairs and 49 register pairs
 // are instantiated in three files of their own, so that they compile in
 // parallel; the decoder picks from them through pickDouble.
 #pragma once
@@ -32,11 +32,30 @@ struct DoubleTables {
   }(std::make_index_sequence<49>{});
 };
 
+template <DoubleOp op, bool byte>
+struct PcFormTables {
+  // By form (immediate, absolute, relative, relative deferred) and register R0-R6.
+  static constexpr auto source = []<size_t... i>(std::index_sequence<i...>) {
+    return std::array<Handler, 28>{&pcFormSource<op, byte, kImmediate + int(i / 7), unsigned(i % 7)>...};
+  }(std::make_index_sequence<28>{});
+  static constexpr auto destination = []<size_t... i>(std::index_sequence<i...>) {
+    return std::array<Handler, 28>{
+        &pcFormDestination<op, byte, kImmediate + int(i / 7), unsigned(i % 7)>...};
+  }(std::make_index_sequence<28>{});
+};
+
+// True for the operand fields of the four R7 forms: 27, 37, 67, 77.
+constexpr bool isPcForm(unsigned field) { return operandForm(field) >= kImmediate; }
+
 // The handler for a whole opcode of the family.
 template <DoubleOp op, bool byte>
 Handler pickDouble(uint16_t opcode) {
   const unsigned src = (opcode >> 6) & 077, dst = opcode & 077;
   if (src < 7 && dst < 7) return DoubleTables<op, byte>::registers[src * 7 + dst];
+  if (isPcForm(src) && dst < 7)
+    return PcFormTables<op, byte>::source[size_t(operandForm(src) - kImmediate) * 7 + dst];
+  if (src < 7 && isPcForm(dst))
+    return PcFormTables<op, byte>::destination[size_t(operandForm(dst) - kImmediate) * 7 + src];
   if (needsMemoryPc(src) || needsMemoryPc(dst))
     return DoubleTables<op, byte>::slow[((src >> 3) & 7) * 8 + ((dst >> 3) & 7)];
   return DoubleTables<op, byte>::fast[size_t(operandForm(src)) * kForms +

@@ -103,7 +103,7 @@ RunResult runCycle(uint64_t maxInstructions, const TraceHook* hook) {
     pc = uint16_t(pc + 2);
     --runRemaining;
     if constexpr (traced) {
-      pc = dispatchTable[insn](insn, pc);
+      pc = dispatchTable[insn](insn, pc, psw());
       cpu.registers[kPC] = pc;
       tracePending = false;
       (*hook)(pendingTrace);
@@ -111,7 +111,7 @@ RunResult runCycle(uint64_t maxInstructions, const TraceHook* hook) {
       const int32_t credit =
           int32_t(std::min<uint64_t>(uint64_t(timer.countdown - 1), runRemaining));
       chain = {credit, credit};
-      pc = dispatchTable[insn](insn, pc);
+      pc = dispatchTable[insn](insn, pc, psw());
       settleChain();
       chain = {0, 0};
     }

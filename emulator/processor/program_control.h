@@ -43,13 +43,14 @@ constexpr bool conditionHolds(uint16_t p) {
 
 // Target PC + 2 * offset, the offset being the signed low byte.
 template <Condition c>
-uint16_t branch(uint16_t insn, uint16_t pc) {
-  if (conditionHolds<c>(psw())) return continueWith(uint16_t(pc + 2 * int8_t(uint8_t(insn))));
-  return continueWith(pc);
+uint16_t branch(uint16_t insn, uint16_t pc, unsigned status) {
+  if (conditionHolds<c>(uint16_t(status)))
+    return continueWith(uint16_t(pc + 2 * int8_t(uint8_t(insn))), status);
+  return continueWith(pc, status);
 }
 
 template <int mode>
-uint16_t jmp(uint16_t insn, uint16_t pc) {
+uint16_t jmp(uint16_t insn, uint16_t pc, unsigned) {
   reg(kPC) = pc;
   reg(kPC) = jumpAddress<mode>(insn & 7);
   return continueWith(reg(kPC));
@@ -57,7 +58,7 @@ uint16_t jmp(uint16_t insn, uint16_t pc) {
 
 // JSR R,DD: the target first (with its register updates), then push R, R <- PC, PC <- target.
 template <int mode>
-uint16_t jsr(uint16_t insn, uint16_t pc) {
+uint16_t jsr(uint16_t insn, uint16_t pc, unsigned) {
   reg(kPC) = pc;
   const uint16_t target = jumpAddress<mode>(insn & 7);
   const unsigned r = (insn >> 6) & 7;
@@ -70,34 +71,35 @@ uint16_t jsr(uint16_t insn, uint16_t pc) {
 // SOB R,NN: R <- R - 1; if non-zero, PC <- PC - 2 * NN. One handler per register, so that
 // the register is a fixed address; SOB on R7 itself is the slow form.
 template <unsigned n>
-uint16_t sob(uint16_t insn, uint16_t pc) {
+uint16_t sob(uint16_t insn, uint16_t pc, unsigned status) {
   if constexpr (n == kPC) {
+    (void)status;
     reg(kPC) = uint16_t(pc - 1);  // SOB PC: the register counted down is PC itself
     if (reg(kPC) != 0) reg(kPC) = uint16_t(reg(kPC) - 2 * (insn & 077));
     return continueWith(reg(kPC));
   } else {
     uint16_t& r = reg(n);
     r = uint16_t(r - 1);
-    return continueWith(r != 0 ? uint16_t(pc - 2 * (insn & 077)) : pc);
+    return continueWith(r != 0 ? uint16_t(pc - 2 * (insn & 077)) : pc, status);
   }
 }
 
-uint16_t rts(uint16_t insn, uint16_t pc);
-uint16_t mark(uint16_t insn, uint16_t pc);
-uint16_t spl(uint16_t insn, uint16_t pc);
-uint16_t conditionCodeOperator(uint16_t insn, uint16_t pc);
+uint16_t rts(uint16_t insn, uint16_t pc, unsigned);
+uint16_t mark(uint16_t insn, uint16_t pc, unsigned);
+uint16_t spl(uint16_t insn, uint16_t pc, unsigned);
+uint16_t conditionCodeOperator(uint16_t insn, uint16_t pc, unsigned);
 
-uint16_t halt(uint16_t insn, uint16_t pc);
-uint16_t wait(uint16_t insn, uint16_t pc);
-uint16_t rti(uint16_t insn, uint16_t pc);
-uint16_t bpt(uint16_t insn, uint16_t pc);
-uint16_t iot(uint16_t insn, uint16_t pc);
-uint16_t reset(uint16_t insn, uint16_t pc);
-uint16_t rtt(uint16_t insn, uint16_t pc);
-uint16_t diskRead(uint16_t insn, uint16_t pc);
-uint16_t diskWrite(uint16_t insn, uint16_t pc);
-uint16_t emt(uint16_t insn, uint16_t pc);
-uint16_t trap(uint16_t insn, uint16_t pc);
-uint16_t reserved(uint16_t insn, uint16_t pc);
+uint16_t halt(uint16_t insn, uint16_t pc, unsigned);
+uint16_t wait(uint16_t insn, uint16_t pc, unsigned);
+uint16_t rti(uint16_t insn, uint16_t pc, unsigned);
+uint16_t bpt(uint16_t insn, uint16_t pc, unsigned);
+uint16_t iot(uint16_t insn, uint16_t pc, unsigned);
+uint16_t reset(uint16_t insn, uint16_t pc, unsigned);
+uint16_t rtt(uint16_t insn, uint16_t pc, unsigned);
+uint16_t diskRead(uint16_t insn, uint16_t pc, unsigned);
+uint16_t diskWrite(uint16_t insn, uint16_t pc, unsigned);
+uint16_t emt(uint16_t insn, uint16_t pc, unsigned);
+uint16_t trap(uint16_t insn, uint16_t pc, unsigned);
+uint16_t reserved(uint16_t insn, uint16_t pc, unsigned);
 
 }  // namespace zq::detail

@@ -169,6 +169,9 @@ TEST(DataInstructions, PswAsDestination) {
       {"BIC #340,@#177776", 04},       // write-back 000, then Z of the result
       {"INC @#177776", 0341},          // write-back 341, then N 0 Z 0 V 0 and C kept (1)
       {"MOVB #5,@#177776", 5},         // the whole source word goes to the register
+      {"MOV #347,R1\nMOV R1,@#177776", 0347},       // a register source: the same rules
+      {"MOV #17,R1\nBIS R1,@#177776", 0341},
+      {"MOV #340,R1\nBIC R1,177776", 04},           // PC-relative
   };
   for (const PswCase& c : cases) {
     freshMachine();
