@@ -30,7 +30,8 @@ constexpr size_t kMonitorSysgen = 04776;
 constexpr uint16_t kRadixBot = 07354;   // "BOT"
 constexpr uint16_t kRadixZq = 0122450;  // "ZQ "
 
-constexpr char kRadix50[] = " ABCDEFGHIJKLMNOPQRSTUVWXYZ$.%0123456789";
+// Code 035 is the asterisk, as RT-11 shows it and as every Radix-50 table of the project.
+constexpr char kRadix50[] = " ABCDEFGHIJKLMNOPQRSTUVWXYZ$.*0123456789";
 
 std::optional<uint16_t> radix50(std::string_view three) {
   uint16_t word = 0;

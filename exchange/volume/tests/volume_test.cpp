@@ -32,8 +32,8 @@ namespace fs = std::filesystem;
 class TempDir {
  public:
   TempDir() {
-    char templ[] = "/tmp/volume_test_XXXXXX";
-    path_ = ::mkdtemp(templ);
+    std::string templ = (fs::temp_directory_path() / "volume_test_XXXXXX").string();
+    if (::mkdtemp(templ.data()) != nullptr) path_ = templ;
   }
   ~TempDir() {
     std::error_code ec;
@@ -191,6 +191,46 @@ TEST_F(VolumeOnMemory, AllocateEnterCommitFindRemove) {
   EXPECT_EQ(again.find(name), std::nullopt);
   EXPECT_EQ(again.list().size(), 1u);  // the areas merged into one
   ASSERT_EQ(again.commit(), IoResult::kOk);
+}
+
+// A directory that describes more blocks than the volume, or whose running start block
+// wraps past 65535, lists and reads but refuses every change: its areas may lie over the
+// files, the directory or the boot blocks.
+TEST_F(VolumeOnMemory, ADirectoryPastTheVolumeOrWrappingRefusesChanges) {
+  for (const uint16_t emptyLength : {uint16_t(900), uint16_t(65530)}) {
+    SCOPED_TRACE(emptyLength);
+    MemoryDevice device(800);
+    ASSERT_EQ(initialiseVolume(device), IoResult::kOk);
+    const FileName name = FileName::parse("A.TXT");
+    {
+      Volume v(device);
+      ASSERT_EQ(v.read(), kDirectoryExact);
+      const Allocation a = v.allocate(name, 5);
+      ASSERT_EQ(v.enter(a, 5, date()), ChangeResult::kDone);
+      ASSERT_EQ(v.commit(), IoResult::kOk);
+      EXPECT_FALSE(v.changesRefused());
+    }
+    // The empty area after A.TXT: entry 1 of segment 1, its length word.
+    uint8_t* length = device.block(6) + 2 * (5 + 7 + 4);
+    ASSERT_EQ(length[0] | length[1] << 8, 800 - 14 - 5);
+    length[0] = uint8_t(emptyLength & 0377);
+    length[1] = uint8_t(emptyLength >> 8);
+    const std::vector<uint8_t> before(device.block(0), device.block(0) + 800 * kBlockBytes);
+
+    Volume v(device);
+    EXPECT_LE(v.read(), kDirectoryOverrun);  // accepted: 2 past the end, 1 when it wrapped
+    EXPECT_TRUE(v.accepted());
+    EXPECT_TRUE(v.changesRefused());
+    ASSERT_EQ(v.list().size(), 2u);
+    ASSERT_TRUE(v.find(name).has_value());
+    uint8_t data[kBlockBytes];
+    EXPECT_EQ(v.readBlocks(14, 1, data), IoResult::kOk);  // copying out still works
+    EXPECT_EQ(v.allocate(FileName::parse("B.TXT"), 1).result, AllocationResult::kRefused);
+    EXPECT_EQ(v.remove(name), ChangeResult::kRefused);
+    EXPECT_EQ(v.enterAt(FileName::parse("C.TXT"), 20, 1, date()), ChangeResult::kRefused);
+    EXPECT_EQ(v.commit(), IoResult::kOk);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), device.block(0)));
+  }
 }
 
 TEST_F(VolumeOnMemory, RenameKeepsTheAreaAndRefusesATakenName) {
