@@ -38,9 +38,10 @@ extern ChainAccount chain;
 // Every handler gets the PSW as its third argument, and a handler whose operands are
 // registers works from that value instead of reading the word at 177776: the store of one
 // instruction's condition codes and the next one's load of them would otherwise be a round
-// trip through memory on every instruction. `status` must be the PSW in memory.
+// trip through memory on every instruction. `status` must be the PSW in memory, and these
+// handlers never change its T bit; since runProcessor grants no credit to a handler that
+// starts with T set, they need not test it.
 [[gnu::always_inline]] inline uint16_t continueWith(uint16_t pc, unsigned status) {
-  if (status & kPswT) [[unlikely]] return pc;
   if (--chain.credit < 0) [[unlikely]] {
     chain.credit = 0;
     return pc;
@@ -50,7 +51,12 @@ extern ChainAccount chain;
   return dispatchTable[insn](insn, pc, status);
 }
 
-// The same after a handler that may have changed the PSW anywhere: read from memory.
-[[gnu::always_inline]] inline uint16_t continueWith(uint16_t pc) { return continueWith(pc, psw()); }
+// The same after a handler that may have changed the PSW anywhere: read from memory, and
+// no further while T is set (the trace trap is taken at the top of the next cycle).
+[[gnu::always_inline]] inline uint16_t continueWith(uint16_t pc) {
+  const unsigned status = psw();
+  if (status & kPswT) [[unlikely]] return pc;
+  return continueWith(pc, status);
+}
 
 }  // namespace zq::detail

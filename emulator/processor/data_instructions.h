@@ -73,20 +73,22 @@ constexpr bool kWritesBack = op != DoubleOp::cmp && op != DoubleOp::bit;
 template <DoubleOp op, bool byte>
 [[gnu::always_inline]] inline unsigned operate(uint16_t src, uint16_t dst, uint16_t& result,
                                                unsigned status) {
+  // The logical instructions keep C: only N, Z and V are replaced.
+  constexpr unsigned kNzv = kPswN | kPswZ | kPswV;
   unsigned nzvc;
   if constexpr (op == DoubleOp::mov) {
     result = src;
-    nzvc = cc::logical<byte>(src, uint16_t(status));
+    return (status & ~kNzv) | cc::nz<byte>(src);
   } else if constexpr (op == DoubleOp::cmp) {
     nzvc = cc::subtract<byte>(src, dst);
   } else if constexpr (op == DoubleOp::bit) {
-    nzvc = cc::logical<byte>(src & dst, uint16_t(status));
+    return (status & ~kNzv) | cc::nz<byte>(src & dst);
   } else if constexpr (op == DoubleOp::bic) {
     result = uint16_t(dst & ~src);
-    nzvc = cc::logical<byte>(result, uint16_t(status));
+    return (status & ~kNzv) | cc::nz<byte>(result);
   } else if constexpr (op == DoubleOp::bis) {
     result = uint16_t(dst | src);
-    nzvc = cc::logical<byte>(result, uint16_t(status));
+    return (status & ~kNzv) | cc::nz<byte>(result);
   } else if constexpr (op == DoubleOp::add) {
     result = uint16_t(dst + src);
     nzvc = cc::add<byte>(dst, src);

@@ -108,10 +108,12 @@ RunResult runCycle(uint64_t maxInstructions, const TraceHook* hook) {
       tracePending = false;
       (*hook)(pendingTrace);
     } else {
+      const unsigned status = psw();
       const int32_t credit =
-          int32_t(std::min<uint64_t>(uint64_t(timer.countdown - 1), runRemaining));
+          status & kPswT ? 0
+                         : int32_t(std::min<uint64_t>(uint64_t(timer.countdown - 1), runRemaining));
       chain = {credit, credit};
-      pc = dispatchTable[insn](insn, pc, psw());
+      pc = dispatchTable[insn](insn, pc, status);
       settleChain();
       chain = {0, 0};
     }
