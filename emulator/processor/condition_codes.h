@@ -2,6 +2,7 @@
 // and the result at the instruction's width and returns N*8 + Z*4 + V*2 + C.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <type_traits>
 
@@ -30,25 +31,38 @@ using Unsigned = std::conditional_t<byte, uint8_t, uint16_t>;
 template <bool byte>
 using Signed = std::conditional_t<byte, int8_t, int16_t>;
 
-// The host's own flags after an add or subtract at the width, where the host is an x86:
+// The host's own flags after an add or subtract at the width, where the host is an x86-64:
 // its N, Z, V and C mean what the PDP-11's mean (C of a subtract is the borrow), so one
-// instruction gives all four. Elsewhere, and in constant expressions, the checked-arithmetic
+// instruction gives all four, and LAHF with a table puts three of them in place. Elsewhere, and in constant expressions, the checked-arithmetic
 // builtins below give them.
-#if defined(__GCC_ASM_FLAG_OUTPUTS__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__x86_64__) && defined(__GNUC__)
 #define ZQ_HOST_FLAGS 1
+// PSW N, Z and C (bits 3, 2, 0) for each value of the host's SF, ZF and CF as LAHF leaves
+// them in AH (bits 7, 6, 0).
+inline constexpr auto kCodesOfHostFlags = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned i = 0; i < 256; ++i) t[i] = uint8_t((i >> 7 & 1) * kPswN + (i >> 6 & 1) * kPswZ + (i & 1));
+  return t;
+}();
+
 template <bool byte, bool subtract>
 [[gnu::always_inline]] inline unsigned hostFlags(uint32_t a, uint32_t b) {
-  Unsigned<byte> r = Unsigned<byte>(a);
-  bool n, z, v, c;
+  // flags: AH from LAHF, AL the overflow flag; cleared first, so that writing its two bytes
+  // does not wait for what the register held before.
+  uint32_t r = a, flags;
   if constexpr (byte && !subtract)
-    asm("addb %[b], %[r]" : [r] "+q"(r), "=@ccs"(n), "=@ccz"(z), "=@cco"(v), "=@ccc"(c) : [b] "q"(uint8_t(b)));
+    asm("xorl %%eax, %%eax\n\taddb %b[b], %b[r]\n\tlahf\n\tseto %%al"
+        : [r] "+q"(r), "=&a"(flags) : [b] "q"(b) : "cc");
   else if constexpr (byte)
-    asm("subb %[b], %[r]" : [r] "+q"(r), "=@ccs"(n), "=@ccz"(z), "=@cco"(v), "=@ccc"(c) : [b] "q"(uint8_t(b)));
+    asm("xorl %%eax, %%eax\n\tsubb %b[b], %b[r]\n\tlahf\n\tseto %%al"
+        : [r] "+q"(r), "=&a"(flags) : [b] "q"(b) : "cc");
   else if constexpr (!subtract)
-    asm("addw %[b], %[r]" : [r] "+r"(r), "=@ccs"(n), "=@ccz"(z), "=@cco"(v), "=@ccc"(c) : [b] "r"(uint16_t(b)));
+    asm("xorl %%eax, %%eax\n\taddw %w[b], %w[r]\n\tlahf\n\tseto %%al"
+        : [r] "+r"(r), "=&a"(flags) : [b] "r"(b) : "cc");
   else
-    asm("subw %[b], %[r]" : [r] "+r"(r), "=@ccs"(n), "=@ccz"(z), "=@cco"(v), "=@ccc"(c) : [b] "r"(uint16_t(b)));
-  return unsigned(n) * kPswN + unsigned(z) * kPswZ + unsigned(v) * kPswV + unsigned(c);
+    asm("xorl %%eax, %%eax\n\tsubw %w[b], %w[r]\n\tlahf\n\tseto %%al"
+        : [r] "+r"(r), "=&a"(flags) : [b] "r"(b) : "cc");
+  return kCodesOfHostFlags[(flags >> 8) & 0377] | (flags & 1) * kPswV;
 }
 #endif
 
