@@ -136,9 +136,12 @@ Entry extendedEntry(uint16_t op) {
       }
     case 6: return {K::reserved, reserved};
     default: {
-      static constexpr Handler kSob[8] = {sob<0>, sob<1>, sob<2>, sob<3>,
-                                          sob<4>, sob<5>, sob<6>, sob<7>};
-      return {K::sob, kSob[(op >> 6) & 7]};
+      static constexpr auto kSob = []<size_t... i>(std::index_sequence<i...>) {
+        return std::array<Handler, 7 * 0100>{&sobBack<unsigned(i / 0100), unsigned(i % 0100)>...};
+      }(std::make_index_sequence<7 * 0100>{});
+      const unsigned r = (op >> 6) & 7;
+      if (r == kPC) return {K::sob, sob<kPC>};
+      return {K::sob, kSob[r * 0100 + (op & 077)]};
     }
   }
 }

@@ -69,7 +69,8 @@ uint16_t jsr(uint16_t insn, uint16_t pc, unsigned) {
 }
 
 // SOB R,NN: R <- R - 1; if non-zero, PC <- PC - 2 * NN. One handler per register, so that
-// the register is a fixed address; SOB on R7 itself is the slow form.
+// the register is a fixed address; SOB on R7 itself is the slow form. On R0-R6 also one per
+// offset (sobBack), so that the jump back is a constant.
 template <unsigned n>
 uint16_t sob(uint16_t insn, uint16_t pc, unsigned status) {
   if constexpr (n == kPC) {
@@ -82,6 +83,14 @@ uint16_t sob(uint16_t insn, uint16_t pc, unsigned status) {
     r = uint16_t(r - 1);
     return continueWith(r != 0 ? uint16_t(pc - 2 * (insn & 077)) : pc, status);
   }
+}
+
+template <unsigned n, unsigned offset>
+uint16_t sobBack(uint16_t, uint16_t pc, unsigned status) {
+  static_assert(n < kPC && offset < 0100);
+  uint16_t& r = reg(n);
+  r = uint16_t(r - 1);
+  return continueWith(r != 0 ? uint16_t(pc - 2 * offset) : pc, status);
 }
 
 uint16_t rts(uint16_t insn, uint16_t pc, unsigned);

@@ -266,6 +266,25 @@ TEST_F(DemoVolumeTest, EchoesTypedKeysWithTheCyrillicShift) {
   EXPECT_FALSE(zq::consoleState.cyrillicShift);
 }
 
+// With the line clock the demonstration takes its ticks and echoes as before.
+TEST_F(GuestTest, DemoVolumeRunsWithTheLineClock) {
+  if (!fs::exists(kMediaDirectory / "demo.dsk")) GTEST_SKIP() << "demo.dsk is not built";
+  fs::copy_file(kMediaDirectory / "demo.dsk", directory_ / "demo.dsk");
+  zq::prepareEmulator({(directory_ / "demo.dsk").string()}, 60);
+  zq::machineHooks().idleWait = {};
+  zq::machineHooks().halt = {};
+  ASSERT_EQ(zq::runProcessor(5'000'000).reason, zq::StopReason::idle);
+  const uint64_t ticks = zq::clockTicks();
+  for (int i = 0; i < 20 && zq::clockTicks() < ticks + 2; ++i) {
+    usleep(20'000);
+    ASSERT_EQ(zq::runProcessor(100'000).reason, zq::StopReason::idle);
+  }
+  EXPECT_GE(zq::clockTicks(), ticks + 2);
+  screen().clearWindow();
+  type("tick\r");
+  EXPECT_EQ(row(1), "tick");
+}
+
 TEST_F(DemoVolumeTest, BreakKeyArrivesAs003) {
   screen().clearWindow();
   zq::noteBreak();

@@ -32,8 +32,8 @@ namespace fs = std::filesystem;
 class TempDir {
  public:
   TempDir() {
-    char templ[] = "/tmp/volume_test_XXXXXX";
-    path_ = ::mkdtemp(templ);
+    std::string templ = (fs::temp_directory_path() / "volume_test_XXXXXX").string();
+    if (::mkdtemp(templ.data()) != nullptr) path_ = templ;
   }
   ~TempDir() {
     std::error_code ec;
