@@ -1,8 +1,8 @@
 #!/bin/bash
 # A measurement, not a test: the host CPU zq uses over 10 seconds while RT-11 waits for a key
 # at its prompt, for the SJ and FB monitors of the V4.00C distribution and the V5.04 SJ
-# system volume, each without and with the line clock (--clock 50). The volumes are copies
-# of the shared fixtures made bootable in zq by zqsys.
+# system volume, each without and with the line clock (--clock 60, the rate RT-11 counts).
+# The volumes are copies of the shared fixtures made bootable in zq by zqsys.
 # Usage: measure_rt11_idle.sh BUILD_DIRECTORY [SECONDS]   (a release build)
 set -eu
 build=$(cd "${1:?usage: measure_rt11_idle.sh BUILD_DIRECTORY [SECONDS]}" && pwd)
@@ -35,7 +35,7 @@ chmod u+w "$work"/*.dsk
 
 hz=$(getconf CLK_TCK)
 for volume in v4sj v4fb v5sj; do
-  for clock in "" "--clock 50"; do
+  for clock in "" "--clock 60"; do
     tmux -L "$socket" kill-server 2>/dev/null || true
     cp "$work/$volume.dsk" "$work/run.dsk"
     tmux -L "$socket" -f /dev/null new-session -d -s zq -x 80 -y 25 -c "$work" \

@@ -1,5 +1,6 @@
 // The eight device registers, the bus errors around them, RESET and the printer file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -95,7 +96,7 @@ class Printer : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = std::filesystem::temp_directory_path() /
-            ("zq_printer_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            ("zq_printer_" + std::to_string(::getpid()) +
              "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".prn");
     std::filesystem::remove(path_);
     freshMachine();

@@ -43,7 +43,8 @@ void expectTerminalRestored(tmuxtest::TmuxSession& tmux) {
 // one line on the standard error.
 TEST(Termdemo, WithoutATerminalSaysSoAndEnds) {
   if (std::system("command -v setsid > /dev/null") != 0) GTEST_SKIP() << "setsid is not installed";
-  const std::string err = ::testing::TempDir() + "termdemo_no_terminal.txt";
+  const std::string err =
+      ::testing::TempDir() + "termdemo_no_terminal_" + std::to_string(getpid()) + ".txt";
   const std::string command = std::string("setsid -w '") + TERMDEMO_PATH +
                               "' < /dev/null > /dev/null 2> '" + err + "'";
   const int status = std::system(command.c_str());
