@@ -115,6 +115,10 @@ void diskMenu() {
   int choice = menuBox("", kItems, 1, nullptr);
   if (choice == 0) return;
   if (choice == 1) {
+    // A deletion the panel shows reaches this diskette before another is read.
+    volume::DirectoryState& d = directoryState();
+    if (d.deletionUnwritten && volume::changesAllowed(d) && writeDirectory() != 0)
+      messageBox(messages::deletionNotWritten());
     s.rtNeedsRead = true;
     if (chooseDiskFormat() != 0) return;
     drawFormatLabel(diskSelection().formatCode);

@@ -325,6 +325,12 @@ const MessageList& deletionUnwritten() {
   return list;
 }
 
+const MessageList& deletionNotWritten() {
+  static const MessageList list = fromUtf8({"не пишется каталог на дискетке RT-11:",
+                                            "   удаленные файлы остались на ней."});
+  return list;
+}
+
 const MessageList& invalidDirectory() {
   static const MessageList list =
       fromUtf8({kRt11Heading, "        Invalid directory", " (ОШИБКИ В СИНТАКСИСЕ КАТАЛОГА)"});

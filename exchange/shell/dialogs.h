@@ -112,6 +112,7 @@ const MessageList& directoryUnderused();  // directory code 1
 const MessageList& directoryOverrun();    // directory code 2
 const MessageList& changesRefused();      // a change asked of such a directory
 const MessageList& deletionUnwritten();   // Q could not write a deletion
+const MessageList& deletionNotWritten();  // nor could the change of diskette
 const MessageList& invalidDirectory();    // codes 3..13
 const MessageList& directoryUnreadable(); // codes above 15
 }  // namespace messages

@@ -155,6 +155,29 @@ TEST_F(KeyFlows, DiskMenuSelectsDriveAndFormat) {
   EXPECT_EQ(shell::diskSelection().formatCode, 2);
 }
 
+// A deletion the panel shows is written before the Disk menu reads another diskette, and
+// before Q ends the program.
+TEST_F(KeyFlows, DeletionsAreWrittenBeforeAnotherDisketteAndBeforeQuitting) {
+  twoFiles(imageA_);
+  makeImage(imageB_, 1, {{"ON.B", "b", 1995, 5, 5}});
+  start();
+  con().type({kTab, fKey(8), fKey(4), kEnter, keyOf('b'), kEnter});
+  runKeys();
+  EXPECT_EQ(rtRow(1), "ON    .B  ");
+  con().type({fKey(4), kEnter, keyOf('a'), kEnter});
+  runKeys();
+  EXPECT_EQ(rtRow(1), "<unused>  ");  // README.TXT is gone from the diskette itself
+  EXPECT_EQ(rtRow(2), "HELLO .MAC");
+
+  con().type({kDown, fKey(8)});  // HELLO.MAC
+  runKeys();
+  ASSERT_NE(rtRow(2), "HELLO .MAC");
+  const std::string before = fileBytes(imageA_);
+  con().type(keyOf('q'));
+  EXPECT_THROW(runKeys(), ShellExited);
+  EXPECT_TRUE(fileBytes(imageA_) != before) << "Q did not write the deletion";
+}
+
 TEST_F(KeyFlows, FormatOnAMissingImageMakesAnEmptyDiskette) {
   start();
   con().type({fKey(9), kEnter, kEnter, kEnter});  // yes, A:, MY
