@@ -41,14 +41,20 @@ extern ChainAccount chain;
 // trip through memory on every instruction. `status` must be the PSW in memory, and these
 // handlers never change its T bit; since runProcessor grants no credit to a handler that
 // starts with T set, they need not test it.
+// Handlers get PC as a 32-bit word holding a 16-bit value, so that it serves as an index
+// into memory as it comes.
+[[gnu::always_inline]] inline uint16_t narrowPc(uint32_t pc) {
+  if (pc > 0177777) __builtin_unreachable();
+  return uint16_t(pc);
+}
+
 [[gnu::always_inline]] inline uint16_t continueWith(uint16_t pc, unsigned status) {
   if (--chain.credit < 0) [[unlikely]] {
     chain.credit = 0;
     return pc;
   }
-  const uint16_t insn = readWordRaw(pc);
-  pc = uint16_t(pc + 2);
-  return dispatchTable[insn](insn, pc, status);
+  const uint32_t insn = readWordRaw(pc);
+  return dispatchTable[insn](insn, uint16_t(pc + 2), status);
 }
 
 // The same after a handler that may have changed the PSW anywhere: read from memory, and

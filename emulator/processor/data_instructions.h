@@ -60,7 +60,8 @@ template <DoubleOp op, int sourceMode, int destinationMode, bool byte, bool slow
 }
 
 template <DoubleOp op, int sourceMode, int destinationMode, bool byte, bool slow>
-uint16_t doubleOperand(uint16_t insn, uint16_t pc, unsigned) {
+uint16_t doubleOperand(uint32_t insn, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   return doubleOperandOn<op, sourceMode, destinationMode, byte, slow>((insn >> 6) & 7, insn & 7,
                                                                        pc);
 }
@@ -116,7 +117,8 @@ template <DoubleOp op, bool byte>
 // fixed addresses and the fields need not be taken out of the instruction word. Nothing
 // but the condition codes can change the PSW here, so it works from `status`.
 template <DoubleOp op, bool byte, unsigned sr, unsigned dr>
-uint16_t doubleOperandRegisters(uint16_t, uint16_t pc, unsigned status) {
+uint16_t doubleOperandRegisters(uint32_t, uint32_t pcWord, unsigned status) {
+  uint16_t pc = narrowPc(pcWord);
   uint16_t& d = reg(dr);
   uint16_t result = 0;
   status = operate<op, byte>(reg(sr), byte ? uint16_t(d & 0377) : d, result, status);
@@ -131,7 +133,8 @@ uint16_t doubleOperandRegisters(uint16_t, uint16_t pc, unsigned status) {
 // has changed yet: PC is still a local), so that these never reach a device and keep the
 // PSW in `status`.
 template <DoubleOp op, bool byte, int form, unsigned r>
-uint16_t pcFormSource(uint16_t insn, uint16_t pc, unsigned status) {
+uint16_t pcFormSource(uint32_t insn, uint32_t pcWord, unsigned status) {
+  uint16_t pc = narrowPc(pcWord);
   uint16_t next = pc;
   const uint16_t address = operandAddress<form, byte, false>(0, next);
   if (address >= kIoPageBase) [[unlikely]]
@@ -145,7 +148,8 @@ uint16_t pcFormSource(uint16_t insn, uint16_t pc, unsigned status) {
 }
 
 template <DoubleOp op, bool byte, int form, unsigned r>
-uint16_t pcFormDestination(uint16_t insn, uint16_t pc, unsigned status) {
+uint16_t pcFormDestination(uint32_t insn, uint32_t pcWord, unsigned status) {
+  uint16_t pc = narrowPc(pcWord);
   uint16_t next = pc;
   const uint16_t address = operandAddress<form, byte, false>(0, next);
   if (address >= kIoPageBase) [[unlikely]]
@@ -167,7 +171,8 @@ uint16_t pcFormDestination(uint16_t insn, uint16_t pc, unsigned status) {
 enum class SingleOp { clr, com, inc, dec, neg, adc, sbc, tst, ror, rol, asr, asl, swab, sxt };
 
 template <SingleOp op, int mode, bool byte, bool slow>
-uint16_t singleOperand(uint16_t insn, uint16_t pc, unsigned) {
+uint16_t singleOperand(uint32_t insn, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   using Dst = Destination<mode, byte, slow>;
   constexpr uint16_t kSign = uint16_t(cc::kSign<byte>);
   constexpr uint16_t kMask = uint16_t(cc::kMask<byte>);
@@ -242,7 +247,8 @@ uint16_t singleOperand(uint16_t insn, uint16_t pc, unsigned) {
 // MTPS: the PSW's low byte <- source byte AND 357 (T always cleared); the source is read
 // raw (no device side effect); the high byte of the PSW stays.
 template <int mode, bool slow>
-uint16_t mtps(uint16_t insn, uint16_t pc, unsigned) {
+uint16_t mtps(uint32_t insn, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   if constexpr (slow) reg(kPC) = pc;
   const auto d = Destination<mode, true, slow>::locate(insn & 7, pc);
   const uint16_t v = d.read();
@@ -253,7 +259,8 @@ uint16_t mtps(uint16_t insn, uint16_t pc, unsigned) {
 // MFPS: condition codes from the PSW's low byte first, then the old PSW is stored as a byte
 // (sign-extended into a register; the whole word to a device register).
 template <int mode, bool slow>
-uint16_t mfps(uint16_t insn, uint16_t pc, unsigned) {
+uint16_t mfps(uint32_t insn, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   if constexpr (slow) reg(kPC) = pc;
   const uint16_t old = psw();
   setConditionCodes(cc::nz<true>(old) | (old & kPswC));

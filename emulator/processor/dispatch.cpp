@@ -60,21 +60,21 @@ struct ModeTables {
 
 template <int m, bool s>
 struct MtpsH {
-  static uint16_t run(uint16_t i, uint16_t pc, unsigned p) { return mtps<m, s>(i, pc, p); }
+  static uint16_t run(uint32_t i, uint32_t pc, unsigned p) { return mtps<m, s>(i, pc, p); }
 };
 template <int m, bool s>
 struct MfpsH {
-  static uint16_t run(uint16_t i, uint16_t pc, unsigned p) { return mfps<m, s>(i, pc, p); }
+  static uint16_t run(uint32_t i, uint32_t pc, unsigned p) { return mfps<m, s>(i, pc, p); }
 };
 template <int m, bool s>
 struct XorH {
-  static uint16_t run(uint16_t i, uint16_t pc, unsigned p) { return exclusiveOr<m, s>(i, pc, p); }
+  static uint16_t run(uint32_t i, uint32_t pc, unsigned p) { return exclusiveOr<m, s>(i, pc, p); }
 };
 template <EisOp op>
 struct EisFamily {
   template <int m, bool s>
   struct H {
-    static uint16_t run(uint16_t i, uint16_t pc, unsigned p) { return eis<op, m, s>(i, pc, p); }
+    static uint16_t run(uint32_t i, uint32_t pc, unsigned p) { return eis<op, m, s>(i, pc, p); }
   };
 };
 

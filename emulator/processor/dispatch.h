@@ -9,7 +9,7 @@
 
 namespace zq::detail {
 
-using Handler = uint16_t (*)(uint16_t insn, uint16_t pc, unsigned psw);
+using Handler = uint16_t (*)(uint32_t insn, uint32_t pc, unsigned psw);
 
 extern Handler dispatchTable[0200000];
 

@@ -23,7 +23,8 @@ enum class EisOp { mul, div, ash, ashc };
 // The register field names R7 only in slow handlers; DIV publishes PC first, since an odd
 // register traps.
 template <EisOp op, int mode, bool slow>
-uint16_t eis(uint16_t insn, uint16_t pc, unsigned) {
+uint16_t eis(uint32_t insn, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   if constexpr (slow) reg(kPC) = pc;
   const uint16_t source = Destination<mode, false, slow>::locate(insn & 7, pc).read();
   const unsigned r = (insn >> 6) & 7;
@@ -45,7 +46,8 @@ uint16_t eis(uint16_t insn, uint16_t pc, unsigned) {
 
 // XOR R,DD: the register is read first (as a mode-0 source), then the destination.
 template <int mode, bool slow>
-uint16_t exclusiveOr(uint16_t insn, uint16_t pc, unsigned) {
+uint16_t exclusiveOr(uint32_t insn, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   if constexpr (slow) reg(kPC) = pc;
   const uint16_t source = reg((insn >> 6) & 7);
   const auto d = Destination<mode, false, slow>::locate(insn & 7, pc);
@@ -64,7 +66,8 @@ void floatingInstruction(FloatOp op, unsigned r);
 
 // Always slow: an error enters the trap through 244.
 template <FloatOp op>
-uint16_t fis(uint16_t insn, uint16_t pc, unsigned) {
+uint16_t fis(uint32_t insn, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   floatingInstruction(op, insn & 7);
   return continueWith(reg(kPC));

@@ -13,7 +13,8 @@ namespace zq::detail {
 // as a register) store their PC argument there first, and return the register.
 
 // RTS R: PC <- R; R <- pop.
-uint16_t rts(uint16_t insn, uint16_t pc, unsigned) {
+uint16_t rts(uint32_t insn, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   const unsigned r = insn & 7;
   reg(kPC) = reg(r);
@@ -23,7 +24,8 @@ uint16_t rts(uint16_t insn, uint16_t pc, unsigned) {
 
 // MARK NN: SP <- SP + 2 * (NN + 1); PC <- R5; R5 <- pop. The new SP is taken from SP, which
 // in the usual calling sequence points at the MARK word itself.
-uint16_t mark(uint16_t insn, uint16_t pc, unsigned) {
+uint16_t mark(uint32_t insn, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   reg(kSP) = uint16_t(reg(kSP) + 2 * ((insn & 077) + 1));
   reg(kPC) = reg(5);
@@ -31,19 +33,22 @@ uint16_t mark(uint16_t insn, uint16_t pc, unsigned) {
   return continueWith(reg(kPC));
 }
 
-uint16_t spl(uint16_t insn, uint16_t pc, unsigned) {
+uint16_t spl(uint32_t insn, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   setPsw(uint16_t((psw() & ~kPswPriority) | (insn & 7) << 5));
   return continueWith(pc);
 }
 
 // 000240-000277: bit 4 set sets the masked condition codes, clear clears them.
-uint16_t conditionCodeOperator(uint16_t insn, uint16_t pc, unsigned) {
+uint16_t conditionCodeOperator(uint32_t insn, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   const uint16_t mask = insn & kPswConditionCodes;
   setPsw(uint16_t(insn & 020 ? psw() | mask : psw() & ~mask));
   return continueWith(pc);
 }
 
-uint16_t halt(uint16_t, uint16_t pc, unsigned) {
+uint16_t halt(uint32_t, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   MachineHooks& hooks = machineHooks();
   if (!hooks.halt)
@@ -59,7 +64,8 @@ uint16_t halt(uint16_t, uint16_t pc, unsigned) {
 // been made) and the machine's idleWait blocks after each device countdown that brought
 // nothing. A stop leaves PC at the WAIT, so that it waits again when the processor is
 // resumed.
-uint16_t wait(uint16_t, uint16_t pc, unsigned) {
+uint16_t wait(uint32_t, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   settleChain();  // WAIT makes service calls of its own
   chain = {0, 0};
@@ -84,7 +90,8 @@ uint16_t wait(uint16_t, uint16_t pc, unsigned) {
   }
 }
 
-uint16_t rti(uint16_t, uint16_t pc, unsigned) {
+uint16_t rti(uint32_t, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   reg(kPC) = popWord();
   setPsw(popWord());
@@ -93,7 +100,8 @@ uint16_t rti(uint16_t, uint16_t pc, unsigned) {
 
 // RTT: as RTI, but the next service call is not made, so an instruction at the restored PC
 // runs before a trace trap can be taken.
-uint16_t rtt(uint16_t, uint16_t pc, unsigned) {
+uint16_t rtt(uint32_t, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   reg(kPC) = popWord();
   setPsw(popWord());
@@ -102,38 +110,45 @@ uint16_t rtt(uint16_t, uint16_t pc, unsigned) {
   return reg(kPC);
 }
 
-uint16_t bpt(uint16_t, uint16_t pc, unsigned) {
+uint16_t bpt(uint32_t, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   enterTrap(kVectorBreakpoint);
   return continueWith(reg(kPC));
 }
-uint16_t iot(uint16_t, uint16_t pc, unsigned) {
+uint16_t iot(uint32_t, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   enterTrap(kVectorIot);
   return continueWith(reg(kPC));
 }
-uint16_t emt(uint16_t, uint16_t pc, unsigned) {
+uint16_t emt(uint32_t, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   enterTrap(kVectorEmt);
   return continueWith(reg(kPC));
 }
-uint16_t trap(uint16_t, uint16_t pc, unsigned) {
+uint16_t trap(uint32_t, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   enterTrap(kVectorTrap);
   return continueWith(reg(kPC));
 }
-uint16_t reserved(uint16_t, uint16_t pc, unsigned) {
+uint16_t reserved(uint32_t, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   reservedInstruction();
   return continueWith(reg(kPC));
 }
-uint16_t reset(uint16_t, uint16_t pc, unsigned) {
+uint16_t reset(uint32_t, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   resetDevices();
   return pc;
 }
 
 // The host disk instructions: the machine's hook moves the data and sets C.
-uint16_t diskRead(uint16_t, uint16_t pc, unsigned) {
+uint16_t diskRead(uint32_t, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   if (machineHooks().hostDiskRead)
     machineHooks().hostDiskRead();
@@ -142,7 +157,8 @@ uint16_t diskRead(uint16_t, uint16_t pc, unsigned) {
   return reg(kPC);
 }
 
-uint16_t diskWrite(uint16_t, uint16_t pc, unsigned) {
+uint16_t diskWrite(uint32_t, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   if (machineHooks().hostDiskWrite)
     machineHooks().hostDiskWrite();

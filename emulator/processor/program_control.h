@@ -43,14 +43,16 @@ constexpr bool conditionHolds(uint16_t p) {
 
 // Target PC + 2 * offset, the offset being the signed low byte.
 template <Condition c>
-uint16_t branch(uint16_t insn, uint16_t pc, unsigned status) {
+uint16_t branch(uint32_t insn, uint32_t pcWord, unsigned status) {
+  uint16_t pc = narrowPc(pcWord);
   if (conditionHolds<c>(uint16_t(status)))
     return continueWith(uint16_t(pc + 2 * int8_t(uint8_t(insn))), status);
   return continueWith(pc, status);
 }
 
 template <int mode>
-uint16_t jmp(uint16_t insn, uint16_t pc, unsigned) {
+uint16_t jmp(uint32_t insn, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   reg(kPC) = jumpAddress<mode>(insn & 7);
   return continueWith(reg(kPC));
@@ -58,7 +60,8 @@ uint16_t jmp(uint16_t insn, uint16_t pc, unsigned) {
 
 // JSR R,DD: the target first (with its register updates), then push R, R <- PC, PC <- target.
 template <int mode>
-uint16_t jsr(uint16_t insn, uint16_t pc, unsigned) {
+uint16_t jsr(uint32_t insn, uint32_t pcWord, unsigned) {
+  uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   const uint16_t target = jumpAddress<mode>(insn & 7);
   const unsigned r = (insn >> 6) & 7;
@@ -72,7 +75,8 @@ uint16_t jsr(uint16_t insn, uint16_t pc, unsigned) {
 // the register is a fixed address; SOB on R7 itself is the slow form. On R0-R6 also one per
 // offset (sobBack), so that the jump back is a constant.
 template <unsigned n>
-uint16_t sob(uint16_t insn, uint16_t pc, unsigned status) {
+uint16_t sob(uint32_t insn, uint32_t pcWord, unsigned status) {
+  uint16_t pc = narrowPc(pcWord);
   if constexpr (n == kPC) {
     (void)status;
     reg(kPC) = uint16_t(pc - 1);  // SOB PC: the register counted down is PC itself
@@ -86,29 +90,30 @@ uint16_t sob(uint16_t insn, uint16_t pc, unsigned status) {
 }
 
 template <unsigned n, unsigned offset>
-uint16_t sobBack(uint16_t, uint16_t pc, unsigned status) {
+uint16_t sobBack(uint32_t, uint32_t pcWord, unsigned status) {
+  uint16_t pc = narrowPc(pcWord);
   static_assert(n < kPC && offset < 0100);
   uint16_t& r = reg(n);
   r = uint16_t(r - 1);
   return continueWith(r != 0 ? uint16_t(pc - 2 * offset) : pc, status);
 }
 
-uint16_t rts(uint16_t insn, uint16_t pc, unsigned);
-uint16_t mark(uint16_t insn, uint16_t pc, unsigned);
-uint16_t spl(uint16_t insn, uint16_t pc, unsigned);
-uint16_t conditionCodeOperator(uint16_t insn, uint16_t pc, unsigned);
+uint16_t rts(uint32_t insn, uint32_t pc, unsigned);
+uint16_t mark(uint32_t insn, uint32_t pc, unsigned);
+uint16_t spl(uint32_t insn, uint32_t pc, unsigned);
+uint16_t conditionCodeOperator(uint32_t insn, uint32_t pc, unsigned);
 
-uint16_t halt(uint16_t insn, uint16_t pc, unsigned);
-uint16_t wait(uint16_t insn, uint16_t pc, unsigned);
-uint16_t rti(uint16_t insn, uint16_t pc, unsigned);
-uint16_t bpt(uint16_t insn, uint16_t pc, unsigned);
-uint16_t iot(uint16_t insn, uint16_t pc, unsigned);
-uint16_t reset(uint16_t insn, uint16_t pc, unsigned);
-uint16_t rtt(uint16_t insn, uint16_t pc, unsigned);
-uint16_t diskRead(uint16_t insn, uint16_t pc, unsigned);
-uint16_t diskWrite(uint16_t insn, uint16_t pc, unsigned);
-uint16_t emt(uint16_t insn, uint16_t pc, unsigned);
-uint16_t trap(uint16_t insn, uint16_t pc, unsigned);
-uint16_t reserved(uint16_t insn, uint16_t pc, unsigned);
+uint16_t halt(uint32_t insn, uint32_t pc, unsigned);
+uint16_t wait(uint32_t insn, uint32_t pc, unsigned);
+uint16_t rti(uint32_t insn, uint32_t pc, unsigned);
+uint16_t bpt(uint32_t insn, uint32_t pc, unsigned);
+uint16_t iot(uint32_t insn, uint32_t pc, unsigned);
+uint16_t reset(uint32_t insn, uint32_t pc, unsigned);
+uint16_t rtt(uint32_t insn, uint32_t pc, unsigned);
+uint16_t diskRead(uint32_t insn, uint32_t pc, unsigned);
+uint16_t diskWrite(uint32_t insn, uint32_t pc, unsigned);
+uint16_t emt(uint32_t insn, uint32_t pc, unsigned);
+uint16_t trap(uint32_t insn, uint32_t pc, unsigned);
+uint16_t reserved(uint32_t insn, uint32_t pc, unsigned);
 
 }  // namespace zq::detail
