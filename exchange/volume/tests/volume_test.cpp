@@ -361,6 +361,48 @@ TEST_F(VolumeOnMemory, AFailedCopyToTheVolumeEntersNothing) {
   EXPECT_EQ(fs::file_size(target), 4u * 512);
 }
 
+// A group is entered whole or not at all, and a file it replaces keeps its blocks until
+// the directory is written: the other files of the group never take them.
+TEST_F(VolumeOnMemory, AGroupCopyEntersEveryFileOrNone) {
+  TempDir dir;
+  const auto hostFile = [&](const std::string& name, size_t blocks, char fill) {
+    std::ofstream(dir.file(name), std::ios::binary) << std::string(blocks * 512, fill);
+    return HostSource{dir.file(name), FileName::parse(name), blocks * 512};
+  };
+  MemoryDevice device(40);  // the file area: blocks 14-39
+  ASSERT_EQ(initialiseVolume(device), IoResult::kOk);
+  Volume v(device);
+  ASSERT_EQ(v.read(), kDirectoryExact);
+  std::vector<uint8_t> buffer(2 * 512);
+  const CopyBuffer cb{buffer.data(), 2};
+  ASSERT_EQ(copyGroupToVolume(v, {hostFile("OLD.BIN", 10, 'o')}, cb).result, CopyResult::kDone);
+  const std::vector<uint8_t> before(device.block(6), device.block(6) + 2 * 512);
+
+  // Room only if the new files took the old one's blocks.
+  GroupCopyOutcome o =
+      copyGroupToVolume(v, {hostFile("OLD.BIN", 10, 'n'), hostFile("NEW.BIN", 7, 'w')}, cb);
+  EXPECT_EQ(o.result, CopyResult::kNoRoom);
+  EXPECT_EQ(o.failed, 1u);
+  ASSERT_EQ(v.read(), kDirectoryExact);
+
+  const std::vector<HostSource> group{hostFile("NEW.BIN", 6, 'w'), hostFile("OLD.BIN", 10, 'n')};
+  for (uint32_t failing : {29u, 39u}) {  // the last block of each file
+    device.failWritesOf(int(failing));
+    o = copyGroupToVolume(v, group, cb);
+    EXPECT_EQ(o.result, CopyResult::kVolumeWriteError) << failing;
+    EXPECT_EQ(std::vector<uint8_t>(device.block(6), device.block(6) + 2 * 512), before);
+    for (uint32_t b = 14; b < 24; ++b) EXPECT_EQ(device.block(b)[0], 'o') << b;
+    EXPECT_EQ(v.totals().files, 1);
+  }
+  device.failWritesOf(-1);
+  ASSERT_EQ(copyGroupToVolume(v, group, cb).result, CopyResult::kDone);
+  Volume again(device);
+  ASSERT_EQ(again.read(), kDirectoryExact);
+  EXPECT_EQ(again.totals().files, 2);
+  EXPECT_EQ(device.block(again.find(FileName::parse("OLD.BIN"))->start)[0], 'n');
+  EXPECT_EQ(device.block(again.find(FileName::parse("NEW.BIN"))->start)[0], 'w');
+}
+
 TEST_F(VolumeOnMemory, HostDatesFromNineteenEightyOrEveryRt11Year) {
   kittest::ScratchFolder dir{"volume_test"};
   const std::string source = (dir / "old.txt").string();
