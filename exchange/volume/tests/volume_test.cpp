@@ -364,10 +364,10 @@ TEST_F(VolumeOnMemory, AFailedCopyToTheVolumeEntersNothing) {
 // A group is entered whole or not at all, and a file it replaces keeps its blocks until
 // the directory is written: the other files of the group never take them.
 TEST_F(VolumeOnMemory, AGroupCopyEntersEveryFileOrNone) {
-  TempDir dir;
+  kittest::ScratchFolder dir{"volume_test"};
   const auto hostFile = [&](const std::string& name, size_t blocks, char fill) {
-    std::ofstream(dir.file(name), std::ios::binary) << std::string(blocks * 512, fill);
-    return HostSource{dir.file(name), FileName::parse(name), blocks * 512};
+    std::ofstream((dir / name).string(), std::ios::binary) << std::string(blocks * 512, fill);
+    return HostSource{(dir / name).string(), FileName::parse(name), blocks * 512};
   };
   MemoryDevice device(40);  // the file area: blocks 14-39
   ASSERT_EQ(initialiseVolume(device), IoResult::kOk);
