@@ -31,7 +31,7 @@ class Extfs : public ::testing::Test {
     return {};
 #endif
   }
-  ScratchDir dir_;
+  kittest::ScratchFolder dir_{"rt11_test"};
   std::string image_;
 };
 

@@ -75,7 +75,7 @@ class KovaVolumes : public ::testing::Test {
     EXPECT_EQ(readFile(dir_ / "out" / "NOTE.TXT").substr(0, 22), "from the outside tool\n");
   }
 
-  ScratchDir dir_;
+  kittest::ScratchFolder dir_{"rt11_test"};
   tmuxtest::TmuxSession tmux_;
 };
 

@@ -47,7 +47,7 @@ class Rt11Program : public ::testing::Test {
     EXPECT_EQ(r.status, status) << args[0] << ": " << r.out << r.err;
   }
 
-  ScratchDir dir_;
+  kittest::ScratchFolder dir_{"rt11_test"};
   std::string image_;
 };
 
