@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shared_folder.h"
+#include "scratch_folder.h"
 #include "tmux_driver.h"
 
 namespace {
@@ -31,14 +32,6 @@ class Rt11InZq : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    dir_ = fs::temp_directory_path() /
-           ("rt11-in-zq-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   // A writable copy of a fixture in the test's directory.
@@ -60,7 +53,7 @@ class Rt11InZq : public ::testing::Test {
   bool startZq(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {ZQ_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return tmux.start(argv, 80, 25, {"LANG=C.UTF-8"}, "tmux-256color", dir_.string());
+    return tmux.start(argv, 80, 25, {"LANG=C.UTF-8"}, "tmux-256color", dir_.path().string());
   }
 
   // Waits until the monitor's prompt stands alone on the last line written.
@@ -103,7 +96,7 @@ class Rt11InZq : public ::testing::Test {
   }
 
   tmuxtest::TmuxSession tmux;
-  fs::path dir_;
+  kittest::ScratchFolder dir_{"rt11-in-zq"};
 };
 
 // V5.04 SJ with the device time-out option: the SYSGEN word fitted, a second unit

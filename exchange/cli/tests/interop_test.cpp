@@ -116,7 +116,7 @@ class Interop : public ::testing::Test {
     fs::remove_all(dir_ / "by_rt11");
   }
 
-  ScratchDir dir_;
+  kittest::ScratchFolder dir_{"rt11_test"};
 };
 
 // RX02 is left out both ways: the outside tool lays RX02 tracks 26 × 128 bytes apart, as an

@@ -179,14 +179,4 @@ void setFileDate(const fs::path& path, int year, int month, int day) {
   ::utime(path.c_str(), &times);
 }
 
-ScratchDir::ScratchDir() {
-  std::string pattern = (fs::temp_directory_path() / "rt11_test_XXXXXX").string();
-  if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  if (!path_.empty()) fs::remove_all(path_, ec);
-}
-
 }  // namespace clitest

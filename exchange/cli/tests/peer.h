@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "run_program.h"
+#include "scratch_folder.h"
 
 namespace clitest {
 
@@ -54,17 +55,5 @@ std::string readFile(const fs::path& path);
 void writeFile(const fs::path& path, const std::string& bytes);
 // Sets a file's modification time to noon local time of that day.
 void setFileDate(const fs::path& path, int year, int month, int day);
-
-// A private temporary folder, removed with the object.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
 
 }  // namespace clitest

@@ -47,7 +47,7 @@ class Rt11Program : public ::testing::Test {
     EXPECT_EQ(r.status, status) << args[0] << ": " << r.out << r.err;
   }
 
-  ScratchDir dir_;
+  kittest::ScratchFolder dir_{"rt11_test"};
   std::string image_;
 };
 
@@ -189,6 +189,41 @@ TEST_F(Rt11Program, PutByTheNameRulesReplacesAndAFailedPutEntersNothing) {
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     EXPECT_EQ(readFile(image_), before) << c.error;
   }
+}
+
+// A write that fails half way through a put of several files: the files written before it
+// are not entered either, and the file being replaced keeps its blocks. The file-size
+// limit lets rt11 write the directory and the first blocks of the file area, not block 40
+// on.
+TEST_F(Rt11Program, APutThatFailsHalfWayEntersNoneOfItsFiles) {
+  expectRun({"init", image_, "--format", "MY"}, 0);
+  expectRun({"put", image_, hostFile("keep.txt", "old")}, 0);
+  const std::string before = readFile(image_);
+  const std::vector<std::string> files{hostFile("new.txt", "n"), hostFile("keep.txt", "replaced"),
+                                       hostFile("big.bin", std::string(60 * 512, 'b'))};
+  std::vector<std::string> argv{"sh", "-c", "ulimit -f 20; exec \"$0\" \"$@\"",
+                                rt11Program().string(), "put", image_};
+  argv.insert(argv.end(), files.begin(), files.end());
+  const ProgramRun r = runProgram(argv, dir_.path().string());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("big.bin: writing to the image failed; nothing is entered"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(run({"ls", image_}).out, "KEEP.TXT       1  04-Mar-1999\n"
+                                     "1 file, 1 block used, 1585 free\n");
+  EXPECT_EQ(readFile(image_).substr(6 * 512, 2 * 512), before.substr(6 * 512, 2 * 512));
+  fs::create_directory(dir_ / "out");
+  expectRun({"get", image_, "KEEP.TXT", "-o", "out"}, 0);
+  EXPECT_EQ(readFile(dir_ / "out" / "KEEP.TXT"), "old" + std::string(509, '\0'));
+
+  // Without the limit the same put enters all three, the replaced file under its name.
+  expectRun({"put", image_, files[0], files[1], files[2]}, 0);
+  EXPECT_EQ(run({"ls", image_}).out, "NEW.TXT        1  04-Mar-1999\n"
+                                     "KEEP.TXT       1  04-Mar-1999\n"
+                                     "BIG.BIN       60  04-Mar-1999\n"
+                                     "3 files, 62 blocks used, 1524 free\n");
+  expectRun({"get", image_, "KEEP.TXT", "-o", "out"}, 0);
+  EXPECT_EQ(readFile(dir_ / "out" / "KEEP.TXT"), "replaced" + std::string(504, '\0'));
 }
 
 TEST_F(Rt11Program, AWriteProtectedImageOrADirectoryPastTheEndIsNotChanged) {

@@ -159,25 +159,8 @@ class KovaInTmux : public ::testing::Test {
 #endif
   }
 
-  // Sends one key and waits until the screen (with attributes) has changed, so that the
-  // next key is not typed ahead (kova drops keys typed while a command runs).
-  // A command may draw in several steps (an emptied panel, then the list), so the screen
-  // must also have stopped changing for a moment.
-  void press(const std::string& key) {
-    std::string last = tmux_.captureWithAttributes();
-    const std::string before = last;
-    ASSERT_TRUE(tmux_.sendKeys({key}));
-    for (int i = 0; i < 150 && last == before; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      last = tmux_.captureWithAttributes();
-    }
-    for (int same = 0, i = 0; same < 4 && i < 200; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      std::string now = tmux_.captureWithAttributes();
-      same = now == last ? same + 1 : 0;
-      last = now;
-    }
-  }
+  // One key, then wait until the screen has changed and settled.
+  void press(const std::string& key) { ASSERT_TRUE(tmux_.pressAndSettle(key)); }
   void type(const std::string& text) {
     for (char ch : text) press(std::string(1, ch));
   }
