@@ -129,16 +129,9 @@ class KovaInTmux : public ::testing::Test {
     GTEST_SKIP() << "kova is not built in this configuration";
 #else
     if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    std::string tmpl = (fs::temp_directory_path() / "kova_e2e_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
     host_ = root_ / "host";
     fs::create_directory(host_);
 #endif
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
   }
 
   // Starts kova in host/ with the given drive images and closes the splash window.
@@ -204,7 +197,8 @@ class KovaInTmux : public ::testing::Test {
   }
 
   tmuxtest::TmuxSession tmux_;
-  fs::path root_, host_;
+  kittest::ScratchFolder root_{"kova_e2e"};
+  fs::path host_;
   std::string beforeKova_;  // shell commands run before kova in its pane
 };
 
