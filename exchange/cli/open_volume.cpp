@@ -2,6 +2,7 @@
 
 #include "formats.h"
 #include "report.h"
+#include "selection.h"
 
 namespace cli {
 
@@ -56,6 +57,23 @@ bool OpenVolume::open(const Request& request, Use use) {
     return false;
   }
   return true;
+}
+
+std::optional<std::vector<volume::Entry>> OpenVolume::pickFiles(
+    const std::vector<std::string>& patterns) {
+  std::vector<volume::Entry> files;
+  std::vector<std::string> names;
+  for (const volume::Entry& e : volume_->list()) {
+    if (!e.isFile()) continue;
+    files.push_back(e);
+    names.push_back(e.name.text());
+  }
+  const Selection s = selectByPatterns(names, patterns);
+  for (const std::string& p : s.unmatched) fail(path_, p + ": no such file");
+  if (!s.unmatched.empty()) return std::nullopt;
+  std::vector<volume::Entry> picked;
+  for (size_t k : s.picked) picked.push_back(files[k]);
+  return picked;
 }
 
 }  // namespace cli

@@ -66,14 +66,16 @@ void copyCommand() {
   dropWaitingKeys();
   {
     ProgressBox box(cp866(" копирование "), 3);
+    GroupOverwrite overwrite = GroupOverwrite::kAsk;
     for (size_t i = 0; i < group.size(); ++i) {
       if (escTyped()) break;
       char counter[64];
       std::snprintf(counter, sizeof counter, cp866("  файл %d из %d").c_str(), int(i + 1),
                     int(group.size()));
       box.show({"  " + shownName(active, group[i]), "", counter});
-      const CopyResult r = active == kRtPanel ? copyToDos(group[i]) : copyToRt11(group[i]);
-      if (r != kCopyDone && r != kCopyDeclined) break;  // its message has been shown
+      const CopyResult r = active == kRtPanel ? copyToDos(group[i]) : copyToRt11(group[i], &overwrite);
+      // A failure has shown its message; Esc to the overwrite question stops the group too.
+      if (r != kCopyDone && r != kCopyDeclined) break;
     }
   }
   if (freeTransferBuffer() != 0) fatalExit(messages::notWorking(), kExitNotWorking);

@@ -84,7 +84,11 @@ void toggleMark(int p) {
     uint8_t& m = markOf(p, pan.cursor);
     m = m != 0 ? 0 : kMarkGlyph;
     drawMark(p, pan.cursor);
-    drawMarkSummary(p);
+    if (p == kRtPanel) {
+      drawRtStatusLine();  // the counts come back when the last mark goes
+    } else {
+      drawMarkSummary(p);
+    }
   }
   cursorDown(p);
 }

@@ -66,7 +66,8 @@ CopyResult report(CopyResult result) {
     case kCopyCloseError: show(13, 2); break;
     case kCopyNoMemory: messageBox(messages::noMemory()); break;
     case kCopyDone:
-    case kCopyDeclined: break;
+    case kCopyDeclined:
+    case kCopyStopped: break;
   }
   return result;
 }
@@ -189,7 +190,32 @@ CopyResult copyToDos(int index) {
   return result;
 }
 
-CopyResult copyToRt11(int index) {
+namespace {
+
+// The overwrite question of a group copy: Y or Enter yes, N no, A yes for this file and
+// every later one, S no for this one and every later one, Esc stops the group.
+CopyResult askOverwriteInGroup(const std::string& shownName, GroupOverwrite* group) {
+  if (*group == GroupOverwrite::kAll) return kCopyDone;
+  if (*group == GroupOverwrite::kNone) return kCopyDeclined;
+  static const HotKey kKeys[] = {makeHotKey(0x15), makeHotKey(0x1C), makeHotKey(0x31),
+                                 makeHotKey(0x1E), makeHotKey(0x1F), 0};  // Y Enter N A S
+  const std::string text = cp866(" файл  ") + shownName + cp866(" перезаписать?") + "\r\n\r\n" +
+                           cp866(" A - да, и все следующие тоже;") + "\r\n" +
+                           cp866(" S - нет, и ни один из следующих;") + "\r\n" +
+                           cp866(" Esc - прекратить копирование.");
+  switch (askBox("", text, 5, " Y=Enter=YES; N=NO ", kKeys)) {
+    case 1:
+    case 2: return kCopyDone;
+    case 3: return kCopyDeclined;
+    case 4: *group = GroupOverwrite::kAll; return kCopyDone;
+    case 5: *group = GroupOverwrite::kNone; return kCopyDeclined;
+    default: return kCopyStopped;
+  }
+}
+
+}  // namespace
+
+CopyResult copyToRt11(int index, GroupOverwrite* group) {
   const host::SearchResult* entry = dosSearchResult(index);
   if (!entry) return kCopyDone;
   if (transferBuffer().blocks <= 0) return report(kCopyNoMemory);
@@ -207,8 +233,13 @@ CopyResult copyToRt11(int index) {
   // file only when every block is on the diskette.
   const volume::Allocation plan = volume::planCopyToVolume(rtVolume(), *name, entry->size);
   if (plan.result == volume::AllocationResult::kRoomReplacing) {
-    const std::string question = cp866(" файл  ") + entry->name + cp866(" перезаписать?");
-    if (!confirmBox("", question, 1)) return kCopyDeclined;
+    if (group) {
+      const CopyResult answer = askOverwriteInGroup(entry->name, group);
+      if (answer != kCopyDone) return answer;
+    } else {
+      const std::string question = cp866(" файл  ") + entry->name + cp866(" перезаписать?");
+      if (!confirmBox("", question, 1)) return kCopyDeclined;
+    }
   } else if (!plan.ok()) {
     return reportNoRoomOnRt11((entry->size + 511) / 512);
   }

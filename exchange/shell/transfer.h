@@ -29,7 +29,12 @@ enum CopyResult : int {
   kCopyDirectoryError,    // line 12: the directory was not written
   kCopyCloseError,        // lines 13-14
   kCopyNoMemory,          // "мало памяти!": the transfer buffer could not be had
+  kCopyStopped,           // Esc to a group's overwrite question: nothing changed, the group ends
 };
+
+// The overwrite answer a group copy to RT-11 carries from file to file: asked for each
+// file that meets an RT-11 file of its name until the user answers for all of them.
+enum class GroupOverwrite : uint8_t { kAsk, kAll, kNone };
 
 // F5: copies the entry under the cursor of the active panel, then reads the target panel
 // again and redraws both panels. Nothing when the active panel is empty.
@@ -44,8 +49,9 @@ CopyResult copyToDos(int index);
 // its host name (the first six characters of the base and three of the type, upper case,
 // other characters as blanks), dated with the host file's date. Asks before replacing an
 // RT-11 file of that name. A failed diskette write enters nothing. The TransferBuffer must
-// be held, and the RT-11 directory read.
-CopyResult copyToRt11(int index);
+// be held, and the RT-11 directory read. In a group (`group` not null) the question also
+// takes A (this and every later one), S (none from here on) and Esc (stop the group).
+CopyResult copyToRt11(int index, GroupOverwrite* group = nullptr);
 
 // F7 on the RT-11 panel: 0 when an entry was written (the caller reads the RT-11 panel
 // again), 1 otherwise.

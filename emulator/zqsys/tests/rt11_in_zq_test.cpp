@@ -106,6 +106,7 @@ TEST_F(Rt11InZq, V5SystemVolume) {
   const fs::path system = copyOf(kFixtures / "jek.dsk", "jek.dsk");
   const fs::path unit1 = emptyUnit("unit1.dsk", 1600);
   ASSERT_EQ(zqsys(system.string()), 0);
+  // This monitor was built for a 50-cycle clock (SHOW CONFIGURATION says so): the rate it needs.
   ASSERT_TRUE(startZq({"--clock", "50", "jek.dsk", "unit1.dsk"})) << tmux.lastError();
   ASSERT_TRUE(tmux.waitForText("RT-11SJ (S) V05.04", 60000)) << tmux.capture();
   ASSERT_TRUE(waitForPrompt()) << tmux.capture();
@@ -156,7 +157,8 @@ TEST_F(Rt11InZq, V4DistributionBuildsAndBoots) {
             0);
   emptyUnit("unit1.dsk", 1600);
   ASSERT_EQ(zqsys(system.string() + " --monitor RT11FB.SYS"), 0);
-  ASSERT_TRUE(startZq({"--clock", "50", "rk05.dsk", "unit1.dsk"})) << tmux.lastError();
+  // DEC's V4.00C monitors count 60 ticks a second: the clock they need.
+  ASSERT_TRUE(startZq({"--clock", "60", "rk05.dsk", "unit1.dsk"})) << tmux.lastError();
   ASSERT_TRUE(tmux.waitForText("RT-11FB  V04.00", 60000)) << tmux.capture();
   ASSERT_TRUE(waitForPrompt()) << tmux.capture();
 
@@ -164,7 +166,7 @@ TEST_F(Rt11InZq, V4DistributionBuildsAndBoots) {
   tmux.sendKeys({"Enter"});
   for (const char* line :
        {"        .MCALL  .TWAIT,.PRINT,.EXIT", "START:  .TWAIT  #AREA,#TIME",
-        "        .PRINT  #MSG", "        .EXIT", "AREA:   .BLKW   2", "TIME:   .WORD   0,50.",
+        "        .PRINT  #MSG", "        .EXIT", "AREA:   .BLKW   2", "TIME:   .WORD   0,60.",
         "MSG:    .ASCIZ  /WAITED A SECOND/", "        .END    START"}) {
     tmux.sendText(line);
     tmux.sendKeys({"Enter"});

@@ -216,6 +216,48 @@ TEST_F(GroupTest, NoToTheQuestionCopiesNothingAndKeepsTheMarks) {
   EXPECT_EQ(shell::markTotals(kRtPanel).files, 40);
 }
 
+// A group copy to the diskette meeting files of its names. Host files in listing order;
+// F0..F3 are on the diskette already. `after`: what the diskette holds then, per host
+// file: N the host's bytes, O the old file, - nothing.
+struct OverwriteCase {
+  std::vector<term::Key> answers;
+  const char* after;
+};
+
+class GroupOverwriteTest : public GroupTest, public ::testing::WithParamInterface<OverwriteCase> {};
+
+TEST_P(GroupOverwriteTest, AnswersForOneFileForAllOfThemOrStopTheGroup) {
+  const std::vector<std::string> names = {"A.NEW", "F0.DAT", "F1.DAT", "F2.DAT", "F3.DAT",
+                                          "Z.NEW"};
+  std::vector<ImageFile> old;
+  for (int k = 0; k < 4; ++k) old.push_back({"F" + std::to_string(k) + ".DAT", "old", 1990, 1, 1});
+  makeImage(imageA_, 1, old);
+  for (const std::string& n : names) hostFile(n, "new " + n);
+  start();
+  markAll();
+  con().type({fKey(5), keyOf('y')});
+  for (term::Key k : GetParam().answers) con().type(k);  // a question too many ends the script
+  runKeys();
+  EXPECT_TRUE(con().sawText("A - да, и все следующие тоже;"));
+  con().type({kTab, keyOf('r')});
+  runKeys();
+  for (size_t k = 0; k < names.size(); ++k) {
+    const volume::FileRecord* r = rtRecord(names[k]);
+    const char want = GetParam().after[k];
+    ASSERT_EQ(r != nullptr, want != '-') << names[k];
+    if (!r) continue;
+    std::string data(size_t(r->length) * 512, '\0');
+    ASSERT_EQ(shell::readBlocks(data.data(), r->length, r->startBlock), 0);
+    EXPECT_EQ(data, padded(want == 'N' ? "new " + names[k] : "old")) << names[k];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, GroupOverwriteTest,
+    ::testing::Values(OverwriteCase{{keyOf('n'), keyOf('y'), keyOf('a')}, "NONNNN"},  // F3 not asked
+                      OverwriteCase{{kEnter, keyOf('s')}, "NNOOON"},  // F2, F3 not asked
+                      OverwriteCase{{keyOf('y'), kEsc}, "NNOOO-"}));   // nothing after F1
+
 TEST_F(GroupTest, GroupDeleteOnBothSides) {
   makeImage(imageA_, 1, {{"A.TXT", "a", 1990, 1, 1}, {"B.MAC", "b", 1990, 1, 1},
                          {"C.TXT", "c", 1990, 1, 1}});

@@ -129,16 +129,9 @@ class KovaInTmux : public ::testing::Test {
     GTEST_SKIP() << "kova is not built in this configuration";
 #else
     if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    std::string tmpl = (fs::temp_directory_path() / "kova_e2e_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
     host_ = root_ / "host";
     fs::create_directory(host_);
 #endif
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
   }
 
   // Starts kova in host/ with the given drive images and closes the splash window.
@@ -159,25 +152,8 @@ class KovaInTmux : public ::testing::Test {
 #endif
   }
 
-  // Sends one key and waits until the screen (with attributes) has changed, so that the
-  // next key is not typed ahead (kova drops keys typed while a command runs).
-  // A command may draw in several steps (an emptied panel, then the list), so the screen
-  // must also have stopped changing for a moment.
-  void press(const std::string& key) {
-    std::string last = tmux_.captureWithAttributes();
-    const std::string before = last;
-    ASSERT_TRUE(tmux_.sendKeys({key}));
-    for (int i = 0; i < 150 && last == before; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      last = tmux_.captureWithAttributes();
-    }
-    for (int same = 0, i = 0; same < 4 && i < 200; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      std::string now = tmux_.captureWithAttributes();
-      same = now == last ? same + 1 : 0;
-      last = now;
-    }
-  }
+  // One key, then wait until the screen has changed and settled.
+  void press(const std::string& key) { ASSERT_TRUE(tmux_.pressAndSettle(key)); }
   void type(const std::string& text) {
     for (char ch : text) press(std::string(1, ch));
   }
@@ -221,7 +197,8 @@ class KovaInTmux : public ::testing::Test {
   }
 
   tmuxtest::TmuxSession tmux_;
-  fs::path root_, host_;
+  kittest::ScratchFolder root_{"kova_e2e"};
+  fs::path host_;
   std::string beforeKova_;  // shell commands run before kova in its pane
 };
 

@@ -69,6 +69,12 @@ TEST_F(MarkTest, InsMarksMovesDownAndTheStatusLineCountsFilesAndBlocks) {
   EXPECT_EQ(gutter(kRtPanel, 2), " ");
   EXPECT_EQ(gutter(kRtPanel, 4), " ");  // <unused>
   EXPECT_EQ(status(), " помечено: файлов 2, блоков 3         ");  // ALPHA and AB
+  // Unmarking the last one brings the directory's counts back.
+  con().type({scanKey(term::scan::kHome), kIns, kDown, kIns});
+  runKeys();
+  EXPECT_TRUE(shell::markedEntries(kRtPanel).empty());
+  EXPECT_EQ(status().substr(0, 29), " 3 files 4 blocks; 1582 free ");
+  EXPECT_EQ(scr().cell(3, 23).attr, shell::colours().panelBody);
   // R reads the diskette again: no marks, the usual status line.
   con().type(keyOf('r'));
   runKeys();

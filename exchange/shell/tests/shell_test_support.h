@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console.h"
+#include "scratch_folder.h"
 
 namespace shelltest {
 
@@ -97,7 +98,8 @@ class ShellTest : public ::testing::Test {
 
   ScriptedConsole& con() { return *console_; }
   const term::Screen& scr() { return console_->screen(); }
-  std::filesystem::path root_, host_, imageA_, imageB_;
+  kittest::ScratchFolder root_{"kova_shell"};
+  std::filesystem::path host_, imageA_, imageB_;
 
  private:
   std::unique_ptr<ScriptedConsole> console_;
