@@ -131,6 +131,8 @@ uint16_t readNumberAt(int row) {
 
 }  // namespace
 
+CopyResult showCopyMessage(CopyResult result) { return report(result); }
+
 const MessageList& transferMessages() {
   static const MessageList lines = [] {
     const char* utf8[15] = {
