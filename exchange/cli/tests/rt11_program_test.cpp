@@ -98,6 +98,20 @@ TEST_F(Rt11Program, InitMakesAVolumeOthersMountAndGuardsOneThatHoldsFiles) {
   EXPECT_EQ(fs::file_size(big), 3000u * 512u);
   EXPECT_EQ(lastLine(run({"ls", big}).out), "0 files, 0 blocks used, 2962 free\n");
   expectRun({"init", (dir_ / "my.dsk").string(), "--format", "MY", "--blocks", "800"}, 2);
+
+  // A file that is no RT-11 volume: all zeros it is initialised, with data only by --force.
+  const std::string zeros = hostFile("zeros.img", std::string(100 * 512, '\0'));
+  expectRun({"init", zeros}, 0);
+  EXPECT_EQ(lastLine(run({"ls", zeros}).out), "0 files, 0 blocks used, 86 free\n");
+  const std::string text = hostFile("notes.txt", std::string(40 * 512, 'n'));
+  ProgramRun refused = run({"init", text, "--blocks", "20"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "rt11: " + text +
+                             ": is not an RT-11 volume and holds data; --force initialises it "
+                             "anyway\n");
+  EXPECT_EQ(readFile(text), std::string(40 * 512, 'n'));
+  expectRun({"init", text, "--blocks", "20", "--force"}, 0);
+  EXPECT_EQ(fs::file_size(text), 20u * 512u);
 }
 
 TEST_F(Rt11Program, PatternsPickFilesAndOneThatFitsNothingChangesNothing) {
