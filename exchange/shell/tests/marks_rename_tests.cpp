@@ -123,6 +123,26 @@ TEST_F(MarkTest, HostMarksSkipDirectoriesAndShowInTheBottomBorder) {
   EXPECT_EQ(textAt(scr(), 41, 24, 40), "╚══════════════════════════════════════╝");
 }
 
+TEST_F(MarkTest, CyrillicPatternsPickCyrillicHostNamesInEitherCase) {
+  hostFile("data.txt", "d");
+  hostFile("Фото.jpg", "f");
+  hostFile("файл.txt", "ф");
+  start();
+  struct Case {
+    const char* pattern;
+    std::vector<int> marked;  // ".", "..", data.txt, Фото.jpg, файл.txt
+  } cases[] = {{"ф*.*", {3, 4}}, {"ФАЙЛ.TXT", {4}}, {"%%%%.txt", {2, 4}}, {"*о%о*", {3}}};
+  for (const Case& c : cases) {
+    shell::clearMarks(kDosPanel);
+    con().type(kPlus);
+    typeErase(3);
+    con().typeText(shell::cp866(c.pattern));
+    con().type(kEnter);
+    runKeys();
+    EXPECT_EQ(shell::markedEntries(kDosPanel), c.marked) << c.pattern;
+  }
+}
+
 class RenameTest : public MarkTest {};
 
 TEST_F(RenameTest, HostFileRenamedInPlaceAndTheCursorFollowsIt) {
