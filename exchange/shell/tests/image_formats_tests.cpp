@@ -125,5 +125,20 @@ TEST_F(ImageFormats, FormatAndInitialiseWriteTheStandardHomeBlock) {
   EXPECT_EQ(blockOf(imageA_, 1), expected);
 }
 
+TEST_F(ImageFormats, AnImageTooSmallForAVolumeIsNeitherFormattedNorInitialised) {
+  const std::string bytes(10 * 512, 'k');  // ten blocks: not even the directory fits
+  std::ofstream(imageA_, std::ios::binary) << bytes;
+  start();
+  EXPECT_EQ(label(), " IMG    ");
+  con().type({fKey(10), keyOf('y'), keyOf('a'), kEnd, kEnter, keyOf(' ')});
+  runKeys();
+  EXPECT_TRUE(con().sawText("Инициализация не удалась.")) << screenText(scr());
+  con().type({fKey(9), kEnter, keyOf('a'), kEnd, kEnter, keyOf(' ')});
+  runKeys();
+  EXPECT_TRUE(con().sawText("Форматирование прервано.")) << screenText(scr());
+  std::ifstream in(imageA_, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+}
+
 }  // namespace
 }  // namespace shelltest
