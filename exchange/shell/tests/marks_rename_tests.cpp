@@ -162,6 +162,21 @@ TEST_F(RenameTest, HostFileRenamedInPlaceAndTheCursorFollowsIt) {
   EXPECT_EQ(scr().cell(45, 5).attr, shell::colours().cursorBar);
 }
 
+TEST_F(RenameTest, AHostNameLongerThanTheFieldIsTypedAnew) {
+  const std::string longName = "a host file name much longer than the field.txt";
+  hostFile(longName, "long");
+  start();
+  con().type({kDown, kDown, fKey(6), kEnter});  // an empty field: Enter changes nothing
+  runKeys();
+  EXPECT_EQ(fileBytes(host_ / longName), "long");
+  con().type(fKey(6));
+  con().typeText("short.txt");
+  con().type(kEnter);
+  runKeys();
+  EXPECT_FALSE(std::filesystem::exists(host_ / longName));
+  EXPECT_EQ(fileBytes(host_ / "short.txt"), "long");
+}
+
 TEST_F(RenameTest, HostRenameNeverReplacesAndRefusesBadNames) {
   hostFile("a.txt", "alpha");
   hostFile("b.txt", "beta");
