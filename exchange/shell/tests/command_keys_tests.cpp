@@ -21,10 +21,7 @@ using shell::kRtPanel;
 using shell::panel;
 using shell::panelState;
 
-const term::Key kTab = scanKey(term::scan::kTab, 0x09);
-const term::Key kEnter = scanKey(term::scan::kEnter, 0x0D);
-const term::Key kEsc = scanKey(term::scan::kEsc, 0x1B);
-const term::Key kDown = scanKey(term::scan::kDown);
+using namespace keys;
 
 std::string fileBytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -24,14 +24,7 @@ using shell::kDosPanel;
 using shell::kRtPanel;
 using shell::panel;
 
-const term::Key kTab = scanKey(term::scan::kTab, 0x09);
-const term::Key kEnter = scanKey(term::scan::kEnter, 0x0D);
-const term::Key kEsc = scanKey(term::scan::kEsc, 0x1B);
-const term::Key kDown = scanKey(term::scan::kDown);
-const term::Key kIns = scanKey(term::scan::kInsert);
-const term::Key kPlus = scanKey(0x0D, '+', term::kLeftShift);
-const term::Key kMinus = scanKey(0x0C, '-');
-const term::Key kBackspace = scanKey(term::scan::kBackspace, 0x08);
+using namespace keys;
 
 std::string fileBytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
