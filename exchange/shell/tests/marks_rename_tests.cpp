@@ -15,6 +15,7 @@
 #include "marks.h"
 #include "panels.h"
 #include "screen_layout.h"
+#include "host_files.h"
 #include "shell_test_support.h"
 
 namespace shelltest {
@@ -25,11 +26,6 @@ using shell::kRtPanel;
 using shell::panel;
 
 using namespace keys;
-
-std::string fileBytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class MarkTest : public ShellTest {
  protected:
@@ -149,7 +145,7 @@ TEST_F(RenameTest, HostFileRenamedInPlaceAndTheCursorFollowsIt) {
   runKeys();
   EXPECT_NE(con().screensAtKeys()[from + 3].find("a.txt"), std::string::npos);  // the old name
   EXPECT_FALSE(std::filesystem::exists(host_ / "a.txt"));
-  EXPECT_EQ(fileBytes(host_ / "zz.txt"), "alpha");
+  EXPECT_EQ(kittest::readFile(host_ / "zz.txt"), "alpha");
   EXPECT_EQ(panel(kDosPanel).cursor, 2);
   EXPECT_EQ(textAt(scr(), 45, 5, 12), "zz      .txt");
   EXPECT_EQ(scr().cell(45, 5).attr, shell::colours().cursorBar);
@@ -161,13 +157,13 @@ TEST_F(RenameTest, AHostNameLongerThanTheFieldIsTypedAnew) {
   start();
   con().type({kDown, kDown, fKey(6), kEnter});  // an empty field: Enter changes nothing
   runKeys();
-  EXPECT_EQ(fileBytes(host_ / longName), "long");
+  EXPECT_EQ(kittest::readFile(host_ / longName), "long");
   con().type(fKey(6));
   con().typeText("short.txt");
   con().type(kEnter);
   runKeys();
   EXPECT_FALSE(std::filesystem::exists(host_ / longName));
-  EXPECT_EQ(fileBytes(host_ / "short.txt"), "long");
+  EXPECT_EQ(kittest::readFile(host_ / "short.txt"), "long");
 }
 
 TEST_F(RenameTest, HostRenameNeverReplacesAndRefusesBadNames) {
@@ -196,12 +192,12 @@ TEST_F(RenameTest, HostRenameNeverReplacesAndRefusesBadNames) {
       seen |= con().screensAtKeys()[i].find(c.message) != std::string::npos;
     }
     EXPECT_TRUE(seen) << c.typed;
-    EXPECT_EQ(fileBytes(host_ / "a.txt"), "alpha") << c.typed;
-    EXPECT_EQ(fileBytes(host_ / "b.txt"), "beta");
+    EXPECT_EQ(kittest::readFile(host_ / "a.txt"), "alpha") << c.typed;
+    EXPECT_EQ(kittest::readFile(host_ / "b.txt"), "beta");
   }
   con().type({fKey(6), kBackspace, kEsc});  // Esc changes nothing
   runKeys();
-  EXPECT_EQ(fileBytes(host_ / "a.txt"), "alpha");
+  EXPECT_EQ(kittest::readFile(host_ / "a.txt"), "alpha");
   // A directory can be renamed too.
   con().type({kDown, kDown, fKey(6)});
   typeErase(3);
