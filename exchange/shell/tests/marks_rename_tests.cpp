@@ -132,6 +132,25 @@ TEST_F(MarkTest, CyrillicPatternsPickCyrillicHostNamesInEitherCase) {
   }
 }
 
+TEST_F(MarkTest, TheHostSummaryStaysBetweenTheCornersOfItsBorder) {
+  // 120 files and a sparse one of a terabyte: " помечено: файлов 121, блоков 2147483768 "
+  // would pass both corners of the border.
+  for (int k = 0; k < 120; ++k) hostFile("f" + std::to_string(k), "x");
+  hostFile("huge", "");
+  std::error_code e;
+  std::filesystem::resize_file(host_ / "huge", uint64_t(1) << 40, e);
+  if (e) GTEST_SKIP() << "no sparse file of a terabyte here: " << e.message();
+  start();
+  con().type(kPlus);
+  con().type(kEnter);
+  runKeys();
+  ASSERT_EQ(shell::markTotals(kDosPanel).files, 121);
+  EXPECT_EQ(textAt(scr(), 41, 24, 2), "╚═");
+  EXPECT_EQ(textAt(scr(), 79, 24, 2), "═╝");
+  EXPECT_NE(textAt(scr(), 41, 24, 40).find(" файлов 121, блоков 2147483768 "), std::string::npos)
+      << textAt(scr(), 41, 24, 40);
+}
+
 class RenameTest : public MarkTest {};
 
 TEST_F(RenameTest, HostFileRenamedInPlaceAndTheCursorFollowsIt) {
