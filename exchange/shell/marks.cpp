@@ -157,7 +157,11 @@ bool drawMarkSummary(int p) {
   const int row = l.rows - 1;
   for (int c = 42; c <= 79; ++c) screen().setCell(c, row, {0xCD, colours().panelBody});
   if (t.files == 0) return false;
-  const std::string shown = std::string(text) + " ";
+  // Between the corners, with a rule on each side; a total too wide for that (terabytes
+  // of host files) loses the word "помечено:" and, past all reason, its last digits.
+  std::string shown = std::string(text) + " ";
+  if (shown.size() > 36) shown = shown.substr(cp866(" помечено:").size());
+  if (shown.size() > 36) shown.resize(36);
   const int first = 42 + (38 - int(shown.size())) / 2;
   for (size_t i = 0; i < shown.size(); ++i) {
     screen().setCell(first + int(i), row, {uint8_t(shown[i]), colours().markGutter});

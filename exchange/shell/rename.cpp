@@ -57,10 +57,13 @@ void renameHostEntry() {
   if (!entry) return;
   const std::string oldName = entry->hostName;
   if (oldName == "." || oldName == "..") return;
-  // The line editor types code page 866; a name that code page cannot hold is typed anew.
+  // The line editor types code page 866 in a field of kField characters; a name that code
+  // page cannot hold, or longer than the field, is typed anew (a name cut to the field
+  // would become the new name at Enter).
+  constexpr int kField = 38;
   std::string text = term::utf8ToCp866(oldName);
-  if (term::cp866ToUtf8(text) != oldName) text.clear();
-  if (!inputBox(renameTitle(), cp866("новое имя:"), text, 38)) return;
+  if (term::cp866ToUtf8(text) != oldName || text.size() > size_t(kField)) text.clear();
+  if (!inputBox(renameTitle(), cp866("новое имя:"), text, kField)) return;
   const std::string newName = term::cp866ToUtf8(text);
   if (newName.empty() || newName == oldName) return;
   if (!acceptableHostName(newName)) {

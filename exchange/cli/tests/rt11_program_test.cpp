@@ -18,16 +18,6 @@ std::string lastLine(const std::string& out) {
   return out.substr(out.rfind('\n', out.size() - 2) + 1);
 }
 
-std::string mtimeDate(const fs::path& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  std::tm t{};
-  localtime_r(&st.st_mtime, &t);
-  char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
-  return text;
-}
-
 class Rt11Program : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -147,9 +137,9 @@ TEST_F(Rt11Program, GetKeepsDatesAndNamesAndNeverDestroysAHostFile) {
   fs::create_directory(dir_ / "out");
   expectRun({"get", image_, "*", "-o", "out", "--lower"}, 0);
   EXPECT_EQ(readFile(dir_ / "out" / "a.mac"), "text" + std::string(508, '\0'));
-  EXPECT_EQ(mtimeDate(dir_ / "out" / "a.mac"), "2026-12-24");
+  EXPECT_EQ(fileDate(dir_ / "out" / "a.mac"), "2026-12-24");
   EXPECT_TRUE(fs::exists(dir_ / "out" / "notype"));
-  EXPECT_EQ(mtimeDate(dir_ / "out" / "old.txt"), "1975-06-30");  // years before 1980 too
+  EXPECT_EQ(fileDate(dir_ / "out" / "old.txt"), "1975-06-30");  // years before 1980 too
 
   ProgramRun noDir = run({"get", image_, "*", "-o", "nowhere"});
   EXPECT_EQ(noDir.status, 1);
