@@ -22,11 +22,7 @@ using shell::kRtPanel;
 using shell::panel;
 using shell::panelState;
 
-const term::Key kTab = scanKey(term::scan::kTab, 0x09);
-const term::Key kEnter = scanKey(term::scan::kEnter, 0x0D);
-const term::Key kEnd = scanKey(term::scan::kEnd);
-const term::Key kUp = scanKey(term::scan::kUp);
-const term::Key kHome = scanKey(term::scan::kHome);
+using namespace keys;
 
 // A volume of the device with one file of `blocks` blocks.
 void fillVolume(volume::BlockDevice& device, const char* name, uint32_t blocks) {

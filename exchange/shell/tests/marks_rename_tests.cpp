@@ -15,6 +15,7 @@
 #include "marks.h"
 #include "panels.h"
 #include "screen_layout.h"
+#include "host_files.h"
 #include "shell_test_support.h"
 
 namespace shelltest {
@@ -24,19 +25,7 @@ using shell::kDosPanel;
 using shell::kRtPanel;
 using shell::panel;
 
-const term::Key kTab = scanKey(term::scan::kTab, 0x09);
-const term::Key kEnter = scanKey(term::scan::kEnter, 0x0D);
-const term::Key kEsc = scanKey(term::scan::kEsc, 0x1B);
-const term::Key kDown = scanKey(term::scan::kDown);
-const term::Key kIns = scanKey(term::scan::kInsert);
-const term::Key kPlus = scanKey(0x0D, '+', term::kLeftShift);
-const term::Key kMinus = scanKey(0x0C, '-');
-const term::Key kBackspace = scanKey(term::scan::kBackspace, 0x08);
-
-std::string fileBytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using namespace keys;
 
 class MarkTest : public ShellTest {
  protected:
@@ -175,7 +164,7 @@ TEST_F(RenameTest, HostFileRenamedInPlaceAndTheCursorFollowsIt) {
   runKeys();
   EXPECT_NE(con().screensAtKeys()[from + 3].find("a.txt"), std::string::npos);  // the old name
   EXPECT_FALSE(std::filesystem::exists(host_ / "a.txt"));
-  EXPECT_EQ(fileBytes(host_ / "zz.txt"), "alpha");
+  EXPECT_EQ(kittest::readFile(host_ / "zz.txt"), "alpha");
   EXPECT_EQ(panel(kDosPanel).cursor, 2);
   EXPECT_EQ(textAt(scr(), 45, 5, 12), "zz      .txt");
   EXPECT_EQ(scr().cell(45, 5).attr, shell::colours().cursorBar);
@@ -187,13 +176,13 @@ TEST_F(RenameTest, AHostNameLongerThanTheFieldIsTypedAnew) {
   start();
   con().type({kDown, kDown, fKey(6), kEnter});  // an empty field: Enter changes nothing
   runKeys();
-  EXPECT_EQ(fileBytes(host_ / longName), "long");
+  EXPECT_EQ(kittest::readFile(host_ / longName), "long");
   con().type(fKey(6));
   con().typeText("short.txt");
   con().type(kEnter);
   runKeys();
   EXPECT_FALSE(std::filesystem::exists(host_ / longName));
-  EXPECT_EQ(fileBytes(host_ / "short.txt"), "long");
+  EXPECT_EQ(kittest::readFile(host_ / "short.txt"), "long");
 }
 
 TEST_F(RenameTest, HostRenameNeverReplacesAndRefusesBadNames) {
@@ -222,12 +211,12 @@ TEST_F(RenameTest, HostRenameNeverReplacesAndRefusesBadNames) {
       seen |= con().screensAtKeys()[i].find(c.message) != std::string::npos;
     }
     EXPECT_TRUE(seen) << c.typed;
-    EXPECT_EQ(fileBytes(host_ / "a.txt"), "alpha") << c.typed;
-    EXPECT_EQ(fileBytes(host_ / "b.txt"), "beta");
+    EXPECT_EQ(kittest::readFile(host_ / "a.txt"), "alpha") << c.typed;
+    EXPECT_EQ(kittest::readFile(host_ / "b.txt"), "beta");
   }
   con().type({fKey(6), kBackspace, kEsc});  // Esc changes nothing
   runKeys();
-  EXPECT_EQ(fileBytes(host_ / "a.txt"), "alpha");
+  EXPECT_EQ(kittest::readFile(host_ / "a.txt"), "alpha");
   // A directory can be renamed too.
   con().type({kDown, kDown, fKey(6)});
   typeErase(3);
