@@ -92,14 +92,25 @@ bool fitsRt11Lengths(const std::string& text) {
   return stop >= 1 && stop <= 6 && text.size() - stop - 1 <= 3;
 }
 
+// The name the dialog starts with: "SWAP.SYS", "NOTYPE", and "A B.TXT" with the blank
+// inside that a host name's hyphen leaves, so that Enter on it is no new name.
+std::string currentRt11Name(int index) {
+  const std::string_view record(directoryState().records[index].name, 10);  // NNNNNN.TTT
+  std::string name(record.substr(0, 6)), type(record.substr(7, 3));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  while (!type.empty() && type.back() == ' ') type.pop_back();
+  return type.empty() ? name : name + "." + type;
+}
+
 void renameRtEntry() {
   const Panel& p = panel(kRtPanel);
   if (!markable(kRtPanel, p.cursor)) return;  // an empty panel or an empty area
   if (rtChangesRefused()) return;
-  std::string text = entryName(kRtPanel, p.cursor);
-  if (!text.empty() && text.back() == '.') text.pop_back();
+  const std::string current = currentRt11Name(p.cursor);
+  std::string text = current;
   if (!inputBox(renameTitle(), cp866("новое имя (RT-11):"), text, 10)) return;
-  if (text.empty()) return;
+  // Enter on the name as it was is no rename.
+  if (text.empty() || text == current) return;
   const int code = fitsRt11Lengths(text) ? renameRecord(p.cursor, text.c_str()) : 2;
   switch (code) {
     case 0: break;

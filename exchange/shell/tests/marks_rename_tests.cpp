@@ -263,6 +263,18 @@ TEST_F(RenameTest, Rt11RenameIsWrittenAtOnceAndRefusesTakenAndBadNames) {
   EXPECT_EQ(textAt(scr(), 5, 3, 10), "GAMMA .DOC");
 }
 
+TEST_F(RenameTest, EnterOnTheRt11NameAsItWasChangesNothing) {
+  // "A B.TXT": a blank inside, as a host name's hyphen leaves it.
+  makeImage(imageA_, 1, {{"A B.TXT", "x", 1990, 1, 2}});
+  start();
+  con().type({kTab, fKey(6), kEnter});
+  runKeys();
+  EXPECT_TRUE(con().sawText("║ A B.TXT "));
+  con().type(keyOf('r'));  // from the diskette
+  runKeys();
+  EXPECT_EQ(textAt(scr(), 5, 3, 10), "A B   .TXT");
+}
+
 TEST_F(RenameTest, Rt11RenameWhoseWriteFailsKeepsTheOldNameAndSaysSo) {
   using Op = diskette::ScriptedDiskette::Op;
   diskette::ScriptedDiskette disk;
