@@ -58,6 +58,14 @@ CopyResult copyToDos(int index);
 // takes A (this and every later one), S (none from here on) and Esc (stop the group).
 CopyResult copyToRt11(int index, GroupOverwrite* group = nullptr);
 
+// Before copies from the active panel: copies from the DOS panel go into the RT-11
+// directory held in memory, which is read here if it has not been. False when it could not
+// be read (the panel has said why).
+bool rtDirectoryReadForCopies();
+// After copies from the active panel: the panel they went to is read again, and both
+// panels are redrawn.
+void showCopies();
+
 // F7 on the RT-11 panel: 0 when an entry was written (the caller reads the RT-11 panel
 // again), 1 otherwise.
 int enterFileDialog();
