@@ -329,8 +329,12 @@ TEST_F(Rt11Program, DzImagesKeepTheirOwnOrder) {
   EXPECT_EQ(run({"ls", image_, "--format", "DZ"}).out,
             "A.TXT          4  04-Mar-1999\n"
             "1 file, 4 blocks used, 782 free\n");
-  // By its size the file is taken for MZ, block n at n × 512, where no directory is.
-  EXPECT_EQ(run({"ls", image_}).status, 1);
+  // By its size the file is taken for MZ, block n at n × 512, where no directory is; the
+  // message names the format it reads as.
+  const ProgramRun asMz = run({"ls", image_});
+  EXPECT_EQ(asMz.status, 1);
+  EXPECT_NE(asMz.err.find("(it reads as DZ: --format DZ)\n"), std::string::npos) << asMz.err;
+  EXPECT_EQ(run({"ls", image_, "--format", "MZ"}).err.find("it reads as"), std::string::npos);
   fs::create_directory(dir_ / "out");
   expectRun({"get", image_, "--format", "DZ", "a.txt", "-o", "out"}, 0);
   EXPECT_EQ(readFile(dir_ / "out" / "A.TXT").substr(0, 2000), std::string(2000, 'z'));
