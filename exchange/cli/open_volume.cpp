@@ -33,6 +33,12 @@ bool verdictAllowsChanges(DirectoryResult verdict) {
   return verdict == volume::kDirectoryExact || verdict == volume::kDirectoryUnderused;
 }
 
+volume::DirectoryResult verdictOf(const volume::Volume& v, volume::DirectoryResult read) {
+  if (v.accepted() && v.changesRefused() && read < volume::kDirectoryOverrun)
+    return volume::kDirectoryOverrunWrapped;
+  return read;
+}
+
 bool OpenVolume::open(const Request& request, Use use) {
   path_ = request.image;
   std::string why;
@@ -41,7 +47,7 @@ bool OpenVolume::open(const Request& request, Use use) {
     return false;
   }
   volume_ = std::make_unique<volume::Volume>(image_.device());
-  verdict_ = volume_->read();
+  verdict_ = verdictOf(*volume_, volume_->read());
   if (!volume_->accepted()) {
     if (verdict_ == volume::kDirectoryReadError) {
       fail(path_, "the directory cannot be read (is it an image of format " +
