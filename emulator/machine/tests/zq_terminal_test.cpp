@@ -39,7 +39,7 @@ class ZqTerminalTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    KIT_NEED_TOOL(tmuxtest::TmuxSession::available(), "tmux is not installed");
     directory_ = fs::temp_directory_path() /
                  ("zq-terminal-" + std::to_string(getpid()) + "-" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "shared_folder.h"
+
 namespace {
 
 TEST(TmuxDriver, TypesReadsBackAndCollectsTheExitStatus) {
-  if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  KIT_NEED_TOOL(tmuxtest::TmuxSession::available(), "tmux is not installed");
   tmuxtest::TmuxSession tmux;
   ASSERT_TRUE(tmux.start({"sh", "-c", "echo \"ready $(tput cols)x$(tput lines) $LANG\"; read a; "
                                       "echo \"got [$a]\"; exit 7"},
@@ -24,7 +26,7 @@ TEST(TmuxDriver, TypesReadsBackAndCollectsTheExitStatus) {
 }
 
 TEST(TmuxDriver, ReportsAProgramEndedByASignal) {
-  if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  KIT_NEED_TOOL(tmuxtest::TmuxSession::available(), "tmux is not installed");
   tmuxtest::TmuxSession tmux;
   ASSERT_TRUE(tmux.start({"sleep", "30"})) << tmux.lastError();
   const int pid = tmux.panePid();
@@ -34,7 +36,7 @@ TEST(TmuxDriver, ReportsAProgramEndedByASignal) {
 }
 
 TEST(TmuxDriver, WaitForTextGivesUpAfterItsTimeout) {
-  if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  KIT_NEED_TOOL(tmuxtest::TmuxSession::available(), "tmux is not installed");
   tmuxtest::TmuxSession tmux;
   ASSERT_TRUE(tmux.start({"sh", "-c", "echo nothing here; sleep 30"})) << tmux.lastError();
   EXPECT_FALSE(tmux.waitForText("never shown", 300));
