@@ -1,6 +1,6 @@
-// The three Radix-50 tables of the project (the volume library's, the boot media tool's and
-// the assembler's) give every character the same code, 035 the asterisk included, so that
-// a name made by one reads the same in the others.
+// The two Radix-50 tables of the project (the volume library's, and the assembler's, which
+// the boot media tool uses as well) give every character the same code, 035 the asterisk
+// included, so that a name made by one reads the same in the others.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +13,7 @@ namespace {
 
 constexpr char kCharacters[] = " ABCDEFGHIJKLMNOPQRSTUVWXYZ$.*0123456789";
 
-TEST(Radix50Agreement, EveryCodeIsTheSameCharacterInAllThreeTables) {
+TEST(Radix50Agreement, EveryCodeIsTheSameCharacterInEveryTable) {
   for (int code = 0; code < 050; ++code) {
     const std::string three = {'A', kCharacters[code], '9'};
     const uint16_t word = uint16_t(1 * 03100 + code * 050 + 39);

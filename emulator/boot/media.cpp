@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "assembler.h"
+
 namespace zqboot {
 
 namespace {
@@ -55,18 +57,8 @@ void writeHomeBlock(std::vector<uint8_t>& image, const VolumeLayout& layout) {
 }  // namespace
 
 std::optional<uint16_t> radix50(std::string_view three) {
-  // Code 035 is the asterisk, as RT-11 shows it and as the rest of the project has it.
-  static constexpr std::string_view set = " ABCDEFGHIJKLMNOPQRSTUVWXYZ$.*0123456789";
-  if (three.size() > 3) return std::nullopt;
-  uint16_t word = 0;
-  for (size_t i = 0; i < 3; ++i) {
-    char c = i < three.size() ? three[i] : ' ';
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    const size_t code = set.find(c);
-    if (code == std::string_view::npos) return std::nullopt;
-    word = uint16_t(word * 050 + code);
-  }
-  return word;
+  // The assembler's table: one Radix-50 for the sources and the media built from them.
+  return pdp11asm::rad50(three);
 }
 
 uint16_t rt11Date(int year, int month, int day) {

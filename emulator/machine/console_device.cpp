@@ -38,6 +38,7 @@ void pollKeyboard() {
   const uint8_t code = hooks.getKey ? hooks.getKey() : 0;
   if (stopPending()) return;  // a quit key: the program ends, nothing is delivered
   memory[kKeyboardData] = code;
+  noteHostActivity();
 }
 
 void reset() {
@@ -63,6 +64,7 @@ void attachConsoleDevice() {
 void deliverBreakCharacter() {
   memory[kKeyboardStatus] |= kDeviceDone;
   memory[kKeyboardData] = 003;
+  noteHostActivity();
 }
 
 int keyboardCountdown() { return countdownLeft(pollCountdown); }

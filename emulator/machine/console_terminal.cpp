@@ -132,6 +132,10 @@ void escapeCommand(uint8_t ch) {
     case 'J': eraseToEndOfWindow(); break;
     case 'K': s.clearToEndOfRow(); break;
     case 'Y': consoleState.cursorAddressPending = true; break;
+    // The VT52's keypad modes (ESC = alternate, ESC > numeric) and hold-screen mode (ESC [
+    // on, ESC \ off): the keys send the same codes in every mode and the window never holds,
+    // so there is nothing to change; RT-11's screen editor sets them when it starts and ends.
+    case '=': case '>': case '[': case '\\': break;
     default: display(ch); break;  // not a command: shown, with the shift, 0177 as is
   }
 }

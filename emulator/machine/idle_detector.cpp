@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console_device.h"
+#include "device_service.h"
 #include "host_activity.h"
 #include "line_clock.h"
 #include "machine_services.h"
@@ -13,8 +14,13 @@
 namespace zq {
 namespace {
 
+// Everything the machine's next calls depend on besides memory: the registers, the phase of
+// the interrupt checks (a trace trap shifts it against the other countdowns), the clock's
+// pending request, and the counts of what came from or went to the host.
 struct MachineState {
   uint16_t registers[8];
+  int interruptPhase;
+  bool clockRequest;
   uint64_t activity;
   uint64_t ticks;
   bool operator==(const MachineState&) const = default;
@@ -23,10 +29,17 @@ struct MachineState {
 MachineState current() {
   MachineState s{};
   std::memcpy(s.registers, cpu.registers, sizeof s.registers);
+  s.interruptPhase = interruptCountdown();
+  s.clockRequest = clockRequesting();
   s.activity = hostActivity;
   s.ticks = clockTicks();
   return s;
 }
+
+// Memory is read whole only when the rest of the state matches; a loop whose registers come
+// back while its memory keeps changing (a count in memory) is given up after this many such
+// reads, so that it costs a few reads of 64 KiB an attempt, not one every 100 calls.
+constexpr int kMemoryMismatches = 8;
 
 std::function<void()> sleeper;
 int countdown = -1;
@@ -36,18 +49,24 @@ enum class Mode { coarse, sampling, locked } mode = Mode::coarse;
 int samples = 0;       // taken in this attempt
 int failures = 0;      // attempts in a row that found no loop
 int backOff = 0;       // coarse checks left before the next attempt
+int mismatches = 0;    // memory read whole in this attempt and found changed
 uint64_t checks = 0;
 uint64_t sleeps = 0;
+uint64_t memoryReads = 0;
 
 bool matchesSnapshot(const MachineState& state) {
-  return state == snapshot && std::memcmp(snapshotMemory.data(), memory, kMemorySize) == 0;
+  if (state != snapshot) return false;
+  ++memoryReads;
+  if (std::memcmp(snapshotMemory.data(), memory, kMemorySize) == 0) return true;
+  ++mismatches;
+  return false;
 }
 
 void startAttempt(const MachineState& state) {
   snapshot = state;
   std::memcpy(snapshotMemory.data(), memory, kMemorySize);
   mode = Mode::sampling;
-  samples = 0;
+  samples = mismatches = 0;
   setCountdownInterval(countdown, kInterruptCheckInterval);
 }
 
@@ -75,8 +94,8 @@ void check() {
         setCountdownInterval(countdown, (samples + 1) * kInterruptCheckInterval);
         break;
       }
-      if (++samples < kIdleSamples && state.activity == snapshot.activity &&
-          state.ticks == snapshot.ticks)
+      if (++samples < kIdleSamples && mismatches < kMemoryMismatches &&
+          state.activity == snapshot.activity && state.ticks == snapshot.ticks)
         return;
       giveUp();
       return;
@@ -99,11 +118,12 @@ void attachIdleDetector(std::function<void()> sleep) {
   snapshotMemory.assign(kMemorySize, 0);
   mode = Mode::coarse;
   samples = failures = backOff = 0;
-  checks = sleeps = 0;
+  checks = sleeps = memoryReads = 0;
   countdown = attachCountdown(kKeyboardFirstPoll, kKeyboardPollInterval, check);
 }
 
 uint64_t idleChecks() { return checks; }
 uint64_t idleSleeps() { return sleeps; }
+uint64_t idleMemoryReads() { return memoryReads; }
 
 }  // namespace zq

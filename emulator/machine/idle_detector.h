@@ -8,15 +8,18 @@
 //
 // How a waiting loop is known, soundly: the detector takes a snapshot of the whole machine
 // state (the registers, all 64 KiB of memory with the device registers and the PSW, the
-// clock's ticks and the devices' host activity) and compares the state with it at later
-// checks, each a multiple of 100 service calls on, so that the interrupt checks stand at the
-// same phase. The other countdowns do nothing without input (the keyboard poll without a key,
-// the clock without a tick due). With no input between them, equal states at two checks d
-// calls apart mean the machine goes round the same d calls for ever, until a key, a tick or
-// the break key comes. A loop that shows or prints anything or moves disk data is never idle.
+// phase of the interrupt checks, the clock's ticks and pending request, and the devices'
+// host activity, keys delivered included) and compares the state with it at later checks,
+// each a multiple of 100 service calls on. The other countdowns do nothing without input
+// (the keyboard poll without a key, the clock without a tick due). With no input between
+// them, equal states at two checks d calls apart mean the machine goes round the same d calls
+// for ever, until a key, a tick or the break key comes. A loop that shows or prints anything
+// or moves disk data is never idle, and an attempt that saw a key proves nothing and ends.
 //
 // The checks: every 2000 calls at first; an attempt takes a snapshot and then compares at
-// every 100th call, up to 256 times (the registers first, memory only when they match).
+// every 100th call, up to 256 times (the registers first, memory only when they match; after
+// 8 matches of the registers with memory changed the attempt ends, so a busy loop whose
+// registers come back pays for a few reads of memory, not 256).
 // Found: the checks come d calls apart, and each one sleeps while the state stays the
 // snapshot's; a change (a key, a tick) starts a new attempt at once. Not found: the next
 // attempt waits 2, 4 ... 256 checks of 2000 calls, so that a busy guest costs little.
@@ -37,5 +40,7 @@ void attachIdleDetector(std::function<void()> sleep = {});
 // Checks made and sleeps taken since the attachment.
 uint64_t idleChecks();
 uint64_t idleSleeps();
+// Comparisons of the whole memory with the snapshot since the attachment.
+uint64_t idleMemoryReads();
 
 }  // namespace zq

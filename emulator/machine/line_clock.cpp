@@ -48,6 +48,8 @@ void attachLineClock(int hz, ClockSource clockSource) {
 
 int64_t nextClockTick() { return nextTick; }
 
+bool clockRequesting() { return requested; }
+
 uint64_t clockTicks() { return ticks; }
 
 }  // namespace zq

@@ -28,6 +28,9 @@ void attachLineClock(int hz, ClockSource source = hostMonotonicNs);
 // then at the most).
 int64_t nextClockTick();
 
+// True while a tick waits for the processor to take its interrupt.
+bool clockRequesting();
+
 // Ticks that reached the line since the attachment (taken or lost).
 uint64_t clockTicks();
 

@@ -171,8 +171,25 @@ uint16_t pcFormDestination(uint32_t insn, uint32_t pcWord, unsigned status) {
 enum class SingleOp { clr, com, inc, dec, neg, adc, sbc, tst, ror, rol, asr, asl, swab, sxt };
 
 template <SingleOp op, int mode, bool byte, bool slow>
-uint16_t singleOperand(uint32_t insn, uint32_t pcWord, unsigned) {
+uint16_t singleOperand(uint32_t insn, uint32_t pcWord, unsigned status) {
   uint16_t pc = narrowPc(pcWord);
+  // On a register R0-R6 nothing but the condition codes can change the PSW: the handler
+  // works from `status` and passes it on, as the register-to-register handlers do.
+  constexpr bool kInRegister = mode == 0 && !slow;
+  auto current = [&]() -> uint16_t {
+    if constexpr (kInRegister)
+      return uint16_t(status);
+    else
+      return psw();
+  };
+  auto codes = [&](unsigned nzvc) {
+    if constexpr (kInRegister) {
+      status = (status & ~unsigned(kPswConditionCodes)) | (nzvc & kPswConditionCodes);
+      setPsw(uint16_t(status));
+    } else {
+      setConditionCodes(nzvc);
+    }
+  };
   using Dst = Destination<mode, byte, slow>;
   constexpr uint16_t kSign = uint16_t(cc::kSign<byte>);
   constexpr uint16_t kMask = uint16_t(cc::kMask<byte>);
@@ -181,67 +198,70 @@ uint16_t singleOperand(uint32_t insn, uint32_t pcWord, unsigned) {
 
   if constexpr (op == SingleOp::clr && !byte) {
     storeDestination<mode, false, slow>(dr, pc, 0);
-    setConditionCodes(kPswZ);
+    codes(kPswZ);
   } else if constexpr (op == SingleOp::sxt) {
-    const bool negative = psw() & kPswN;
-    setConditionCodes((psw() & (kPswN | kPswC)) | (negative ? 0 : kPswZ));
+    const bool negative = current() & kPswN;
+    codes((current() & (kPswN | kPswC)) | (negative ? 0 : kPswZ));
     storeDestination<mode, false, slow>(dr, pc, negative ? 0177777 : 0);
   } else {
     const Dst d = Dst::locate(dr, pc);
     const uint16_t v = d.read();  // at the width: the byte forms see 0..377
-    const bool carryIn = psw() & kPswC;
+    const bool carryIn = current() & kPswC;
     if constexpr (op == SingleOp::tst) {
-      setConditionCodes(cc::nz<byte>(v));
+      codes(cc::nz<byte>(v));
     } else if constexpr (op == SingleOp::clr) {
       d.write(0);
-      setConditionCodes(kPswZ);
+      codes(kPswZ);
     } else if constexpr (op == SingleOp::com) {
       const uint16_t r = uint16_t(~v & kMask);
       d.write(r);
-      setConditionCodes(cc::nz<byte>(r) | kPswC);
+      codes(cc::nz<byte>(r) | kPswC);
     } else if constexpr (op == SingleOp::inc || op == SingleOp::dec) {
       const uint16_t r = uint16_t((op == SingleOp::inc ? v + 1 : v - 1) & kMask);
       d.write(r);
       const uint16_t overflowAt = op == SingleOp::inc ? kSign : uint16_t(kSign - 1);
-      setConditionCodes(cc::nz<byte>(r) | cc::bitV(r == overflowAt) | (psw() & kPswC));
+      codes(cc::nz<byte>(r) | cc::bitV(r == overflowAt) | (current() & kPswC));
     } else if constexpr (op == SingleOp::neg) {
       const uint16_t r = uint16_t((0u - v) & kMask);
       d.write(r);
-      setConditionCodes(cc::nz<byte>(r) | cc::bitV(r == kSign) | cc::bitC(r != 0));
+      codes(cc::nz<byte>(r) | cc::bitV(r == kSign) | cc::bitC(r != 0));
     } else if constexpr (op == SingleOp::adc) {
       const uint16_t r = uint16_t((v + carryIn) & kMask);
       d.write(r);
-      setConditionCodes(cc::nz<byte>(r) | cc::bitV(carryIn && v == kSign - 1) |
+      codes(cc::nz<byte>(r) | cc::bitV(carryIn && v == kSign - 1) |
                         cc::bitC(carryIn && v == kMask));
     } else if constexpr (op == SingleOp::sbc) {
       const uint16_t r = uint16_t((v - carryIn) & kMask);
       d.write(r);
-      setConditionCodes(cc::nz<byte>(r) | cc::bitV(carryIn && v == kSign) |
+      codes(cc::nz<byte>(r) | cc::bitV(carryIn && v == kSign) |
                         cc::bitC(carryIn && v == 0));
     } else if constexpr (op == SingleOp::ror) {
       const uint16_t r = uint16_t((v >> 1) | (carryIn ? kSign : 0));
       d.write(r);
-      setConditionCodes(cc::shift<byte>(r, v & 1));
+      codes(cc::shift<byte>(r, v & 1));
     } else if constexpr (op == SingleOp::rol) {
       const uint16_t r = uint16_t(((v << 1) | carryIn) & kMask);
       d.write(r);
-      setConditionCodes(cc::shift<byte>(r, v & kSign));
+      codes(cc::shift<byte>(r, v & kSign));
     } else if constexpr (op == SingleOp::asr) {
       const uint16_t r = uint16_t((v >> 1) | (v & kSign));
       d.write(r);
-      setConditionCodes(cc::shift<byte>(r, v & 1));
+      codes(cc::shift<byte>(r, v & 1));
     } else if constexpr (op == SingleOp::asl) {
       const uint16_t r = uint16_t((v << 1) & kMask);
       d.write(r);
-      setConditionCodes(cc::shift<byte>(r, v & kSign));
+      codes(cc::shift<byte>(r, v & kSign));
     } else {
       static_assert(op == SingleOp::swab && !byte);
       const uint16_t r = uint16_t((v >> 8) | (v << 8));
       d.write(r);
-      setConditionCodes(cc::nz<true>(r));
+      codes(cc::nz<true>(r));
     }
   }
-  return continueWith(nextPc<slow>(pc));
+  if constexpr (kInRegister)
+    return continueWith(pc, status);
+  else
+    return continueWith(nextPc<slow>(pc));
 }
 
 // MTPS: the PSW's low byte <- source byte AND 357 (T always cleared); the source is read

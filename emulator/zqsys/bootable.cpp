@@ -30,25 +30,6 @@ constexpr size_t kMonitorSysgen = 04776;
 constexpr uint16_t kRadixBot = 07354;   // "BOT"
 constexpr uint16_t kRadixZq = 0122450;  // "ZQ "
 
-// Code 035 is the asterisk, as RT-11 shows it and as every Radix-50 table of the project.
-constexpr char kRadix50[] = " ABCDEFGHIJKLMNOPQRSTUVWXYZ$.*0123456789";
-
-std::optional<uint16_t> radix50(std::string_view three) {
-  uint16_t word = 0;
-  for (size_t i = 0; i < 3; ++i) {
-    const char c = i < three.size() ? three[i] : ' ';
-    const char* at = std::find(kRadix50, kRadix50 + 40, c);
-    if (at == kRadix50 + 40) return std::nullopt;
-    word = uint16_t(word * 050 + (at - kRadix50));
-  }
-  return word;
-}
-
-std::string radix50Text(uint16_t word) {
-  std::string text{kRadix50[word / 03100 % 050], kRadix50[word / 050 % 050], kRadix50[word % 050]};
-  return text;
-}
-
 uint16_t wordAt(const std::vector<uint8_t>& bytes, size_t offset) {
   return uint16_t(bytes[offset] | bytes[offset + 1] << 8);
 }

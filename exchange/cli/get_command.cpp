@@ -8,7 +8,6 @@
 #include "file_transfer.h"
 #include "open_volume.h"
 #include "report.h"
-#include "selection.h"
 
 namespace cli {
 namespace {
@@ -39,43 +38,35 @@ int getCommand(const Request& request) {
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return fail(v.path(), dir + ": no such folder");
 
-  std::vector<volume::Entry> files;
-  std::vector<std::string> names;
-  for (const volume::Entry& e : v.volume().list()) {
-    if (!e.isFile()) continue;
-    files.push_back(e);
-    names.push_back(e.name.text());
-  }
-  const Selection s = selectByPatterns(names, request.operands);
-  for (const std::string& p : s.unmatched) fail(v.path(), p + ": no such file");
-  if (!s.unmatched.empty()) return kExitFailed;
+  const auto files = v.pickFiles(request.operands);
+  if (!files) return kExitFailed;
 
   // Every target is known to be fit before the first file is written.
   struct stat imageStat {};
   (void)::stat(v.path().c_str(), &imageStat);
   std::vector<std::string> targets;
-  for (size_t k : s.picked) {
-    const std::string name = hostNameOf(files[k], request.lower);
+  for (const volume::Entry& e : *files) {
+    const std::string name = hostNameOf(e, request.lower);
     if (name.empty() || name[0] == '.')
-      return fail(v.path(), names[k] + ": has no name a host file can take");
+      return fail(v.path(), e.name.text() + ": has no name a host file can take");
     targets.push_back(dir + "/" + name);
     if (sameFile(imageStat, targets.back()))
-      return fail(v.path(), names[k] + ": would replace the image itself");
+      return fail(v.path(), e.name.text() + ": would replace the image itself");
   }
 
   std::vector<uint8_t> buffer(size_t(256) * volume::kBlockBytes);
   const volume::CopyBuffer copyBuffer{buffer.data(), 256};
-  for (size_t n = 0; n < s.picked.size(); ++n) {
-    const volume::Entry& e = files[s.picked[n]];
+  for (size_t n = 0; n < files->size(); ++n) {
+    const volume::Entry& e = (*files)[n];
     const volume::CopyOutcome o =
         volume::copyToHost(v.volume(), e, targets[n], copyBuffer, volume::HostDates::kFullDates);
     if (o.result != volume::CopyResult::kDone)
-      return fail(v.path(), names[s.picked[n]] + ": " +
+      return fail(v.path(), e.name.text() + ": " +
                                 (o.result == volume::CopyResult::kNoRoom
                                      ? std::string("no room on the host disk")
                                      : describeCopy(o.result)));
     if (o.closeFailed)
-      return fail(v.path(), names[s.picked[n]] + ": the host file " + targets[n] +
+      return fail(v.path(), e.name.text() + ": the host file " + targets[n] +
                                 " could not be completed");
   }
   return kExitDone;

@@ -1,7 +1,10 @@
 #include "open_volume.h"
 
+#include <string>
+
 #include "formats.h"
 #include "report.h"
+#include "selection.h"
 
 namespace cli {
 
@@ -39,6 +42,30 @@ volume::DirectoryResult verdictOf(const volume::Volume& v, volume::DirectoryResu
   return read;
 }
 
+namespace {
+
+// The other format of the image's size whose directory reads, when the size chose one that
+// does not (a DZ image has an MZ image's size): " (it reads as DZ: --format DZup)" or "".
+std::string otherFormatHint(const std::string& path, int chosen) {
+  const std::optional<uint64_t> bytes = imageFileSize(path);
+  if (!bytes) return {};
+  for (int code = 1; code <= volume::kFormatCount; ++code) {
+    const volume::DiskFormat& f = volume::kDiskFormats[code];
+    if (code == chosen || f.imageBytes != *bytes) continue;
+    Image other;
+    std::string why;
+    if (!other.open(path, code, false, &why)) continue;
+    volume::Volume v(other.device());
+    if (!verdictAllowsChanges(verdictOf(v, v.read()))) continue;
+    std::string option = f.name;
+    std::erase(option, ' ');
+    return std::string(" (it reads as ") + f.name + ": --format " + option + ")";
+  }
+  return {};
+}
+
+}  // namespace
+
 bool OpenVolume::open(const Request& request, Use use) {
   path_ = request.image;
   std::string why;
@@ -49,11 +76,12 @@ bool OpenVolume::open(const Request& request, Use use) {
   volume_ = std::make_unique<volume::Volume>(image_.device());
   verdict_ = verdictOf(*volume_, volume_->read());
   if (!volume_->accepted()) {
+    const std::string hint = request.format ? "" : otherFormatHint(path_, image_.format());
     if (verdict_ == volume::kDirectoryReadError) {
       fail(path_, "the directory cannot be read (is it an image of format " +
-                      std::string(volume::kDiskFormats[image_.format()].name) + "?)");
+                      std::string(volume::kDiskFormats[image_.format()].name) + "?)" + hint);
     } else {
-      fail(path_, "not an RT-11 volume: " + describeVerdict(verdict_));
+      fail(path_, "not an RT-11 volume: " + describeVerdict(verdict_) + hint);
     }
     return false;
   }
@@ -62,6 +90,23 @@ bool OpenVolume::open(const Request& request, Use use) {
     return false;
   }
   return true;
+}
+
+std::optional<std::vector<volume::Entry>> OpenVolume::pickFiles(
+    const std::vector<std::string>& patterns) {
+  std::vector<volume::Entry> files;
+  std::vector<std::string> names;
+  for (const volume::Entry& e : volume_->list()) {
+    if (!e.isFile()) continue;
+    files.push_back(e);
+    names.push_back(e.name.text());
+  }
+  const Selection s = selectByPatterns(names, patterns);
+  for (const std::string& p : s.unmatched) fail(path_, p + ": no such file");
+  if (!s.unmatched.empty()) return std::nullopt;
+  std::vector<volume::Entry> picked;
+  for (size_t k : s.picked) picked.push_back(files[k]);
+  return picked;
 }
 
 }  // namespace cli

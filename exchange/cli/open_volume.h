@@ -3,7 +3,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "arguments.h"
 #include "image.h"
@@ -29,6 +31,10 @@ class OpenVolume {
   // Opens the request's image and reads its directory. With kChange the image must be
   // writable and its directory fit to change.
   [[nodiscard]] bool open(const Request& request, Use use);
+
+  // The permanent files the patterns pick (selectByPatterns), in directory order. Each
+  // pattern that fits no file is told; then nothing is picked.
+  std::optional<std::vector<volume::Entry>> pickFiles(const std::vector<std::string>& patterns);
 
   volume::Volume& volume() { return *volume_; }
   Image& image() { return image_; }

@@ -17,12 +17,6 @@
 namespace cli {
 namespace {
 
-struct Source {
-  std::string path;
-  volume::FileName name;
-  uint64_t bytes = 0;
-};
-
 std::string baseName(const std::string& path) {
   std::string p = path;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
@@ -65,11 +59,12 @@ int putCommand(const Request& request) {
   OpenVolume v;
   if (!v.open(request, OpenVolume::Use::kChange)) return kExitFailed;
 
-  // Every source is looked at, and every file placed on a copy of the directory in memory,
-  // before the first block is written: a put that cannot finish changes nothing.
-  std::vector<Source> sources;
+  // Every source is looked at before anything is placed, and every file placed before the
+  // first block is written; the directory is written once, when every file is there: a
+  // put that cannot finish enters nothing.
+  std::vector<volume::HostSource> sources;
   for (const std::string& path : request.operands) {
-    Source s;
+    volume::HostSource s;
     s.path = path;
     if (std::string why = checkSource(path, &s.bytes); !why.empty())
       return fail(v.path(), path + ": " + why);
@@ -78,34 +73,25 @@ int putCommand(const Request& request) {
     s.name = *name;
     if (const auto old = v.volume().find(s.name); old && old->isProtected())
       return fail(v.path(), path + ": " + s.name.text() + " is protected; nothing is copied");
-    for (const Source& earlier : sources)
+    for (const volume::HostSource& earlier : sources)
       if (earlier.name == s.name)
         return fail(v.path(), path + " and " + earlier.path + " would both be " + s.name.text());
     sources.push_back(s);
   }
-  {
-    volume::Volume trial(v.image().device());
-    (void)trial.read();
-    for (const Source& s : sources) {
-      const volume::Allocation plan = volume::planCopyToVolume(trial, s.name, s.bytes);
-      const uint64_t blocks = (s.bytes + volume::kBlockBytes - 1) / volume::kBlockBytes;
-      if (!plan.ok()) return fail(v.path(), s.path + ": " + whyNoRoom(trial, blocks));
-      if (trial.enter(plan, uint32_t(blocks), 0) != volume::ChangeResult::kDone)
-        return fail(v.path(), s.path + ": the directory has no room for another entry");
-    }
-  }
 
   std::vector<uint8_t> buffer(size_t(256) * volume::kBlockBytes);
   const volume::CopyBuffer copyBuffer{buffer.data(), 256};
-  for (const Source& s : sources) {
-    const volume::Allocation plan = volume::planCopyToVolume(v.volume(), s.name, s.bytes);
-    const volume::CopyResult r =
-        plan.ok() ? volume::copyToVolume(v.volume(), plan, s.path, s.bytes, copyBuffer,
-                                         volume::HostDates::kFullDates)
-                  : volume::CopyResult::kNoRoom;
-    if (r != volume::CopyResult::kDone)
-      return fail(v.path(), s.path + ": " + describeCopy(r));
+  const volume::GroupCopyOutcome o = volume::copyGroupToVolume(
+      v.volume(), sources, copyBuffer, volume::HostDates::kFullDates);
+  if (o.result == volume::CopyResult::kNoRoom) {
+    const volume::HostSource& s = sources[o.failed];
+    return fail(v.path(), s.path + ": " +
+                              whyNoRoom(v.volume(), (s.bytes + volume::kBlockBytes - 1) /
+                                                        volume::kBlockBytes));
   }
+  if (o.result != volume::CopyResult::kDone)
+    return fail(v.path(), (o.failed < sources.size() ? sources[o.failed].path + ": " : "") +
+                              describeCopy(o.result));
   return kExitDone;
 }
 

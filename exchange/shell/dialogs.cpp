@@ -126,13 +126,19 @@ void messageBox(const MessageList& lines) {
 }
 
 bool confirmBox(std::string_view title, std::string_view text, int lineCount) {
+  const int r = askBox(title, text, lineCount, kYesNoHint, kYesNoKeys);
+  return r == 2 || r == 3;
+}
+
+int askBox(std::string_view title, std::string_view text, int lineCount,
+           std::string_view keyHint, const HotKey* keys) {
   SavedTextState saved;
-  openBox(lineCount, title, kYesNoHint);
+  openBox(lineCount, title, keyHint);
   screen().gotoXY(1, 1);
   screen().putText(text);
-  int r = waitForAnswer(kYesNoKeys);
+  const int r = waitForAnswer(keys);
   closeBox();
-  return r == 2 || r == 3;
+  return r;
 }
 
 int menuBox(std::string_view title, std::span<const std::string> items, int preselected,

@@ -62,6 +62,10 @@ void messageBox(const MessageList& lines);
 // A yes/no question. `title` empty for none; `text` may hold CR LF pairs that start new
 // rows; `lineCount` is the box's height. True for Y or Enter.
 bool confirmBox(std::string_view title, std::string_view text, int lineCount);
+// A question with its own answer keys: the text as confirmBox writes it, `keyHint` in the
+// bottom border; the position (from 1) of the key in `keys` that answered, 0 for Esc.
+int askBox(std::string_view title, std::string_view text, int lineCount,
+           std::string_view keyHint, const HotKey* keys);
 // A menu of items in rows 1..n: returns the chosen item (1..n) or 0 for Esc. `hotKeys`
 // (nullptr for none) choose the item of the position they have in the list.
 int menuBox(std::string_view title, std::span<const std::string> items, int preselected,

@@ -46,19 +46,14 @@ std::string countText(const char* utf8, size_t n) {
 }  // namespace
 
 void copyCommand() {
-  PanelState& ps = panelState();
-  const int active = ps.activePanel;
+  const int active = panelState().activePanel;
   const std::vector<int> group = markedEntries(active);
   if (group.empty()) {
     copyFile();
     return;
   }
   if (!confirmBox("", countText(" копировать помеченные файлы (%d)?", group.size()), 1)) return;
-  if (active == kDosPanel && (ps.rtNeedsRead || panel(kRtPanel).count == 0)) {
-    // The copies go into the directory held in memory, so it must have been read.
-    if (refreshPanel(kRtPanel) != 0) return;
-    ps.rtNeedsRead = false;
-  }
+  if (!rtDirectoryReadForCopies()) return;
   if (allocTransferBuffer() != 0) {
     messageBox(messages::noMemory());
     return;
@@ -66,25 +61,21 @@ void copyCommand() {
   dropWaitingKeys();
   {
     ProgressBox box(cp866(" копирование "), 3);
+    GroupOverwrite overwrite = GroupOverwrite::kAsk;
     for (size_t i = 0; i < group.size(); ++i) {
       if (escTyped()) break;
       char counter[64];
       std::snprintf(counter, sizeof counter, cp866("  файл %d из %d").c_str(), int(i + 1),
                     int(group.size()));
       box.show({"  " + shownName(active, group[i]), "", counter});
-      const CopyResult r = active == kRtPanel ? copyToDos(group[i]) : copyToRt11(group[i]);
-      if (r != kCopyDone && r != kCopyDeclined) break;  // its message has been shown
+      const CopyResult r = active == kRtPanel ? copyToDos(group[i]) : copyToRt11(group[i], &overwrite);
+      // A failure has shown its message; Esc to the overwrite question stops the group too.
+      if (r != kCopyDone && r != kCopyDeclined) break;
     }
   }
   if (freeTransferBuffer() != 0) fatalExit(messages::notWorking(), kExitNotWorking);
   clearMarks(active);
-  if (active == kRtPanel) {
-    refreshPanel(kDosPanel);
-  } else {
-    ps.rtNeedsRead = true;
-    if (refreshPanel(kRtPanel) == 0) ps.rtNeedsRead = false;
-  }
-  redrawPanels();
+  showCopies();
 }
 
 void deleteCommand() {

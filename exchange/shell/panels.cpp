@@ -162,16 +162,19 @@ void drawPanel(int p) {
       screen().putGlyph(mark);
     }
   }
-  if (p == kRtPanel) {
-    const volume::DirectoryState& d = directoryState();
-    char status[64];
-    std::snprintf(status, sizeof status, " %d files %d blocks; %d free", d.fileCount,
-                  d.usedBlocks, d.freeBlocks);
-    selectWindow(l.rtStatus);
-    screen().clearWindow();
-    writeLine(1, status);
-    drawMarkSummary(p);
-  }
+  if (p == kRtPanel) drawRtStatusLine();
+}
+
+void drawRtStatusLine() {
+  if (drawMarkSummary(kRtPanel)) return;
+  SavedTextState saved;
+  const volume::DirectoryState& d = directoryState();
+  char status[64];
+  std::snprintf(status, sizeof status, " %d files %d blocks; %d free", d.fileCount,
+                d.usedBlocks, d.freeBlocks);
+  selectWindow(screenLayout().rtStatus);
+  screen().clearWindow();
+  writeLine(1, status);
 }
 
 void drawMark(int p, int index) {

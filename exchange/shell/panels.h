@@ -50,6 +50,8 @@ void clampCursor(int p);
 // Entries, marks and, for the RT-11 panel, the status line.
 void drawPanel(int p);
 void drawMark(int p, int index);
+// The RT-11 status line: the directory's counts, or what is marked while anything is.
+void drawRtStatusLine();
 void drawCursorLine(int p, bool highlighted);
 void drawPanelTitle(int p, bool active);
 // The title as drawn: whole when it fits `width` columns, else its first three

@@ -66,7 +66,8 @@ CopyResult report(CopyResult result) {
     case kCopyCloseError: show(13, 2); break;
     case kCopyNoMemory: messageBox(messages::noMemory()); break;
     case kCopyDone:
-    case kCopyDeclined: break;
+    case kCopyDeclined:
+    case kCopyStopped: break;
   }
   return result;
 }
@@ -130,6 +131,8 @@ uint16_t readNumberAt(int row) {
 
 }  // namespace
 
+CopyResult showCopyMessage(CopyResult result) { return report(result); }
+
 const MessageList& transferMessages() {
   static const MessageList lines = [] {
     const char* utf8[15] = {
@@ -189,7 +192,32 @@ CopyResult copyToDos(int index) {
   return result;
 }
 
-CopyResult copyToRt11(int index) {
+namespace {
+
+// The overwrite question of a group copy: Y or Enter yes, N no, A yes for this file and
+// every later one, S no for this one and every later one, Esc stops the group.
+CopyResult askOverwriteInGroup(const std::string& shownName, GroupOverwrite* group) {
+  if (*group == GroupOverwrite::kAll) return kCopyDone;
+  if (*group == GroupOverwrite::kNone) return kCopyDeclined;
+  static const HotKey kKeys[] = {makeHotKey(0x15), makeHotKey(0x1C), makeHotKey(0x31),
+                                 makeHotKey(0x1E), makeHotKey(0x1F), 0};  // Y Enter N A S
+  const std::string text = cp866(" файл  ") + shownName + cp866(" перезаписать?") + "\r\n\r\n" +
+                           cp866(" A - да, и все следующие тоже;") + "\r\n" +
+                           cp866(" S - нет, и ни один из следующих;") + "\r\n" +
+                           cp866(" Esc - прекратить копирование.");
+  switch (askBox("", text, 5, " Y=Enter=YES; N=NO ", kKeys)) {
+    case 1:
+    case 2: return kCopyDone;
+    case 3: return kCopyDeclined;
+    case 4: *group = GroupOverwrite::kAll; return kCopyDone;
+    case 5: *group = GroupOverwrite::kNone; return kCopyDeclined;
+    default: return kCopyStopped;
+  }
+}
+
+}  // namespace
+
+CopyResult copyToRt11(int index, GroupOverwrite* group) {
   const host::SearchResult* entry = dosSearchResult(index);
   if (!entry) return kCopyDone;
   if (transferBuffer().blocks <= 0) return report(kCopyNoMemory);
@@ -207,8 +235,13 @@ CopyResult copyToRt11(int index) {
   // file only when every block is on the diskette.
   const volume::Allocation plan = volume::planCopyToVolume(rtVolume(), *name, entry->size);
   if (plan.result == volume::AllocationResult::kRoomReplacing) {
-    const std::string question = cp866(" файл  ") + entry->name + cp866(" перезаписать?");
-    if (!confirmBox("", question, 1)) return kCopyDeclined;
+    if (group) {
+      const CopyResult answer = askOverwriteInGroup(entry->name, group);
+      if (answer != kCopyDone) return answer;
+    } else {
+      const std::string question = cp866(" файл  ") + entry->name + cp866(" перезаписать?");
+      if (!confirmBox("", question, 1)) return kCopyDeclined;
+    }
   } else if (!plan.ok()) {
     return reportNoRoomOnRt11((entry->size + 511) / 512);
   }
@@ -225,17 +258,30 @@ CopyResult copyToRt11(int index) {
   }
 }
 
-void copyFile() {
+bool rtDirectoryReadForCopies() {
   PanelState& ps = panelState();
-  const int active = ps.activePanel;
-  if (panel(active).count == 0) return;
-  if (active == kDosPanel) {
-    // The copy goes into the directory held in memory, so it must have been read.
-    if (ps.rtNeedsRead || panel(kRtPanel).count == 0) {
-      if (refreshPanel(kRtPanel) != 0) return;
-      ps.rtNeedsRead = false;
-    }
+  if (ps.activePanel == kDosPanel && (ps.rtNeedsRead || panel(kRtPanel).count == 0)) {
+    if (refreshPanel(kRtPanel) != 0) return false;
+    ps.rtNeedsRead = false;
   }
+  return true;
+}
+
+void showCopies() {
+  PanelState& ps = panelState();
+  if (ps.activePanel == kRtPanel) {
+    refreshPanel(kDosPanel);
+  } else {
+    ps.rtNeedsRead = true;
+    if (refreshPanel(kRtPanel) == 0) ps.rtNeedsRead = false;
+  }
+  redrawPanels();
+}
+
+void copyFile() {
+  const int active = panelState().activePanel;
+  if (panel(active).count == 0) return;
+  if (!rtDirectoryReadForCopies()) return;
   if (allocTransferBuffer() != 0) {
     report(kCopyNoMemory);
     return;
@@ -246,13 +292,7 @@ void copyFile() {
     copyToRt11(panel(kDosPanel).cursor);
   }
   if (freeTransferBuffer() != 0) fatalExit(messages::notWorking(), kExitNotWorking);
-  if (active == kRtPanel) {
-    refreshPanel(kDosPanel);
-  } else {
-    ps.rtNeedsRead = true;
-    if (refreshPanel(kRtPanel) == 0) ps.rtNeedsRead = false;
-  }
-  redrawPanels();
+  showCopies();
 }
 
 int enterFileDialog() {

@@ -29,7 +29,17 @@ enum CopyResult : int {
   kCopyDirectoryError,    // line 12: the directory was not written
   kCopyCloseError,        // lines 13-14
   kCopyNoMemory,          // "мало памяти!": the transfer buffer could not be had
+  kCopyStopped,           // Esc to a group's overwrite question: nothing changed, the group ends
 };
+
+// Shows the message of a result (the host's reason under it where it gave one); nothing
+// for kCopyDone, kCopyDeclined and kCopyStopped. The viewer reports a file it cannot open
+// with it too.
+CopyResult showCopyMessage(CopyResult result);
+
+// The overwrite answer a group copy to RT-11 carries from file to file: asked for each
+// file that meets an RT-11 file of its name until the user answers for all of them.
+enum class GroupOverwrite : uint8_t { kAsk, kAll, kNone };
 
 // F5: copies the entry under the cursor of the active panel, then reads the target panel
 // again and redraws both panels. Nothing when the active panel is empty.
@@ -44,8 +54,17 @@ CopyResult copyToDos(int index);
 // its host name (the first six characters of the base and three of the type, upper case,
 // other characters as blanks), dated with the host file's date. Asks before replacing an
 // RT-11 file of that name. A failed diskette write enters nothing. The TransferBuffer must
-// be held, and the RT-11 directory read.
-CopyResult copyToRt11(int index);
+// be held, and the RT-11 directory read. In a group (`group` not null) the question also
+// takes A (this and every later one), S (none from here on) and Esc (stop the group).
+CopyResult copyToRt11(int index, GroupOverwrite* group = nullptr);
+
+// Before copies from the active panel: copies from the DOS panel go into the RT-11
+// directory held in memory, which is read here if it has not been. False when it could not
+// be read (the panel has said why).
+bool rtDirectoryReadForCopies();
+// After copies from the active panel: the panel they went to is read again, and both
+// panels are redrawn.
+void showCopies();
 
 // F7 on the RT-11 panel: 0 when an entry was written (the caller reads the RT-11 panel
 // again), 1 otherwise.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <cstdio>
 #include <cstring>
 
 #include "dos_files.h"
@@ -100,6 +101,63 @@ Allocation planCopyToVolume(Volume& volume, const FileName& name, uint64_t bytes
   return volume.allocate(name, uint32_t(blocks));
 }
 
+namespace {
+
+// The RT-11 date of an open host file.
+uint16_t dateOfHostFile(int handle, HostDates dates) {
+  if (dates == HostDates::kDosDates) {
+    host::FileDateTime date;
+    if (host::getFileDateTime(handle, &date) != 0)
+      date = host::FileDateTime{0, host::makeDosDate(1980, 1, 1)};
+    return rt11DateFromDos(date.date);
+  }
+  struct stat st {};
+  return ::fstat(handle, &st) == 0 ? rt11DateOfHostTime(int64_t(st.st_mtime)) : 0;
+}
+
+// Writes `blocks` blocks of the open host file from volume block `start` on (a shorter
+// file is padded with zeros): kDone, kHostReadError or kVolumeWriteError.
+CopyResult writeHostBlocks(Volume& volume, int handle, uint32_t start, uint32_t blocks,
+                           const CopyBuffer& buffer) {
+  bool more = true;
+  for (uint32_t n = blocks; n > 0;) {
+    const uint32_t k = std::min(n, buffer.blocks);
+    for (uint32_t b = 0; b < k; ++b) {
+      uint8_t* block = buffer.data + size_t(b) * kBlockBytes;
+      int done = 0;
+      if (more) {
+        if (host::readFile(handle, block, kBlockBytes, &done) != 0)
+          return CopyResult::kHostReadError;
+        if (done < kBlockBytes) more = false;
+      }
+      std::memset(block + done, 0, size_t(kBlockBytes - done));
+    }
+    if (volume.writeBlocks(start, k, buffer.data) != IoResult::kOk)
+      return CopyResult::kVolumeWriteError;
+    n -= k;
+    start += k;
+  }
+  return CopyResult::kDone;
+}
+
+uint32_t blocksOf(uint64_t bytes) { return uint32_t((bytes + kBlockBytes - 1) / kBlockBytes); }
+
+// A name for a replacing file until the file it replaces goes: one the volume and the
+// group do not hold.
+FileName standInName(const Volume& volume, const std::vector<HostSource>& sources,
+                      int* counter) {
+  for (;;) {
+    char text[16];
+    std::snprintf(text, sizeof text, "$$%04d.$$$", (*counter)++ % 10000);
+    const FileName name = FileName::parse(text);
+    bool taken = volume.find(name).has_value();
+    for (const HostSource& s : sources) taken = taken || s.name == name;
+    if (!taken) return name;
+  }
+}
+
+}  // namespace
+
 CopyResult copyToVolume(Volume& volume, const Allocation& plan, const std::string& hostPath,
                         uint64_t bytes, const CopyBuffer& buffer, HostDates dates) {
   if (!buffer.data || buffer.blocks == 0) return CopyResult::kNoBuffer;
@@ -110,47 +168,73 @@ CopyResult copyToVolume(Volume& volume, const Allocation& plan, const std::strin
 
   int handle = -1;
   if (host::openFile(hostPath, &handle) != 0) return CopyResult::kHostCannotOpen;
-  bool more = true;
-  uint32_t start = plan.start;
-  for (uint32_t n = blocks; n > 0;) {
-    const uint32_t k = std::min(n, buffer.blocks);
-    for (uint32_t b = 0; b < k; ++b) {
-      uint8_t* block = buffer.data + size_t(b) * kBlockBytes;
-      int done = 0;
-      if (more) {
-        if (host::readFile(handle, block, kBlockBytes, &done) != 0) {
-          (void)host::closeFile(handle);
-          return CopyResult::kHostReadError;
-        }
-        if (done < kBlockBytes) more = false;
-      }
-      std::memset(block + done, 0, size_t(kBlockBytes - done));
-    }
-    if (volume.writeBlocks(start, k, buffer.data) != IoResult::kOk) {
-      // Blocks that did not reach the volume are never entered.
-      (void)host::closeFile(handle);
-      return CopyResult::kVolumeWriteError;
-    }
-    n -= k;
-    start += k;
+  // Blocks that did not reach the volume are never entered.
+  if (const CopyResult r = writeHostBlocks(volume, handle, plan.start, blocks, buffer);
+      r != CopyResult::kDone) {
+    (void)host::closeFile(handle);
+    return r;
   }
-
-  uint16_t rt11Date = 0;
-  if (dates == HostDates::kDosDates) {
-    host::FileDateTime date;
-    if (host::getFileDateTime(handle, &date) != 0)
-      date = host::FileDateTime{0, host::makeDosDate(1980, 1, 1)};
-    rt11Date = rt11DateFromDos(date.date);
-  } else {
-    struct stat st {};
-    if (::fstat(handle, &st) == 0) rt11Date = rt11DateOfHostTime(int64_t(st.st_mtime));
-  }
+  const uint16_t rt11Date = dateOfHostFile(handle, dates);
   CopyResult result = CopyResult::kDone;
   if (volume.enter(plan, blocks, rt11Date) != ChangeResult::kDone ||
       volume.commit() != IoResult::kOk)
     result = CopyResult::kDirectoryWriteError;
   (void)host::closeFile(handle);
   return result;
+}
+
+GroupCopyOutcome copyGroupToVolume(Volume& volume, const std::vector<HostSource>& sources,
+                                   const CopyBuffer& buffer, HostDates dates) {
+  if (!buffer.data || buffer.blocks == 0) return {CopyResult::kNoBuffer, 0};
+  auto failure = [&](CopyResult r, size_t k) {
+    (void)volume.read();  // the directory as the device holds it
+    return GroupCopyOutcome{r, k};
+  };
+
+  // Placing, in memory. A file that replaces another is entered under a stand-in name, so
+  // the one it replaces keeps its blocks while the others are placed.
+  struct Placed {
+    uint32_t start = 0;
+    FileName standIn;
+    bool replacing = false;
+  };
+  std::vector<Placed> placed(sources.size());
+  int counter = 0;
+  for (size_t k = 0; k < sources.size(); ++k) {
+    const HostSource& s = sources[k];
+    int handle = -1;
+    if (host::openFile(s.path, &handle) != 0) return failure(CopyResult::kHostCannotOpen, k);
+    const uint16_t date = dateOfHostFile(handle, dates);
+    (void)host::closeFile(handle);
+
+    placed[k].replacing = volume.find(s.name).has_value();
+    placed[k].standIn = placed[k].replacing ? standInName(volume, sources, &counter) : s.name;
+    const Allocation plan = planCopyToVolume(volume, placed[k].standIn, s.bytes);
+    if (!plan.ok() || volume.enter(plan, blocksOf(s.bytes), date) != ChangeResult::kDone)
+      return GroupCopyOutcome{CopyResult::kNoRoom, k};  // the placed files stay for the caller
+    placed[k].start = plan.start;
+  }
+
+  for (size_t k = 0; k < sources.size(); ++k) {
+    int handle = -1;
+    if (host::openFile(sources[k].path, &handle) != 0)
+      return failure(CopyResult::kHostCannotOpen, k);
+    const CopyResult r =
+        writeHostBlocks(volume, handle, placed[k].start, blocksOf(sources[k].bytes), buffer);
+    (void)host::closeFile(handle);
+    if (r != CopyResult::kDone) return failure(r, k);
+  }
+
+  // Every block is on the volume: the replaced files go and the new ones take their names.
+  for (size_t k = 0; k < sources.size(); ++k) {
+    if (!placed[k].replacing) continue;
+    if (volume.remove(sources[k].name) != ChangeResult::kDone ||
+        volume.rename(placed[k].standIn, sources[k].name) != ChangeResult::kDone)
+      return failure(CopyResult::kDirectoryWriteError, k);
+  }
+  if (volume.commit() != IoResult::kOk)
+    return GroupCopyOutcome{CopyResult::kDirectoryWriteError, sources.size()};
+  return {};
 }
 
 }  // namespace volume

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "volume.h"
 
@@ -73,6 +74,31 @@ enum class HostDates : uint8_t { kDosDates, kFullDates };
                                       const std::string& hostPath, uint64_t bytes,
                                       const CopyBuffer& buffer,
                                       HostDates dates = HostDates::kDosDates);
+
+// One host file of a group copy: its path, the RT-11 name it is entered under and its size.
+struct HostSource {
+  std::string path;
+  FileName name;
+  uint64_t bytes = 0;
+};
+
+struct GroupCopyOutcome {
+  CopyResult result = CopyResult::kDone;
+  size_t failed = 0;  // the source the failure belongs to (with kNoRoom: the one not placed)
+};
+
+// Several host files in one change of the volume: every file is placed first (kNoRoom for
+// the first that finds no room, nothing written), then every file's blocks are written,
+// and the directory is written once, at the end. A failure anywhere before that enters
+// none of them and leaves every RT-11 file as it was: the blocks go only into areas that
+// were free before, since a file being replaced gives its blocks back only when the
+// directory is written. The sources' names differ. After a failure the volume holds the
+// directory as the device has it; with kNoRoom it still holds the files placed so far, so
+// the caller can tell why the failed one found no room, and a read() takes them away.
+[[nodiscard]] GroupCopyOutcome copyGroupToVolume(Volume& volume,
+                                                 const std::vector<HostSource>& sources,
+                                                 const CopyBuffer& buffer,
+                                                 HostDates dates = HostDates::kDosDates);
 
 // RT-11 date word of a packed DOS date (years before 1972 or after 2099: no date), and the
 // DOS date of an RT-11 date word (years before 1980 become 1980).

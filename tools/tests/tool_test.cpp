@@ -10,28 +10,18 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "host_files.h"
+#include "scratch_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using kittest::readFile;
+using kittest::writeFile;
 
 class Tool : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "pdp11asm-tool-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs the tool with `arguments`; its standard error lands in errors_.
   int run(const std::string& arguments) {
     const std::string command =
@@ -41,7 +31,7 @@ class Tool : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  fs::path dir_;
+  kittest::ScratchFolder dir_{"pdp11asm-tool"};
   std::string errors_;
 };
 

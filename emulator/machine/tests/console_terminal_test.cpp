@@ -165,6 +165,13 @@ TEST_F(ConsoleTest, NulIsIgnoredEverywhere) {
   EXPECT_EQ(row(24), " D");
 }
 
+// The VT52's keypad and hold-screen commands show nothing and change nothing.
+TEST_F(ConsoleTest, KeypadAndHoldScreenCommandsShowNothing) {
+  put("\033\\\033>A\033=\033[B");
+  EXPECT_EQ(row(1), "AB");
+  EXPECT_FALSE(zq::consoleState.escapePending);
+}
+
 // ESC F and ESC G: the VT52's graphics characters for 0137-0176, the rest as usual.
 TEST_F(ConsoleTest, GraphicsModeShowsTheVt52Glyphs) {
   put("\033F");

@@ -2,6 +2,7 @@
 // sees the same instructions, keys and ticks as without the detector.
 #include "machine_test_support.h"
 
+#include "host_activity.h"
 #include "idle_detector.h"
 
 namespace zqtest {
@@ -112,6 +113,30 @@ TEST_F(IdleDetectorTest, WorkingLoopsNeverSleep) {
     EXPECT_EQ(slept, 0) << loop;
     EXPECT_GT(zq::idleChecks(), 400u) << loop;
   }
+}
+
+// A busy loop whose registers come back at every check while its memory changes: the
+// detector reads the whole memory only a few times an attempt.
+TEST_F(IdleDetectorTest, ABusyLoopWithRepeatingRegistersReadsMemoryRarely) {
+  machine(0, true);
+  int slept = 0;
+  onSleep = [&] { ++slept; };
+  load(". = 1000\n1$: INC @#157000\nBR 1$\n");
+  zq::runProcessor(2'000'000);
+  EXPECT_EQ(slept, 0);
+  EXPECT_GT(zq::idleChecks(), 1000u);
+  EXPECT_LE(zq::idleMemoryReads(), 100u);
+}
+
+// A key the guest takes is host activity: a state seen again after it proves no loop.
+TEST_F(IdleDetectorTest, AKeyDeliveredIsActivity) {
+  machine(0, false);
+  load(kKeyLoop);
+  zq::runProcessor(5000);
+  const uint64_t before = zq::hostActivity;
+  console.push(plain(0x1E, 'a'));
+  zq::runProcessor(5000);
+  EXPECT_EQ(zq::hostActivity, before + 1);
 }
 
 // A loop whose period does not divide the checks' distance is still found: here an EMT

@@ -18,6 +18,7 @@
 #include "host_disk.h"
 #include "machine_services.h"
 #include "processor.h"
+#include "scratch_folder.h"
 #include "standard_devices.h"
 #include "start_up.h"
 
@@ -50,11 +51,7 @@ class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = fs::current_path();
-    directory_ = fs::temp_directory_path() /
-                 ("zq-machine-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(directory_);
-    fs::current_path(directory_);
+    fs::current_path(directory_.path());
     zq::attachConsole(&console);
     zq::setKeyboardThrottle(false);
     zq::setProgramDirectory("");
@@ -72,8 +69,6 @@ class MachineTest : public ::testing::Test {
   void TearDown() override {
     zq::closeUnits();
     fs::current_path(previous_);
-    std::error_code ignored;
-    fs::remove_all(directory_, ignored);
   }
 
   term::Screen& screen() { return console.screen(); }
@@ -104,7 +99,7 @@ class MachineTest : public ::testing::Test {
   }
 
   term::HeadlessConsole console{25};
-  fs::path directory_;
+  kittest::ScratchFolder directory_{"zq-machine"};
 
  private:
   fs::path previous_;

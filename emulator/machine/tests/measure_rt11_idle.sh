@@ -1,7 +1,8 @@
 #!/bin/bash
 # A measurement, not a test: the host CPU zq uses over 10 seconds while RT-11 waits for a key
 # at its prompt, for the SJ and FB monitors of the V4.00C distribution and the V5.04 SJ
-# system volume, each without and with the line clock (--clock 60, the rate RT-11 counts).
+# system volume, each without and with the line clock (--clock 60; the
+# rate only changes how often the clock's interrupt wakes the guest).
 # The volumes are copies of the shared fixtures made bootable in zq by zqsys.
 # Usage: measure_rt11_idle.sh BUILD_DIRECTORY [SECONDS]   (a release build)
 set -eu

@@ -10,6 +10,7 @@
 
 #include "tmux_driver.h"
 #include "shared_folder.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class ZqTerminalTest : public ::testing::Test {
         "sh", "-c", "trap '' INT; \"$0\" \"$@\"; echo \"zq exit status $?\"; stty -a",
         zq.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return tmux.start(argv, 80, 25, {"LANG=C.UTF-8"}, "tmux-256color", directory_.string());
+    return tmux.start(argv, 80, 25, {"LANG=C.UTF-8"}, "tmux-256color", directory_.path().string());
   }
   // The exit status zq ended with, once the shell has shown it.
   std::optional<int> waitForExit() {
@@ -40,14 +41,6 @@ class ZqTerminalTest : public ::testing::Test {
 
   void SetUp() override {
     KIT_NEED_TOOL(tmuxtest::TmuxSession::available(), "tmux is not installed");
-    directory_ = fs::temp_directory_path() /
-                 ("zq-terminal-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(directory_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(directory_, ignored);
   }
 
   // Starts zq on a copy of the demonstration volume and waits for its echo prompt.
@@ -59,7 +52,7 @@ class ZqTerminalTest : public ::testing::Test {
   }
 
   tmuxtest::TmuxSession tmux;
-  fs::path directory_;
+  kittest::ScratchFolder directory_{"zq-terminal"};
 };
 
 TEST_F(ZqTerminalTest, NoArgumentGivesTheUsageOnly) {
@@ -88,7 +81,7 @@ TEST_F(ZqTerminalTest, HelpAndRefusedOptions) {
                                      kZq.string()};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
     ASSERT_TRUE(session.start(argv, 100, 25, {"LANG=C.UTF-8"}, "tmux-256color",
-                              directory_.string()))
+                              directory_.path().string()))
         << session.lastError();
     ASSERT_TRUE(session.waitForText("zq exit status ", 10000)) << session.capture();
     const std::string screen = session.capture(true);
@@ -103,7 +96,7 @@ TEST_F(ZqTerminalTest, HelpAndRefusedOptions) {
 
 TEST_F(ZqTerminalTest, TerminalOf24RowsIsRefusedBeforeAnythingIsDrawn) {
   ASSERT_TRUE(tmux.start({"sh", "-c", "\"$0\" A:; echo \"zq exit status $?\"", kZq.string()}, 80,
-                         24, {"LANG=C.UTF-8"}, "tmux-256color", directory_.string()))
+                         24, {"LANG=C.UTF-8"}, "tmux-256color", directory_.path().string()))
       << tmux.lastError();
   EXPECT_EQ(waitForExit(), 1);
   const std::string screen = tmux.capture(true);
@@ -213,7 +206,7 @@ TEST_F(ZqTerminalTest, QuitKeysEndZqWhenTheGuestNeverReads) {
     tmuxtest::TmuxSession session;
     ASSERT_TRUE(session.start({"sh", "-c", "\"$0\" \"$@\"; echo \"zq exit status $?\"",
                                kZq.string(), c.image},
-                              80, 25, {"LANG=C.UTF-8"}, "tmux-256color", directory_.string()))
+                              80, 25, {"LANG=C.UTF-8"}, "tmux-256color", directory_.path().string()))
         << session.lastError();
     ASSERT_TRUE(session.waitForText("DEC PDP11", 10000)) << session.capture();
     usleep(300'000);

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "shared_folder.h"
+#include "host_files.h"
+#include "scratch_folder.h"
 #include "tmux_driver.h"
 
 namespace {
@@ -22,23 +24,10 @@ namespace fs = std::filesystem;
 
 const fs::path kFixtures = fs::path(ZQ_FIXTURES) / "rt11";
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class Rt11InZq : public ::testing::Test {
  protected:
   void SetUp() override {
     KIT_NEED_TOOL(tmuxtest::TmuxSession::available(), "tmux is not installed");
-    dir_ = fs::temp_directory_path() /
-           ("rt11-in-zq-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   // A writable copy of a fixture in the test's directory.
@@ -60,7 +49,7 @@ class Rt11InZq : public ::testing::Test {
   bool startZq(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {ZQ_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return tmux.start(argv, 80, 25, {"LANG=C.UTF-8"}, "tmux-256color", dir_.string());
+    return tmux.start(argv, 80, 25, {"LANG=C.UTF-8"}, "tmux-256color", dir_.path().string());
   }
 
   // Waits until the monitor's prompt stands alone on the last line written.
@@ -103,7 +92,7 @@ class Rt11InZq : public ::testing::Test {
   }
 
   tmuxtest::TmuxSession tmux;
-  fs::path dir_;
+  kittest::ScratchFolder dir_{"rt11-in-zq"};
 };
 
 // V5.04 SJ with the device time-out option: the SYSGEN word fitted, a second unit
@@ -113,6 +102,7 @@ TEST_F(Rt11InZq, V5SystemVolume) {
   const fs::path system = copyOf(kFixtures / "jek.dsk", "jek.dsk");
   const fs::path unit1 = emptyUnit("unit1.dsk", 1600);
   ASSERT_EQ(zqsys(system.string()), 0);
+  // This monitor was built for a 50-cycle clock (SHOW CONFIGURATION says so): the rate it needs.
   ASSERT_TRUE(startZq({"--clock", "50", "jek.dsk", "unit1.dsk"})) << tmux.lastError();
   ASSERT_TRUE(tmux.waitForText("RT-11SJ (S) V05.04", 60000)) << tmux.capture();
   ASSERT_TRUE(waitForPrompt()) << tmux.capture();
@@ -145,8 +135,8 @@ TEST_F(Rt11InZq, V5SystemVolume) {
   quit();
 
   // The copy on unit 1 holds the file's bytes (its directory has one file from block 14).
-  const std::string original = readFile(system);
-  const std::string copy = readFile(unit1);
+  const std::string original = kittest::readFile(system);
+  const std::string copy = kittest::readFile(unit1);
   const std::string starts = original.substr(size_t(original.find("SET TT QUIET")), 18);
   EXPECT_NE(copy.find(starts, 14 * 512), std::string::npos);
 }
@@ -163,7 +153,8 @@ TEST_F(Rt11InZq, V4DistributionBuildsAndBoots) {
             0);
   emptyUnit("unit1.dsk", 1600);
   ASSERT_EQ(zqsys(system.string() + " --monitor RT11FB.SYS"), 0);
-  ASSERT_TRUE(startZq({"--clock", "50", "rk05.dsk", "unit1.dsk"})) << tmux.lastError();
+  // DEC's V4.00C monitors count 60 ticks a second: the clock they need.
+  ASSERT_TRUE(startZq({"--clock", "60", "rk05.dsk", "unit1.dsk"})) << tmux.lastError();
   ASSERT_TRUE(tmux.waitForText("RT-11FB  V04.00", 60000)) << tmux.capture();
   ASSERT_TRUE(waitForPrompt()) << tmux.capture();
 
@@ -171,7 +162,7 @@ TEST_F(Rt11InZq, V4DistributionBuildsAndBoots) {
   tmux.sendKeys({"Enter"});
   for (const char* line :
        {"        .MCALL  .TWAIT,.PRINT,.EXIT", "START:  .TWAIT  #AREA,#TIME",
-        "        .PRINT  #MSG", "        .EXIT", "AREA:   .BLKW   2", "TIME:   .WORD   0,50.",
+        "        .PRINT  #MSG", "        .EXIT", "AREA:   .BLKW   2", "TIME:   .WORD   0,60.",
         "MSG:    .ASCIZ  /WAITED A SECOND/", "        .END    START"}) {
     tmux.sendText(line);
     tmux.sendKeys({"Enter"});

@@ -14,6 +14,7 @@
 
 #include "bootable.h"
 #include "media.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -165,16 +166,6 @@ TEST(Zqsys, ChoosesTheMonitor) {
 
 class ZqsysProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zqsys-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
   static std::vector<uint8_t> readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -192,7 +183,7 @@ class ZqsysProgram : public ::testing::Test {
     errors_.assign(err.begin(), err.end());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  fs::path dir_;
+  kittest::ScratchFolder dir_{"zqsys"};
   std::string errors_;
 };
 

@@ -31,7 +31,7 @@ class Extfs : public ::testing::Test {
     return {};
 #endif
   }
-  ScratchDir dir_;
+  kittest::ScratchFolder dir_{"rt11_test"};
   std::string image_;
 };
 
@@ -70,6 +70,61 @@ TEST_F(Extfs, CopiesInListsCopiesOutAndRemovesAsMcAsks) {
 
   ASSERT_EQ(helper({"rm", image_, "README.TXT"}).status, 0);
   EXPECT_EQ(helper({"list", image_}).out, "-rw-r--r-- 1 0 0 1536 12-24-2026 00:00 MYFIL.BIN\n");
+}
+
+// Names as odd volumes hold them: a '*' (Radix-50 code 035) inside a name, a full stop
+// inside a name, an inner blank. A name acts on its own file only; one that fits another
+// file too is refused, never taken as a pattern for all of them.
+TEST_F(Extfs, OddNamesNameOneFileOrNone) {
+  for (const char* name : {"aab.txt", "axb.txt", "abc.txt", "myfil.txt", "xyz.txt", "last.txt"}) {
+    writeFile(dir_ / name, name);
+    ASSERT_EQ(rt11({"put", image_, (dir_ / name).string()}).status, 0);
+  }
+  // Entries 0, 2 and 4 of block 6 get the names A*B.TXT, A.B.TXT and MY FIL.TXT.
+  std::string bytes = readFile(image_);
+  const auto rename = [&](int entry, uint16_t first, uint16_t second) {
+    const size_t at = 6 * 512 + 10 + 14 * size_t(entry) + 2;
+    bytes[at] = char(first & 0377), bytes[at + 1] = char(first >> 8);
+    bytes[at + 2] = char(second & 0377), bytes[at + 3] = char(second >> 8);
+  };
+  rename(0, 1 * 1600 + 035 * 40 + 2, 0);                   // "A*B" "   "
+  rename(2, 1 * 1600 + 034 * 40 + 2, 0);                   // "A.B" "   "
+  rename(4, 13 * 1600 + 25 * 40, 6 * 1600 + 9 * 40 + 12);  // "MY " "FIL"
+  writeFile(image_, bytes);
+  const auto names = [&] {
+    std::string out;
+    std::istringstream in(helper({"list", image_}).out);
+    for (std::string l; std::getline(in, l);) out += l.substr(l.rfind(' ') + 1) + " ";
+    return out;
+  };
+  ASSERT_EQ(names(), "A*B.TXT AXB.TXT A.B.TXT MYFIL.TXT MYFIL.TXT LAST.TXT ");
+
+  const std::string target = (dir_ / "out").string();
+  ASSERT_EQ(helper({"copyout", image_, "A.B.TXT", target}).status, 0);
+  EXPECT_EQ(readFile(target).substr(0, 7), "abc.txt");
+  // A*B.TXT fits AXB.TXT as well; two files list as MYFIL.TXT.
+  for (const char* name : {"A*B.TXT", "MYFIL.TXT"}) {
+    for (const char* command : {"copyout", "rm"}) {
+      std::vector<std::string> args{command, image_, name};
+      if (std::string(command) == "copyout") args.push_back(target);
+      const ProgramRun r = helper(args);
+      EXPECT_EQ(r.status, 1) << command << " " << name;
+      EXPECT_NE(r.err.find(std::string(name) + ": the name fits more than one file"),
+                std::string::npos)
+          << r.err;
+    }
+  }
+  EXPECT_EQ(readFile(target).substr(0, 7), "abc.txt");
+  EXPECT_EQ(names(), "A*B.TXT AXB.TXT A.B.TXT MYFIL.TXT MYFIL.TXT LAST.TXT ");
+
+  // Its '*' taken as one character, A*B.TXT also fits A.B.TXT; alone it is A*B.TXT.
+  ASSERT_EQ(helper({"rm", image_, "AXB.TXT"}).status, 0);
+  EXPECT_EQ(helper({"rm", image_, "A*B.TXT"}).status, 1);
+  ASSERT_EQ(helper({"rm", image_, "A.B.TXT"}).status, 0);
+  ASSERT_EQ(helper({"copyout", image_, "A*B.TXT", target}).status, 0);
+  EXPECT_EQ(readFile(target).substr(0, 7), "aab.txt");
+  ASSERT_EQ(helper({"rm", image_, "A*B.TXT"}).status, 0);
+  EXPECT_EQ(names(), "MYFIL.TXT MYFIL.TXT LAST.TXT ");
 }
 
 TEST_F(Extfs, RefusesFoldersAndWhatRt11Refuses) {

@@ -4,8 +4,6 @@
 // lists in kova with the tool's totals and copies out to the same bytes.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
 #include "peer.h"
 #include "shared_folder.h"
@@ -32,23 +30,8 @@ class KovaVolumes : public ::testing::Test {
     ASSERT_TRUE(tmux_.waitForText("press any key")) << tmux_.capture();
     press("Space");
   }
-  // One key, then wait until the screen has changed and settled (kova drops keys typed
-  // while a command runs).
-  void press(const std::string& key) {
-    std::string last = tmux_.captureWithAttributes();
-    const std::string before = last;
-    ASSERT_TRUE(tmux_.sendKeys({key}));
-    for (int i = 0; i < 150 && last == before; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      last = tmux_.captureWithAttributes();
-    }
-    for (int same = 0, i = 0; same < 4 && i < 200; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      const std::string now = tmux_.captureWithAttributes();
-      same = now == last ? same + 1 : 0;
-      last = now;
-    }
-  }
+  // One key, then wait until the screen has changed and settled.
+  void press(const std::string& key) { ASSERT_TRUE(tmux_.pressAndSettle(key)); }
   void quit() {
     press("q");
     ASSERT_TRUE(tmux_.waitForText("[kova exit 0]")) << tmux_.capture(true);
@@ -74,7 +57,7 @@ class KovaVolumes : public ::testing::Test {
     EXPECT_EQ(readFile(dir_ / "out" / "NOTE.TXT").substr(0, 22), "from the outside tool\n");
   }
 
-  ScratchDir dir_;
+  kittest::ScratchFolder dir_{"rt11_test"};
   tmuxtest::TmuxSession tmux_;
 };
 

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "host_files.h"
 #include "run_program.h"
+#include "scratch_folder.h"
 
 namespace clitest {
 
@@ -50,21 +52,9 @@ std::optional<std::vector<ListedRow>> rt11Listing(const fs::path& image,
 
 // Files of a host folder: name and bytes, sorted by name.
 std::vector<std::pair<std::string, std::string>> folderFiles(const fs::path& dir);
-std::string readFile(const fs::path& path);
-void writeFile(const fs::path& path, const std::string& bytes);
-// Sets a file's modification time to noon local time of that day.
-void setFileDate(const fs::path& path, int year, int month, int day);
-
-// A private temporary folder, removed with the object.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
+using kittest::readFile;
+using kittest::writeFile;
+using kittest::setFileDate;
+using kittest::fileDate;
 
 }  // namespace clitest

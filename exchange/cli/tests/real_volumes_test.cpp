@@ -33,7 +33,7 @@ class RealVolumes : public ::testing::TestWithParam<RealVolume> {
       fs::permissions(image_, fs::perms::owner_read | fs::perms::owner_write);
     }
   }
-  ScratchDir dir_;
+  kittest::ScratchFolder dir_{"rt11_test"};
   fs::path image_;
 };
 

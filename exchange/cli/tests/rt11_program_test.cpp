@@ -18,16 +18,6 @@ std::string lastLine(const std::string& out) {
   return out.substr(out.rfind('\n', out.size() - 2) + 1);
 }
 
-std::string mtimeDate(const fs::path& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  std::tm t{};
-  localtime_r(&st.st_mtime, &t);
-  char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
-  return text;
-}
-
 class Rt11Program : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,7 +37,7 @@ class Rt11Program : public ::testing::Test {
     EXPECT_EQ(r.status, status) << args[0] << ": " << r.out << r.err;
   }
 
-  ScratchDir dir_;
+  kittest::ScratchFolder dir_{"rt11_test"};
   std::string image_;
 };
 
@@ -98,6 +88,20 @@ TEST_F(Rt11Program, InitMakesAVolumeOthersMountAndGuardsOneThatHoldsFiles) {
   EXPECT_EQ(fs::file_size(big), 3000u * 512u);
   EXPECT_EQ(lastLine(run({"ls", big}).out), "0 files, 0 blocks used, 2962 free\n");
   expectRun({"init", (dir_ / "my.dsk").string(), "--format", "MY", "--blocks", "800"}, 2);
+
+  // A file that is no RT-11 volume: all zeros it is initialised, with data only by --force.
+  const std::string zeros = hostFile("zeros.img", std::string(100 * 512, '\0'));
+  expectRun({"init", zeros}, 0);
+  EXPECT_EQ(lastLine(run({"ls", zeros}).out), "0 files, 0 blocks used, 86 free\n");
+  const std::string text = hostFile("notes.txt", std::string(40 * 512, 'n'));
+  ProgramRun refused = run({"init", text, "--blocks", "20"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "rt11: " + text +
+                             ": is not an RT-11 volume and holds data; --force initialises it "
+                             "anyway\n");
+  EXPECT_EQ(readFile(text), std::string(40 * 512, 'n'));
+  expectRun({"init", text, "--blocks", "20", "--force"}, 0);
+  EXPECT_EQ(fs::file_size(text), 20u * 512u);
 }
 
 TEST_F(Rt11Program, PatternsPickFilesAndOneThatFitsNothingChangesNothing) {
@@ -133,9 +137,9 @@ TEST_F(Rt11Program, GetKeepsDatesAndNamesAndNeverDestroysAHostFile) {
   fs::create_directory(dir_ / "out");
   expectRun({"get", image_, "*", "-o", "out", "--lower"}, 0);
   EXPECT_EQ(readFile(dir_ / "out" / "a.mac"), "text" + std::string(508, '\0'));
-  EXPECT_EQ(mtimeDate(dir_ / "out" / "a.mac"), "2026-12-24");
+  EXPECT_EQ(fileDate(dir_ / "out" / "a.mac"), "2026-12-24");
   EXPECT_TRUE(fs::exists(dir_ / "out" / "notype"));
-  EXPECT_EQ(mtimeDate(dir_ / "out" / "old.txt"), "1975-06-30");  // years before 1980 too
+  EXPECT_EQ(fileDate(dir_ / "out" / "old.txt"), "1975-06-30");  // years before 1980 too
 
   ProgramRun noDir = run({"get", image_, "*", "-o", "nowhere"});
   EXPECT_EQ(noDir.status, 1);
@@ -189,6 +193,41 @@ TEST_F(Rt11Program, PutByTheNameRulesReplacesAndAFailedPutEntersNothing) {
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     EXPECT_EQ(readFile(image_), before) << c.error;
   }
+}
+
+// A write that fails half way through a put of several files: the files written before it
+// are not entered either, and the file being replaced keeps its blocks. The file-size
+// limit lets rt11 write the directory and the first blocks of the file area, not block 40
+// on.
+TEST_F(Rt11Program, APutThatFailsHalfWayEntersNoneOfItsFiles) {
+  expectRun({"init", image_, "--format", "MY"}, 0);
+  expectRun({"put", image_, hostFile("keep.txt", "old")}, 0);
+  const std::string before = readFile(image_);
+  const std::vector<std::string> files{hostFile("new.txt", "n"), hostFile("keep.txt", "replaced"),
+                                       hostFile("big.bin", std::string(60 * 512, 'b'))};
+  std::vector<std::string> argv{"sh", "-c", "ulimit -f 20; exec \"$0\" \"$@\"",
+                                rt11Program().string(), "put", image_};
+  argv.insert(argv.end(), files.begin(), files.end());
+  const ProgramRun r = runProgram(argv, dir_.path().string());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("big.bin: writing to the image failed; nothing is entered"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(run({"ls", image_}).out, "KEEP.TXT       1  04-Mar-1999\n"
+                                     "1 file, 1 block used, 1585 free\n");
+  EXPECT_EQ(readFile(image_).substr(6 * 512, 2 * 512), before.substr(6 * 512, 2 * 512));
+  fs::create_directory(dir_ / "out");
+  expectRun({"get", image_, "KEEP.TXT", "-o", "out"}, 0);
+  EXPECT_EQ(readFile(dir_ / "out" / "KEEP.TXT"), "old" + std::string(509, '\0'));
+
+  // Without the limit the same put enters all three, the replaced file under its name.
+  expectRun({"put", image_, files[0], files[1], files[2]}, 0);
+  EXPECT_EQ(run({"ls", image_}).out, "NEW.TXT        1  04-Mar-1999\n"
+                                     "KEEP.TXT       1  04-Mar-1999\n"
+                                     "BIG.BIN       60  04-Mar-1999\n"
+                                     "3 files, 62 blocks used, 1524 free\n");
+  expectRun({"get", image_, "KEEP.TXT", "-o", "out"}, 0);
+  EXPECT_EQ(readFile(dir_ / "out" / "KEEP.TXT"), "replaced" + std::string(504, '\0'));
 }
 
 TEST_F(Rt11Program, AWriteProtectedImageOrADirectoryPastTheEndIsNotChanged) {
@@ -311,8 +350,12 @@ TEST_F(Rt11Program, DzImagesKeepTheirOwnOrder) {
   EXPECT_EQ(run({"ls", image_, "--format", "DZ"}).out,
             "A.TXT          4  04-Mar-1999\n"
             "1 file, 4 blocks used, 782 free\n");
-  // By its size the file is taken for MZ, block n at n × 512, where no directory is.
-  EXPECT_EQ(run({"ls", image_}).status, 1);
+  // By its size the file is taken for MZ, block n at n × 512, where no directory is; the
+  // message names the format it reads as.
+  const ProgramRun asMz = run({"ls", image_});
+  EXPECT_EQ(asMz.status, 1);
+  EXPECT_NE(asMz.err.find("(it reads as DZ: --format DZ)\n"), std::string::npos) << asMz.err;
+  EXPECT_EQ(run({"ls", image_, "--format", "MZ"}).err.find("it reads as"), std::string::npos);
   fs::create_directory(dir_ / "out");
   expectRun({"get", image_, "--format", "DZ", "a.txt", "-o", "out"}, 0);
   EXPECT_EQ(readFile(dir_ / "out" / "A.TXT").substr(0, 2000), std::string(2000, 'z'));

@@ -16,6 +16,7 @@
 #include "dos_files.h"
 #include "marks.h"
 #include "panels.h"
+#include "host_files.h"
 #include "shell_test_support.h"
 
 namespace shelltest {
@@ -26,17 +27,7 @@ using shell::kDosPanel;
 using shell::kRtPanel;
 using shell::panel;
 
-const term::Key kTab = scanKey(term::scan::kTab, 0x09);
-const term::Key kEnter = scanKey(term::scan::kEnter, 0x0D);
-const term::Key kEsc = scanKey(term::scan::kEsc, 0x1B);
-const term::Key kPlus = scanKey(0x0D, '+', term::kLeftShift);
-const term::Key kIns = scanKey(term::scan::kInsert);
-const term::Key kBackspace = scanKey(term::scan::kBackspace, 0x08);
-
-std::string readHost(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using namespace keys;
 
 host::FileDateTime hostDate(const fs::path& p) {
   int h = -1;
@@ -125,7 +116,7 @@ TEST_F(GroupTest, FortyFilesToTheHostWithBytesAndDates) {
   for (int k = 0; k < 40; ++k) {
     const fs::path p = host_ / groupName(k);
     ASSERT_TRUE(fs::exists(p)) << k;
-    EXPECT_EQ(readHost(p), padded(groupData(k))) << k;
+    EXPECT_EQ(kittest::readFile(p), padded(groupData(k))) << k;
     EXPECT_EQ(hostDate(p).date, host::makeDosDate(groupYear(k), groupMonth(k), groupDay(k))) << k;
   }
   EXPECT_TRUE(shell::markedEntries(kRtPanel).empty());
@@ -177,7 +168,7 @@ TEST_F(GroupTest, EscBetweenFilesStopsAndLeavesWholeFilesOnly) {
     if (!fs::exists(p)) continue;
     ++copied;
     EXPECT_EQ(k, copied - 1) << "copied in listing order";
-    EXPECT_EQ(readHost(p), padded(groupData(k))) << k;
+    EXPECT_EQ(kittest::readFile(p), padded(groupData(k))) << k;
   }
   EXPECT_GT(copied, 0);
   EXPECT_LT(copied, 40);
@@ -199,7 +190,7 @@ TEST_F(GroupTest, AFailureShowsItsMessageAndStopsTheGroup) {
   con().type({fKey(5), keyOf('y'), keyOf(' ')});
   runKeys();
   EXPECT_TRUE(con().sawText("мало места на диске!"));  // part of a block went
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(readHost(host_ / groupName(k)), padded(groupData(k))) << k;
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(kittest::readFile(host_ / groupName(k)), padded(groupData(k))) << k;
   for (int k = 4; k < 40; ++k) EXPECT_FALSE(fs::exists(host_ / groupName(k))) << k;
   EXPECT_TRUE(hiddenLeftovers(host_).empty());
 }
@@ -215,6 +206,48 @@ TEST_F(GroupTest, NoToTheQuestionCopiesNothingAndKeepsTheMarks) {
   EXPECT_FALSE(fs::exists(host_ / groupName(0)));
   EXPECT_EQ(shell::markTotals(kRtPanel).files, 40);
 }
+
+// A group copy to the diskette meeting files of its names. Host files in listing order;
+// F0..F3 are on the diskette already. `after`: what the diskette holds then, per host
+// file: N the host's bytes, O the old file, - nothing.
+struct OverwriteCase {
+  std::vector<term::Key> answers;
+  const char* after;
+};
+
+class GroupOverwriteTest : public GroupTest, public ::testing::WithParamInterface<OverwriteCase> {};
+
+TEST_P(GroupOverwriteTest, AnswersForOneFileForAllOfThemOrStopTheGroup) {
+  const std::vector<std::string> names = {"A.NEW", "F0.DAT", "F1.DAT", "F2.DAT", "F3.DAT",
+                                          "Z.NEW"};
+  std::vector<ImageFile> old;
+  for (int k = 0; k < 4; ++k) old.push_back({"F" + std::to_string(k) + ".DAT", "old", 1990, 1, 1});
+  makeImage(imageA_, 1, old);
+  for (const std::string& n : names) hostFile(n, "new " + n);
+  start();
+  markAll();
+  con().type({fKey(5), keyOf('y')});
+  for (term::Key k : GetParam().answers) con().type(k);  // a question too many ends the script
+  runKeys();
+  EXPECT_TRUE(con().sawText("A - да, и все следующие тоже;"));
+  con().type({kTab, keyOf('r')});
+  runKeys();
+  for (size_t k = 0; k < names.size(); ++k) {
+    const volume::FileRecord* r = rtRecord(names[k]);
+    const char want = GetParam().after[k];
+    ASSERT_EQ(r != nullptr, want != '-') << names[k];
+    if (!r) continue;
+    std::string data(size_t(r->length) * 512, '\0');
+    ASSERT_EQ(shell::readBlocks(data.data(), r->length, r->startBlock), 0);
+    EXPECT_EQ(data, padded(want == 'N' ? "new " + names[k] : "old")) << names[k];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, GroupOverwriteTest,
+    ::testing::Values(OverwriteCase{{keyOf('n'), keyOf('y'), keyOf('a')}, "NONNNN"},  // F3 not asked
+                      OverwriteCase{{kEnter, keyOf('s')}, "NNOOON"},  // F2, F3 not asked
+                      OverwriteCase{{keyOf('y'), kEsc}, "NNOOO-"}));   // nothing after F1
 
 TEST_F(GroupTest, GroupDeleteOnBothSides) {
   makeImage(imageA_, 1, {{"A.TXT", "a", 1990, 1, 1}, {"B.MAC", "b", 1990, 1, 1},

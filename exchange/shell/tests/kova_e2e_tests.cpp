@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "directory.h"
+#include "host_files.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
 #include "image_diskette.h"
@@ -26,16 +27,6 @@ namespace shelltest {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeAll(const fs::path& p, const std::string& data) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << data;
-}
 
 // A file of an RT-11 image as the volume library reads it.
 struct RtFile {
@@ -109,19 +100,6 @@ std::tm localDate(const fs::path& p) {
   return t;
 }
 
-void setLocalDate(const fs::path& p, int year, int month, int day) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = 12;
-  t.tm_isdst = -1;
-  std::time_t when = std::mktime(&t);
-  std::error_code ec;
-  fs::last_write_time(p, fs::file_time_type::clock::now() -
-                             std::chrono::seconds(std::time(nullptr) - when), ec);
-}
-
 class KovaInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -129,16 +107,9 @@ class KovaInTmux : public ::testing::Test {
     GTEST_SKIP() << "kova is not built in this configuration";
 #else
     KIT_NEED_TOOL(tmuxtest::TmuxSession::available(), "tmux is not installed");
-    std::string tmpl = (fs::temp_directory_path() / "kova_e2e_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
     host_ = root_ / "host";
     fs::create_directory(host_);
 #endif
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
   }
 
   // Starts kova in host/ with the given drive images and closes the splash window.
@@ -159,25 +130,8 @@ class KovaInTmux : public ::testing::Test {
 #endif
   }
 
-  // Sends one key and waits until the screen (with attributes) has changed, so that the
-  // next key is not typed ahead (kova drops keys typed while a command runs).
-  // A command may draw in several steps (an emptied panel, then the list), so the screen
-  // must also have stopped changing for a moment.
-  void press(const std::string& key) {
-    std::string last = tmux_.captureWithAttributes();
-    const std::string before = last;
-    ASSERT_TRUE(tmux_.sendKeys({key}));
-    for (int i = 0; i < 150 && last == before; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      last = tmux_.captureWithAttributes();
-    }
-    for (int same = 0, i = 0; same < 4 && i < 200; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      std::string now = tmux_.captureWithAttributes();
-      same = now == last ? same + 1 : 0;
-      last = now;
-    }
-  }
+  // One key, then wait until the screen has changed and settled.
+  void press(const std::string& key) { ASSERT_TRUE(tmux_.pressAndSettle(key)); }
   void type(const std::string& text) {
     for (char ch : text) press(std::string(1, ch));
   }
@@ -221,7 +175,8 @@ class KovaInTmux : public ::testing::Test {
   }
 
   tmuxtest::TmuxSession tmux_;
-  fs::path root_, host_;
+  kittest::ScratchFolder root_{"kova_e2e"};
+  fs::path host_;
   std::string beforeKova_;  // shell commands run before kova in its pane
 };
 
@@ -285,7 +240,7 @@ TEST_F(KovaInTmux, MarkByPatternCopyTheGroupAndViewAFile) {
   for (const char* name : {"README.TXT", "KEYS.TXT", "NOTES.TXT"}) {
     const RtFile* f = findFile(files, name);
     ASSERT_NE(f, nullptr) << name;
-    EXPECT_EQ(readAll(host_ / name), f->data) << name;
+    EXPECT_EQ(kittest::readFile(host_ / name), f->data) << name;
     const std::tm date = localDate(host_ / name);
     EXPECT_EQ(date.tm_year + 1900, f->year) << name;
     EXPECT_EQ(date.tm_mon + 1, f->month) << name;
@@ -316,7 +271,7 @@ TEST_F(KovaInTmux, CopyToTheHostAndBackUnderANewNameKeepsBytesAndDates) {
   ASSERT_TRUE(tmux_.waitForText("4 files")) << tmux_.capture();
   press("F5");  // README.TXT, the first entry, to the host
   ASSERT_TRUE(tmux_.waitForText("README  .TXT")) << tmux_.capture();
-  ASSERT_EQ(readAll(host_ / "README.TXT"), readme->data);
+  ASSERT_EQ(kittest::readFile(host_ / "README.TXT"), readme->data);
   std::tm date = localDate(host_ / "README.TXT");
   EXPECT_EQ(date.tm_year + 1900, 1989);
   EXPECT_EQ(date.tm_mon + 1, 4);
@@ -346,7 +301,7 @@ TEST_F(KovaInTmux, CopyToTheHostAndBackUnderANewNameKeepsBytesAndDates) {
 TEST_F(KovaInTmux, DeletionReachesTheDisketteWithTheNextCopy) {
   if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
   fs::path image = copyImage(sample(), "a.dsk");
-  writeAll(host_ / "NEW.TXT", "new file\n");
+  kittest::writeFile(host_ / "NEW.TXT", "new file\n");
   startKova({"../a.dsk"});
   press("Tab");
   ASSERT_TRUE(tmux_.waitForText("4 files")) << tmux_.capture();
@@ -397,7 +352,7 @@ TEST_F(KovaInTmux, CopyToTheHostNeverReplacesTheDriveImage) {
   if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
   fs::copy_file(sample(), host_ / "A.DSK");
   addRtFile(host_ / "A.DSK", "A.DSK", "an image inside");
-  const std::string before = readAll(host_ / "A.DSK");
+  const std::string before = kittest::readFile(host_ / "A.DSK");
   startKova({});
   press("Tab");
   ASSERT_TRUE(tmux_.waitForText("5 files")) << tmux_.capture();
@@ -406,7 +361,7 @@ TEST_F(KovaInTmux, CopyToTheHostNeverReplacesTheDriveImage) {
   ASSERT_TRUE(tmux_.waitForText("(файл занят: это образ дискетки)")) << tmux_.capture();
   press("Space");
   quit();
-  EXPECT_EQ(readAll(host_ / "A.DSK"), before);
+  EXPECT_EQ(kittest::readFile(host_ / "A.DSK"), before);
   for (const auto& entry : fs::directory_iterator(host_))
     EXPECT_EQ(entry.path().filename(), "A.DSK");
 }
@@ -425,7 +380,7 @@ TEST_F(KovaInTmux, FifoAsTheImageIsADriveWithoutDiskette) {
 TEST_F(KovaInTmux, FifoInPlaceOfAHostFileIsRefusedAtOnce) {
   if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
   copyImage(sample(), "a.dsk");
-  writeAll(host_ / "X.TXT", "a file\n");
+  kittest::writeFile(host_ / "X.TXT", "a file\n");
   startKova({"../a.dsk"});
   fs::remove(host_ / "X.TXT");
   ASSERT_EQ(mkfifo((host_ / "X.TXT").c_str(), 0666), 0);
@@ -443,8 +398,8 @@ TEST_F(KovaInTmux, ReadOnlyImageIsWriteProtected) {
   if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
   fs::path image = copyImage(sample(), "a.dsk");
   fs::permissions(image, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const std::string before = readAll(image);
-  writeAll(host_ / "NEW.TXT", "new\n");
+  const std::string before = kittest::readFile(image);
+  kittest::writeFile(host_ / "NEW.TXT", "new\n");
   startKova({"../a.dsk"});
   moveDosCursorTo(2);
   press("F5");
@@ -458,7 +413,7 @@ TEST_F(KovaInTmux, ReadOnlyImageIsWriteProtected) {
   ASSERT_TRUE(tmux_.waitForText("Инициализация не удалась.")) << tmux_.capture();
   press("Space");
   quit();
-  EXPECT_EQ(readAll(image), before);
+  EXPECT_EQ(kittest::readFile(image), before);
 }
 
 // A deletion the panel shows is written when kova ends; when it cannot be, Q says so and
@@ -482,7 +437,7 @@ TEST_F(KovaInTmux, QuitSaysSoWhenTheDeletionCannotBeWritten) {
   if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
   fs::path image = copyImage(sample(), "a.dsk");
   fs::permissions(image, fs::perms::owner_read);
-  const std::string before = readAll(image);
+  const std::string before = kittest::readFile(image);
   startKova({"../a.dsk"});
   press("Tab");
   ASSERT_TRUE(tmux_.waitForText("4 files")) << tmux_.capture();
@@ -493,7 +448,7 @@ TEST_F(KovaInTmux, QuitSaysSoWhenTheDeletionCannotBeWritten) {
   press("Space");
   EXPECT_NE(tmux_.capture().find("3 files"), std::string::npos) << "kova stayed";
   quit();
-  EXPECT_EQ(readAll(image), before);
+  EXPECT_EQ(kittest::readFile(image), before);
 }
 
 // A directory that describes more blocks than the diskette, or whose running block total
@@ -505,13 +460,13 @@ TEST_P(KovaOnABadDirectory, RefusesChangesAndCopiesOut) {
   if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
   const uint16_t length = GetParam();
   fs::path image = copyImage(sample(), "a.dsk");
-  std::string bytes = readAll(image);
+  std::string bytes = kittest::readFile(image);
   ASSERT_EQ(uint8_t(bytes[kSampleEmptyLength]) | uint8_t(bytes[kSampleEmptyLength + 1]) << 8,
             1581);
   bytes[kSampleEmptyLength] = char(length & 0xFF);
   bytes[kSampleEmptyLength + 1] = char(length >> 8);
-  writeAll(image, bytes);
-  writeAll(host_ / "NEW.TXT", "new\n");
+  kittest::writeFile(image, bytes);
+  kittest::writeFile(host_ / "NEW.TXT", "new\n");
   startKova({"../a.dsk"});
   press("Tab");
   // The note: more blocks than the diskette has, or (wrapped) fewer.
@@ -530,7 +485,7 @@ TEST_P(KovaOnABadDirectory, RefusesChangesAndCopiesOut) {
   ASSERT_TRUE(tmux_.waitForText("RT11:")) << tmux_.capture();  // read again: the note again
   press("Space");
   quit();
-  EXPECT_EQ(readAll(image), bytes);
+  EXPECT_EQ(kittest::readFile(image), bytes);
   EXPECT_TRUE(fs::exists(host_ / "README.TXT"));
 }
 
@@ -580,9 +535,9 @@ TEST_F(KovaInTmux, InitialiseEmptiesTheDirectory) {
 TEST_F(KovaInTmux, LongAndBlankHostNamesBecomeRt11Names) {
   if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
   fs::path image = copyImage(sample(), "a.dsk");
-  writeAll(host_ / "longfilename.text", std::string(1000, 'L'));
-  writeAll(host_ / "my file.txt", "blank in the name");
-  setLocalDate(host_ / "longfilename.text", 2026, 3, 5);
+  kittest::writeFile(host_ / "longfilename.text", std::string(1000, 'L'));
+  kittest::writeFile(host_ / "my file.txt", "blank in the name");
+  kittest::setFileDate(host_ / "longfilename.text", 2026, 3, 5);
   startKova({"../a.dsk"});
   ASSERT_TRUE(tmux_.waitForText("longfilenam~")) << tmux_.capture();
   moveDosCursorTo(2);  // ".", "..", "longfilename.text", "my file.txt"
@@ -609,21 +564,21 @@ TEST_F(KovaInTmux, LongAndBlankHostNamesBecomeRt11Names) {
 TEST_F(KovaInTmux, NoRoomAndOverwrite) {
   if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
   fs::path image = copyImage(sample(), "a.dsk");
-  writeAll(host_ / "BIG.DAT", std::string(1582 * 512, 'B'));  // one block more than is free
-  writeAll(host_ / "README.TXT", "replaced\n");
-  const std::string imageBefore = readAll(image);
+  kittest::writeFile(host_ / "BIG.DAT", std::string(1582 * 512, 'B'));  // one block more than is free
+  kittest::writeFile(host_ / "README.TXT", "replaced\n");
+  const std::string imageBefore = kittest::readFile(image);
   startKova({"../a.dsk"});
   moveDosCursorTo(2);  // ".", "..", BIG.DAT, README.TXT
   press("F5");
   ASSERT_TRUE(tmux_.waitForText("мало места на диске!")) << tmux_.capture();
   press("Space");
-  EXPECT_EQ(readAll(image), imageBefore);
+  EXPECT_EQ(kittest::readFile(image), imageBefore);
 
   press("Down");
   press("F5");
   ASSERT_TRUE(tmux_.waitForText("файл  README.TXT перезаписать?")) << tmux_.capture();
   press("n");
-  EXPECT_EQ(readAll(image), imageBefore);
+  EXPECT_EQ(kittest::readFile(image), imageBefore);
   press("F5");
   ASSERT_TRUE(tmux_.waitForText("перезаписать?")) << tmux_.capture();
   press("y");

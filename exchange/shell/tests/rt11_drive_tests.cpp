@@ -10,6 +10,7 @@
 #include "memory_service.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
+#include "scratch_folder.h"
 #include "scripted_diskette.h"
 
 namespace shell {
@@ -121,11 +122,6 @@ class FormattedImageTest : public ::testing::Test {
   void SetUp() override {
     host::memoryService().reset();
     diskette::installService(nullptr);
-    dir_ = fs::temp_directory_path() /
-           ("formatted_image_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     path_ = (dir_ / "B.DSK").string();
     std::ofstream(path_, std::ios::binary).close();  // an unformatted diskette
     diskette::imageDrives().setImagePath(1, path_);
@@ -134,15 +130,13 @@ class FormattedImageTest : public ::testing::Test {
   void TearDown() override {
     diskette::imageDrives().setImagePath(1, "");
     selectFormat(1, 0);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
   std::vector<uint8_t> fileBytes() const {
     std::ifstream in(path_, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
   }
 
-  fs::path dir_;
+  kittest::ScratchFolder dir_{"formatted_image"};
   std::string path_;
   FormatProgress progress_;
 };
@@ -308,7 +302,7 @@ TEST_F(Rt11DriveTest, TheListingIsBuiltWithEveryListAndItsMarksAreClear) {
   ASSERT_EQ(readDirectory(), kDirectoryExact);
   ASSERT_EQ(rtListing().count, 1);
   EXPECT_STREQ(listingLine(0), "<unused>   1586              14");
-  EXPECT_EQ(rtMarks()[0], 0);
+  EXPECT_EQ(rtListing().marks[0], 0);
   host::memoryService().refuseRequests(true);
   EXPECT_EQ(buildFileList(), volume::kDirectoryNoMemory);
   EXPECT_EQ(rtListing().count, 0);

@@ -139,9 +139,6 @@ void makeImage(const std::filesystem::path& path, int formatCode,
 
 void ShellTest::SetUp() {
   startDir_ = std::filesystem::current_path();
-  std::string tmpl = (std::filesystem::temp_directory_path() / "kova_shell_XXXXXX").string();
-  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-  root_ = tmpl;
   host_ = root_ / "host";
   std::filesystem::create_directory(host_);
   std::filesystem::current_path(host_);
@@ -158,8 +155,6 @@ void ShellTest::SetUp() {
 void ShellTest::TearDown() {
   host::memoryService().reset();
   std::filesystem::current_path(startDir_);
-  std::error_code ec;
-  std::filesystem::remove_all(root_, ec);
 }
 
 void ShellTest::useRows(int rows) {

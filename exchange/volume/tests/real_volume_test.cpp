@@ -12,6 +12,7 @@
 #include "directory.h"
 #include "image_diskette.h"
 #include "memory_service.h"
+#include "scratch_folder.h"
 #include "shared_folder.h"
 #include "test_directory.h"
 
@@ -49,8 +50,6 @@ class RealVolumeTest : public ::testing::TestWithParam<Fixture> {
   void SetUp() override {
     fixtures_ = KIT_RT11_FIXTURES;
     KIT_NEED_SHARED(fixtures_ / GetParam().file);
-    dir_ = fs::temp_directory_path() / ("real_volume_" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
     image_ = dir_ / GetParam().file;
     fs::copy_file(fixtures_ / GetParam().file, image_, fs::copy_options::overwrite_existing);
     fs::permissions(image_, fs::perms::owner_read | fs::perms::owner_write);
@@ -63,8 +62,6 @@ class RealVolumeTest : public ::testing::TestWithParam<Fixture> {
   void TearDown() override {
     diskette::imageDrives().setImagePath(0, "");
     selectFormat(1, 0);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   // "files F used U free R" and the lines of the expected listing.
@@ -77,7 +74,8 @@ class RealVolumeTest : public ::testing::TestWithParam<Fixture> {
     EXPECT_EQ(currentListing(), std::vector<std::string>(expected.begin() + 1, expected.end()));
   }
 
-  fs::path fixtures_, dir_, image_;
+  fs::path fixtures_, image_;
+  kittest::ScratchFolder dir_{"real_volume"};
 };
 
 TEST_P(RealVolumeTest, ListsExactlyAsDecodedApart) {

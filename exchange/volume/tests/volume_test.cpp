@@ -21,29 +21,13 @@
 #include "memory_service.h"
 #include "open_device.h"
 #include "rx_image.h"
+#include "scratch_folder.h"
 #include "volume.h"
 
 namespace volume {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A private folder for files the test makes.
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "volume_test_XXXXXX").string();
-    if (::mkdtemp(templ.data()) != nullptr) path_ = templ;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name) const { return (fs::path(path_) / name).string(); }
-
- private:
-  std::string path_;
-};
 
 TEST(RxMapping, InterleaveSkewAndTrackZeroLeftOut) {
   const struct {
@@ -73,9 +57,9 @@ TEST(RxMapping, InterleaveSkewAndTrackZeroLeftOut) {
 }
 
 TEST(RxImageFile, BlocksLandOnTheirPhysicalSectors) {
-  TempDir dir;
+  kittest::ScratchFolder dir{"volume_test"};
   for (RxKind kind : {RxKind::kRx01, RxKind::kRx02}) {
-    const std::string path = dir.file(kind == RxKind::kRx01 ? "a.rx1" : "a.rx2");
+    const std::string path = (dir / (kind == RxKind::kRx01 ? "a.rx1" : "a.rx2")).string();
     RxImage image(kind);
     ASSERT_EQ(image.create(path), OpenResult::kOk);
     EXPECT_EQ(image.file().size(), rxImageBytes(kind));
@@ -335,8 +319,8 @@ TEST_F(VolumeOnMemory, AFullSegmentSplitsAndAFullDirectoryHasNoRoom) {
 }
 
 TEST_F(VolumeOnMemory, AFailedCopyToTheVolumeEntersNothing) {
-  TempDir dir;
-  const std::string source = dir.file("data.bin");
+  kittest::ScratchFolder dir{"volume_test"};
+  const std::string source = (dir / "data.bin").string();
   {
     std::ofstream out(source, std::ios::binary);
     std::string bytes(3 * 512 + 10, 'x');
@@ -367,7 +351,7 @@ TEST_F(VolumeOnMemory, AFailedCopyToTheVolumeEntersNothing) {
   EXPECT_EQ(device.block(e->start + 3)[10], 0);
 
   // Out again beside an existing host file, which a failed read leaves as it was.
-  const std::string target = dir.file("OUT.BIN");
+  const std::string target = (dir / "OUT.BIN").string();
   { std::ofstream(target) << "old"; }
   device.failReadsOf(e->start + 1);
   EXPECT_EQ(copyToHost(again, *e, target, cb).result, CopyResult::kVolumeReadError);
@@ -377,9 +361,51 @@ TEST_F(VolumeOnMemory, AFailedCopyToTheVolumeEntersNothing) {
   EXPECT_EQ(fs::file_size(target), 4u * 512);
 }
 
+// A group is entered whole or not at all, and a file it replaces keeps its blocks until
+// the directory is written: the other files of the group never take them.
+TEST_F(VolumeOnMemory, AGroupCopyEntersEveryFileOrNone) {
+  kittest::ScratchFolder dir{"volume_test"};
+  const auto hostFile = [&](const std::string& name, size_t blocks, char fill) {
+    std::ofstream((dir / name).string(), std::ios::binary) << std::string(blocks * 512, fill);
+    return HostSource{(dir / name).string(), FileName::parse(name), blocks * 512};
+  };
+  MemoryDevice device(40);  // the file area: blocks 14-39
+  ASSERT_EQ(initialiseVolume(device), IoResult::kOk);
+  Volume v(device);
+  ASSERT_EQ(v.read(), kDirectoryExact);
+  std::vector<uint8_t> buffer(2 * 512);
+  const CopyBuffer cb{buffer.data(), 2};
+  ASSERT_EQ(copyGroupToVolume(v, {hostFile("OLD.BIN", 10, 'o')}, cb).result, CopyResult::kDone);
+  const std::vector<uint8_t> before(device.block(6), device.block(6) + 2 * 512);
+
+  // Room only if the new files took the old one's blocks.
+  GroupCopyOutcome o =
+      copyGroupToVolume(v, {hostFile("OLD.BIN", 10, 'n'), hostFile("NEW.BIN", 7, 'w')}, cb);
+  EXPECT_EQ(o.result, CopyResult::kNoRoom);
+  EXPECT_EQ(o.failed, 1u);
+  ASSERT_EQ(v.read(), kDirectoryExact);
+
+  const std::vector<HostSource> group{hostFile("NEW.BIN", 6, 'w'), hostFile("OLD.BIN", 10, 'n')};
+  for (uint32_t failing : {29u, 39u}) {  // the last block of each file
+    device.failWritesOf(int(failing));
+    o = copyGroupToVolume(v, group, cb);
+    EXPECT_EQ(o.result, CopyResult::kVolumeWriteError) << failing;
+    EXPECT_EQ(std::vector<uint8_t>(device.block(6), device.block(6) + 2 * 512), before);
+    for (uint32_t b = 14; b < 24; ++b) EXPECT_EQ(device.block(b)[0], 'o') << b;
+    EXPECT_EQ(v.totals().files, 1);
+  }
+  device.failWritesOf(-1);
+  ASSERT_EQ(copyGroupToVolume(v, group, cb).result, CopyResult::kDone);
+  Volume again(device);
+  ASSERT_EQ(again.read(), kDirectoryExact);
+  EXPECT_EQ(again.totals().files, 2);
+  EXPECT_EQ(device.block(again.find(FileName::parse("OLD.BIN"))->start)[0], 'n');
+  EXPECT_EQ(device.block(again.find(FileName::parse("NEW.BIN"))->start)[0], 'w');
+}
+
 TEST_F(VolumeOnMemory, HostDatesFromNineteenEightyOrEveryRt11Year) {
-  TempDir dir;
-  const std::string source = dir.file("old.txt");
+  kittest::ScratchFolder dir{"volume_test"};
+  const std::string source = (dir / "old.txt").string();
   { std::ofstream(source) << "1975"; }
   const auto localNoon = [](int y, int m, int d) {
     std::tm t{};
@@ -417,20 +443,20 @@ TEST_F(VolumeOnMemory, HostDatesFromNineteenEightyOrEveryRt11Year) {
   }
   // Out again: the full date both ways; an undated file keeps the time it was written.
   const Entry full = *v.find(FileName::parse("FULL.TXT"));
-  ASSERT_TRUE(copyToHost(v, full, dir.file("FULL.TXT"), cb, HostDates::kFullDates).ok());
-  EXPECT_EQ(hostDay(dir.file("FULL.TXT")), makeRt11Date(1975, 6, 30));
-  ASSERT_TRUE(copyToHost(v, full, dir.file("DOS.TXT"), cb).ok());
-  EXPECT_EQ(hostDay(dir.file("DOS.TXT")), makeRt11Date(1980, 6, 30));
+  ASSERT_TRUE(copyToHost(v, full, (dir / "FULL.TXT").string(), cb, HostDates::kFullDates).ok());
+  EXPECT_EQ(hostDay((dir / "FULL.TXT").string()), makeRt11Date(1975, 6, 30));
+  ASSERT_TRUE(copyToHost(v, full, (dir / "DOS.TXT").string(), cb).ok());
+  EXPECT_EQ(hostDay((dir / "DOS.TXT").string()), makeRt11Date(1980, 6, 30));
   Entry undated = full;
   undated.date = 0;
-  ASSERT_TRUE(copyToHost(v, undated, dir.file("NODATE.TXT"), cb, HostDates::kFullDates).ok());
-  EXPECT_EQ(hostDay(dir.file("NODATE.TXT")), rt11DateOfHostTime(std::time(nullptr)));
+  ASSERT_TRUE(copyToHost(v, undated, (dir / "NODATE.TXT").string(), cb, HostDates::kFullDates).ok());
+  EXPECT_EQ(hostDay((dir / "NODATE.TXT").string()), rt11DateOfHostTime(std::time(nullptr)));
   EXPECT_EQ(rt11DateOfHostTime(localNoon(2100, 1, 1)), 0);  // beyond what a word holds
   EXPECT_EQ(hostTimeOfRt11Date(uint16_t(13 << 10 | 1 << 5)), std::nullopt);
 }
 
 TEST(OpenImageDevice, EachFormatPutsBlockSixWhereItsMediumKeepsIt) {
-  TempDir dir;
+  kittest::ScratchFolder dir{"volume_test"};
   const struct {
     int code;
     uint64_t bytes;
@@ -448,7 +474,7 @@ TEST(OpenImageDevice, EachFormatPutsBlockSixWhereItsMediumKeepsIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(kDiskFormats[c.code].name);
-    const std::string path = dir.file(std::string("v") + std::to_string(c.code) + ".dsk");
+    const std::string path = (dir / ("v" + std::to_string(c.code) + ".dsk")).string();
     fs::resize_file((std::ofstream(path).close(), path), c.bytes);
     std::unique_ptr<BlockDevice> device;
     ASSERT_EQ(openImageDevice(c.code, path, true, &device), OpenResult::kOk);
@@ -468,16 +494,16 @@ TEST(OpenImageDevice, EachFormatPutsBlockSixWhereItsMediumKeepsIt) {
     EXPECT_EQ(formatOfImage(path), formatForImageSize(c.bytes));
   }
   std::unique_ptr<BlockDevice> device;
-  EXPECT_EQ(openImageDevice(kFormatIMG, dir.file("none"), true, &device), OpenResult::kNotFound);
-  EXPECT_EQ(formatOfImage(dir.file("none")), kFormatMY);  // a drive without a diskette
-  const std::string huge = dir.file("huge.dsk");
+  EXPECT_EQ(openImageDevice(kFormatIMG, (dir / "none").string(), true, &device), OpenResult::kNotFound);
+  EXPECT_EQ(formatOfImage((dir / "none").string()), kFormatMY);  // a drive without a diskette
+  const std::string huge = (dir / "huge.dsk").string();
   fs::resize_file((std::ofstream(huge).close(), huge), uint64_t(65536) * 512);
   EXPECT_EQ(openImageDevice(kFormatIMG, huge, true, &device), OpenResult::kTooLarge);
 }
 
 TEST(ImageFileDevice, AnyBlockCountAndReadOnlyFiles) {
-  TempDir dir;
-  const std::string path = dir.file("rk05.dsk");
+  kittest::ScratchFolder dir{"volume_test"};
+  const std::string path = (dir / "rk05.dsk").string();
   ImageFile image;
   ASSERT_EQ(image.create(path, 4872), OpenResult::kOk);
   EXPECT_EQ(image.blockCount(), 4872u);
@@ -493,9 +519,9 @@ TEST(ImageFileDevice, AnyBlockCountAndReadOnlyFiles) {
   ASSERT_EQ(protectedImage.read(4871, 1, back.data()), IoResult::kOk);
   EXPECT_EQ(back, block);
   ImageFile missing;
-  EXPECT_EQ(missing.open(dir.file("none.dsk")), OpenResult::kNotFound);
+  EXPECT_EQ(missing.open((dir / "none.dsk").string()), OpenResult::kNotFound);
   ImageFile folder;
-  EXPECT_EQ(folder.open(dir.file("")), OpenResult::kNotRegular);
+  EXPECT_EQ(folder.open((dir / "").string()), OpenResult::kNotRegular);
 }
 
 }  // namespace

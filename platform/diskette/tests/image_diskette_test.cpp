@@ -10,6 +10,8 @@
 #include <fstream>
 #include <vector>
 
+#include "scratch_folder.h"
+
 namespace diskette {
 namespace {
 
@@ -19,17 +21,8 @@ namespace fs = std::filesystem;
 class ImageDisketteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("image_diskette_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     path_ = (dir_ / "A.DSK").string();
     drives_.setImagePath(0, path_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   // An image of `sectors` sectors, sector i holding the byte i mod 251 throughout.
@@ -45,7 +38,7 @@ class ImageDisketteTest : public ::testing::Test {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
   }
 
-  fs::path dir_;
+  kittest::ScratchFolder dir_{"image_diskette"};
   std::string path_;
   ImageDiskette drives_;
   ParameterTable formatTable_ = [] {
@@ -153,7 +146,7 @@ TEST_F(ImageDisketteTest, FormattingATrackFillsItAndExtendsTheFile) {
 TEST_F(ImageDisketteTest, RelativePathIsFixedWhenSet) {
   makeImage(10);
   const fs::path start = fs::current_path();
-  fs::current_path(dir_);
+  fs::current_path(dir_.path());
   drives_.setImagePath(1, "A.DSK");
   fs::current_path(fs::temp_directory_path());
   uint8_t buf[kSectorBytes];

@@ -2,30 +2,21 @@
 // with it as the current directory.
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "scratch_folder.h"
 
 namespace host_test {
 
 class TempDirectory {
  public:
-  TempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "host-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
+  TempDirectory() : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder_.path());
   }
-  ~TempDirectory() {
-    std::filesystem::current_path(old_);
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
+  ~TempDirectory() { std::filesystem::current_path(old_); }
+  const std::filesystem::path& path() const { return folder_.path(); }
 
   static void write(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary) << bytes;
@@ -36,7 +27,7 @@ class TempDirectory {
   }
 
  private:
-  std::filesystem::path path_;
+  kittest::ScratchFolder folder_{"host-test"};
   std::filesystem::path old_;
 };
 

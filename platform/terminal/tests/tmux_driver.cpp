@@ -182,6 +182,23 @@ bool TmuxSession::waitForText(const std::string& text, int timeoutMs) {
   }
 }
 
+bool TmuxSession::pressAndSettle(const std::string& key) {
+  std::string last = captureWithAttributes();
+  const std::string before = last;
+  if (!sendKeys({key})) return false;
+  for (int i = 0; i < 150 && last == before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    last = captureWithAttributes();
+  }
+  for (int same = 0, i = 0; same < 4 && i < 200; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const std::string now = captureWithAttributes();
+    same = now == last ? same + 1 : 0;
+    last = now;
+  }
+  return true;
+}
+
 std::optional<int> TmuxSession::exitStatus() {
   std::string out;
   if (!tmux({"display-message", "-p", "-t", "main",

@@ -65,6 +65,12 @@ class TmuxSession {
 
   // Polls the pane until `text` appears in it; false after timeoutMs.
   bool waitForText(const std::string& text, int timeoutMs = 5000);
+  // Sends one key (as sendKeys) and waits until the pane, attributes included, has changed
+  // and then stopped changing for a moment: a program that drops keys typed while a
+  // command runs gets the next key only when it waits for one again, and a command that
+  // draws in steps (an emptied panel, then the list) has finished drawing. False if the
+  // key could not be sent; a key that changes nothing costs three seconds.
+  bool pressAndSettle(const std::string& key);
   // Polls until the program has ended; its exit status, or 128 + the signal that ended it.
   // Nothing if it still runs after timeoutMs.
   std::optional<int> waitForExit(int timeoutMs = 5000);

@@ -25,6 +25,20 @@ TEST(TmuxDriver, TypesReadsBackAndCollectsTheExitStatus) {
   EXPECT_NE(tmux.capture(true).find("ready 72x20"), std::string::npos);
 }
 
+// pressAndSettle returns with the key's effect on the screen, in both of its steps.
+TEST(TmuxDriver, PressAndSettleWaitsForWhatTheKeyDraws) {
+  KIT_NEED_TOOL(tmuxtest::TmuxSession::available(), "tmux is not installed");
+  tmuxtest::TmuxSession tmux;
+  ASSERT_TRUE(tmux.start({"sh", "-c", "echo ready; read a; echo \"got [$a]\"; echo second; "
+                                      "sleep 30"}))
+      << tmux.lastError();
+  ASSERT_TRUE(tmux.waitForText("ready")) << tmux.capture();
+  ASSERT_TRUE(tmux.sendText("x"));
+  ASSERT_TRUE(tmux.pressAndSettle("Enter"));
+  const std::string screen = tmux.capture();
+  EXPECT_NE(screen.find("got [x]\nsecond"), std::string::npos) << screen;
+}
+
 TEST(TmuxDriver, ReportsAProgramEndedByASignal) {
   KIT_NEED_TOOL(tmuxtest::TmuxSession::available(), "tmux is not installed");
   tmuxtest::TmuxSession tmux;
