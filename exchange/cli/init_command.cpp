@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "formats.h"
@@ -7,6 +10,23 @@
 #include "volume.h"
 
 namespace cli {
+namespace {
+
+// Whether the file has a byte that is not zero (one that cannot be read counts as data).
+bool holdsData(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return true;
+  std::vector<char> chunk(size_t(64) * 1024);
+  while (in) {
+    in.read(chunk.data(), std::streamsize(chunk.size()));
+    const auto got = size_t(in.gcount());
+    if (std::any_of(chunk.begin(), chunk.begin() + std::ptrdiff_t(got), [](char c) { return c != 0; }))
+      return true;
+  }
+  return !in.eof();
+}
+
+}  // namespace
 
 int initCommand(const Request& request) {
   const std::string& path = request.image;
@@ -30,17 +50,21 @@ int initCommand(const Request& request) {
                       (existing ? "too few blocks" : "no size yet") + ")");
   }
 
-  // A volume that holds files is only initialised when asked to be.
-  if (existing) {
+  // A volume that holds files is only initialised when asked to be, and so is a file that
+  // is no RT-11 volume but holds data (a mistyped name must not cost a host file its
+  // contents); a new, empty or all-zero file is initialised at once.
+  if (existing && !request.force) {
     Image old;
     std::string why;
     if (!old.open(path, format, true, &why)) return fail(path, why);
     volume::Volume v(old.device());
     (void)v.read();
     const int files = v.accepted() ? v.totals().files : 0;
-    if (files > 0 && !request.force)
+    if (files > 0)
       return fail(path, "holds " + std::to_string(files) + (files == 1 ? " file" : " files") +
                             "; --force initialises it anyway");
+    if (!v.accepted() && holdsData(path))
+      return fail(path, "is not an RT-11 volume and holds data; --force initialises it anyway");
   }
 
   Image image;

@@ -1,5 +1,7 @@
 #include "open_volume.h"
 
+#include <string>
+
 #include "formats.h"
 #include "report.h"
 #include "selection.h"
@@ -34,6 +36,30 @@ bool verdictAllowsChanges(DirectoryResult verdict) {
   return verdict == volume::kDirectoryExact || verdict == volume::kDirectoryUnderused;
 }
 
+namespace {
+
+// The other format of the image's size whose directory reads, when the size chose one that
+// does not (a DZ image has an MZ image's size): " (it reads as DZ: --format DZup)" or "".
+std::string otherFormatHint(const std::string& path, int chosen) {
+  const std::optional<uint64_t> bytes = imageFileSize(path);
+  if (!bytes) return {};
+  for (int code = 1; code <= volume::kFormatCount; ++code) {
+    const volume::DiskFormat& f = volume::kDiskFormats[code];
+    if (code == chosen || f.imageBytes != *bytes) continue;
+    Image other;
+    std::string why;
+    if (!other.open(path, code, false, &why)) continue;
+    volume::Volume v(other.device());
+    if (!verdictAllowsChanges(v.read())) continue;
+    std::string option = f.name;
+    std::erase(option, ' ');
+    return std::string(" (it reads as ") + f.name + ": --format " + option + ")";
+  }
+  return {};
+}
+
+}  // namespace
+
 bool OpenVolume::open(const Request& request, Use use) {
   path_ = request.image;
   std::string why;
@@ -44,11 +70,12 @@ bool OpenVolume::open(const Request& request, Use use) {
   volume_ = std::make_unique<volume::Volume>(image_.device());
   verdict_ = volume_->read();
   if (!volume_->accepted()) {
+    const std::string hint = request.format ? "" : otherFormatHint(path_, image_.format());
     if (verdict_ == volume::kDirectoryReadError) {
       fail(path_, "the directory cannot be read (is it an image of format " +
-                      std::string(volume::kDiskFormats[image_.format()].name) + "?)");
+                      std::string(volume::kDiskFormats[image_.format()].name) + "?)" + hint);
     } else {
-      fail(path_, "not an RT-11 volume: " + describeVerdict(verdict_));
+      fail(path_, "not an RT-11 volume: " + describeVerdict(verdict_) + hint);
     }
     return false;
   }

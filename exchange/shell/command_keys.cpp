@@ -61,6 +61,11 @@ void emptyRtPanel() {
 
 // Writes the empty directory and reads the diskette back; shared by F9 and F10.
 void writeEmptyDirectory() {
+  // An image too small for the directory and a block of files (IMG) is not touched.
+  if (volumeCapacity() < int(volume::kSmallestVolume)) {
+    messageBox(messages::initFailed());
+    return;
+  }
   // The home block first: other RT-11 tools find the directory through it.
   uint8_t* block = initDirectory(nullptr);
   if (writeHomeBlock() != 0 || writeBlocks(block, 1, 6) != 0) {

@@ -46,19 +46,14 @@ std::string countText(const char* utf8, size_t n) {
 }  // namespace
 
 void copyCommand() {
-  PanelState& ps = panelState();
-  const int active = ps.activePanel;
+  const int active = panelState().activePanel;
   const std::vector<int> group = markedEntries(active);
   if (group.empty()) {
     copyFile();
     return;
   }
   if (!confirmBox("", countText(" копировать помеченные файлы (%d)?", group.size()), 1)) return;
-  if (active == kDosPanel && (ps.rtNeedsRead || panel(kRtPanel).count == 0)) {
-    // The copies go into the directory held in memory, so it must have been read.
-    if (refreshPanel(kRtPanel) != 0) return;
-    ps.rtNeedsRead = false;
-  }
+  if (!rtDirectoryReadForCopies()) return;
   if (allocTransferBuffer() != 0) {
     messageBox(messages::noMemory());
     return;
@@ -80,13 +75,7 @@ void copyCommand() {
   }
   if (freeTransferBuffer() != 0) fatalExit(messages::notWorking(), kExitNotWorking);
   clearMarks(active);
-  if (active == kRtPanel) {
-    refreshPanel(kDosPanel);
-  } else {
-    ps.rtNeedsRead = true;
-    if (refreshPanel(kRtPanel) == 0) ps.rtNeedsRead = false;
-  }
-  redrawPanels();
+  showCopies();
 }
 
 void deleteCommand() {

@@ -43,11 +43,14 @@ term::Key takeKey() {
   return k;
 }
 
-std::string readLine(int maxChars) {
-  std::string text;
+namespace {
+
+// Takes keys into `text` until Enter (true) or, when `escLeaves`, Esc (false).
+bool typeLine(std::string& text, int maxChars, bool escLeaves) {
   for (;;) {
     term::Key k = takeKey();
-    if (isEnter(k)) return text;
+    if (escLeaves && k.scan() == term::scan::kEsc) return false;
+    if (isEnter(k)) return true;
     if (isBackspace(k)) {
       if (!text.empty()) {
         text.pop_back();
@@ -56,7 +59,8 @@ std::string readLine(int maxChars) {
       continue;
     }
     uint8_t ch = k.character();
-    // Control codes (Ctrl-C among them), keys without a character and DEL are not text.
+    // Control codes (Ctrl-C and Esc among them), keys without a character and DEL are not
+    // text.
     if (ch < 0x20 || ch == 0x7F) continue;
     if (int(text.size()) >= maxChars) {
       screen().bell();  // the buffer is full, as DOS answers it
@@ -67,29 +71,18 @@ std::string readLine(int maxChars) {
   }
 }
 
+}  // namespace
+
+std::string readLine(int maxChars) {
+  std::string text;
+  typeLine(text, maxChars, false);
+  return text;
+}
+
 bool editLine(std::string& text, int maxChars) {
   if (int(text.size()) > maxChars) text.resize(size_t(maxChars));
   for (char ch : text) screen().putGlyph(uint8_t(ch));
-  for (;;) {
-    term::Key k = takeKey();
-    if (k.scan() == term::scan::kEsc) return false;
-    if (isEnter(k)) return true;
-    if (isBackspace(k)) {
-      if (!text.empty()) {
-        text.pop_back();
-        eraseLastEcho();
-      }
-      continue;
-    }
-    uint8_t ch = k.character();
-    if (ch < 0x20 || ch == 0x7F) continue;
-    if (int(text.size()) >= maxChars) {
-      screen().bell();
-      continue;
-    }
-    text.push_back(char(ch));
-    screen().putGlyph(ch);
-  }
+  return typeLine(text, maxChars, true);
 }
 
 uint16_t readNumber(int maxDigits) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "cp866.h"
 #include "dialogs.h"
 #include "directory.h"
 #include "dos_side.h"
@@ -30,6 +31,19 @@ uint64_t entryBlocks(int p, int index) {
 void redrawAfterChange(int p) {
   drawPanel(p);
   drawCursorLine(p, panelState().activePanel == p);
+}
+
+// What a pattern and a name are compared as: code page 866, one byte a character as the
+// pattern is typed, Cyrillic letters in upper case (the matcher folds the Latin ones), so
+// that "ф*.*" picks "Файл.txt" and "%%%%.txt" a name of four Cyrillic letters.
+std::string matchForm(std::string cp866Text) {
+  for (char& ch : cp866Text) {
+    const uint8_t c = uint8_t(ch);
+    if (c >= 0xA0 && c <= 0xAF) ch = char(c - 0x20);  // а..п
+    if (c >= 0xE0 && c <= 0xEF) ch = char(c - 0x50);  // р..я
+    if (c == 0xF1) ch = char(0xF0);                    // ё
+  }
+  return cp866Text;
 }
 
 }  // namespace
@@ -95,8 +109,11 @@ void toggleMark(int p) {
 
 int markByPattern(int p, const std::string& pattern, bool mark) {
   int changed = 0;
+  const std::string wanted = matchForm(pattern);
   for (int k = 0; k < panel(p).count; ++k) {
-    if (!markable(p, k) || !volume::matchesPattern(pattern, entryName(p, k))) continue;
+    if (!markable(p, k)) continue;
+    const std::string name = p == kRtPanel ? entryName(p, k) : term::utf8ToCp866(entryName(p, k));
+    if (!volume::matchesPattern(wanted, matchForm(name))) continue;
     uint8_t& m = markOf(p, k);
     const uint8_t want = mark ? kMarkGlyph : 0;
     if (m != want) ++changed;
@@ -140,7 +157,11 @@ bool drawMarkSummary(int p) {
   const int row = l.rows - 1;
   for (int c = 42; c <= 79; ++c) screen().setCell(c, row, {0xCD, colours().panelBody});
   if (t.files == 0) return false;
-  const std::string shown = std::string(text) + " ";
+  // Between the corners, with a rule on each side; a total too wide for that (terabytes
+  // of host files) loses the word "помечено:" and, past all reason, its last digits.
+  std::string shown = std::string(text) + " ";
+  if (shown.size() > 36) shown = shown.substr(cp866(" помечено:").size());
+  if (shown.size() > 36) shown.resize(36);
   const int first = 42 + (38 - int(shown.size())) / 2;
   for (size_t i = 0; i < shown.size(); ++i) {
     screen().setCell(first + int(i), row, {uint8_t(shown[i]), colours().markGutter});

@@ -36,7 +36,9 @@ bool anyMarked(int p);
 
 // Ins on the active panel.
 void toggleMark(int p);
-// Sets (mark) or clears the marks of the entries that fit the pattern; the number changed.
+// Sets (mark) or clears the marks of the entries that fit the pattern (code page 866, as
+// typed; host names are matched in code page 866 too, letters in either case); the number
+// changed.
 int markByPattern(int p, const std::string& pattern, bool mark);
 // + and -: asks for the pattern, then marks or unmarks and redraws.
 void markByPatternDialog(int p, bool mark);

@@ -57,10 +57,13 @@ void renameHostEntry() {
   if (!entry) return;
   const std::string oldName = entry->hostName;
   if (oldName == "." || oldName == "..") return;
-  // The line editor types code page 866; a name that code page cannot hold is typed anew.
+  // The line editor types code page 866 in a field of kField characters; a name that code
+  // page cannot hold, or longer than the field, is typed anew (a name cut to the field
+  // would become the new name at Enter).
+  constexpr int kField = 38;
   std::string text = term::utf8ToCp866(oldName);
-  if (term::cp866ToUtf8(text) != oldName) text.clear();
-  if (!inputBox(renameTitle(), cp866("новое имя:"), text, 38)) return;
+  if (term::cp866ToUtf8(text) != oldName || text.size() > size_t(kField)) text.clear();
+  if (!inputBox(renameTitle(), cp866("новое имя:"), text, kField)) return;
   const std::string newName = term::cp866ToUtf8(text);
   if (newName.empty() || newName == oldName) return;
   if (!acceptableHostName(newName)) {
@@ -89,14 +92,25 @@ bool fitsRt11Lengths(const std::string& text) {
   return stop >= 1 && stop <= 6 && text.size() - stop - 1 <= 3;
 }
 
+// The name the dialog starts with: "SWAP.SYS", "NOTYPE", and "A B.TXT" with the blank
+// inside that a host name's hyphen leaves, so that Enter on it is no new name.
+std::string currentRt11Name(int index) {
+  const std::string_view record(directoryState().records[index].name, 10);  // NNNNNN.TTT
+  std::string name(record.substr(0, 6)), type(record.substr(7, 3));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  while (!type.empty() && type.back() == ' ') type.pop_back();
+  return type.empty() ? name : name + "." + type;
+}
+
 void renameRtEntry() {
   const Panel& p = panel(kRtPanel);
   if (!markable(kRtPanel, p.cursor)) return;  // an empty panel or an empty area
   if (rtChangesRefused()) return;
-  std::string text = entryName(kRtPanel, p.cursor);
-  if (!text.empty() && text.back() == '.') text.pop_back();
+  const std::string current = currentRt11Name(p.cursor);
+  std::string text = current;
   if (!inputBox(renameTitle(), cp866("новое имя (RT-11):"), text, 10)) return;
-  if (text.empty()) return;
+  // Enter on the name as it was is no rename.
+  if (text.empty() || text == current) return;
   const int code = fitsRt11Lengths(text) ? renameRecord(p.cursor, text.c_str()) : 2;
   switch (code) {
     case 0: break;

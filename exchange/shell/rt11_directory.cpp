@@ -96,7 +96,6 @@ volume::Volume& rtVolume() {
 }
 
 const Rt11Listing& rtListing() { return gListing; }
-uint8_t* rtMarks() { return gListing.marks; }
 
 void formatListingLine(const volume::FileRecord& r, char* line) {
   std::memset(line, ' ', kListingLineLength);
@@ -147,9 +146,6 @@ int buildFileList() {
 void getFileInfo(int index, char* dosName, volume::DosDateTime* dateTime, int* startBlock,
                  int* length) {
   volume::getFileInfo(directoryState(), index, dosName, dateTime, startBlock, length);
-}
-int findEntry(const uint16_t* nameWords, volume::EntryPlace* place) {
-  return volume::findEntry(directoryState(), nameWords, place);
 }
 int deleteEntry(int index) { return volume::deleteEntry(directoryState(), index); }
 int renameRecord(int index, const char* newText) {

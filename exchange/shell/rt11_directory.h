@@ -34,7 +34,6 @@ struct Rt11Listing {
   int count = 0;
 };
 const Rt11Listing& rtListing();
-uint8_t* rtMarks();
 
 // Line k of the listing (31 characters and a zero), 0 <= k < entryCount.
 inline const char* listingLine(int k) { return rtListing().lineLocation[k]; }
@@ -52,7 +51,6 @@ int buildFileList();
 // The library's operations on the program's state (directory.h tells what they do).
 void getFileInfo(int index, char* dosName, volume::DosDateTime* dateTime, int* startBlock,
                  int* length);
-int findEntry(const uint16_t* nameWords, volume::EntryPlace* place);
 int deleteEntry(int index);
 int renameRecord(int index, const char* newText);
 int checkEntryName(const char* nameText);

@@ -131,6 +131,8 @@ uint16_t readNumberAt(int row) {
 
 }  // namespace
 
+CopyResult showCopyMessage(CopyResult result) { return report(result); }
+
 const MessageList& transferMessages() {
   static const MessageList lines = [] {
     const char* utf8[15] = {
@@ -256,17 +258,30 @@ CopyResult copyToRt11(int index, GroupOverwrite* group) {
   }
 }
 
-void copyFile() {
+bool rtDirectoryReadForCopies() {
   PanelState& ps = panelState();
-  const int active = ps.activePanel;
-  if (panel(active).count == 0) return;
-  if (active == kDosPanel) {
-    // The copy goes into the directory held in memory, so it must have been read.
-    if (ps.rtNeedsRead || panel(kRtPanel).count == 0) {
-      if (refreshPanel(kRtPanel) != 0) return;
-      ps.rtNeedsRead = false;
-    }
+  if (ps.activePanel == kDosPanel && (ps.rtNeedsRead || panel(kRtPanel).count == 0)) {
+    if (refreshPanel(kRtPanel) != 0) return false;
+    ps.rtNeedsRead = false;
   }
+  return true;
+}
+
+void showCopies() {
+  PanelState& ps = panelState();
+  if (ps.activePanel == kRtPanel) {
+    refreshPanel(kDosPanel);
+  } else {
+    ps.rtNeedsRead = true;
+    if (refreshPanel(kRtPanel) == 0) ps.rtNeedsRead = false;
+  }
+  redrawPanels();
+}
+
+void copyFile() {
+  const int active = panelState().activePanel;
+  if (panel(active).count == 0) return;
+  if (!rtDirectoryReadForCopies()) return;
   if (allocTransferBuffer() != 0) {
     report(kCopyNoMemory);
     return;
@@ -277,13 +292,7 @@ void copyFile() {
     copyToRt11(panel(kDosPanel).cursor);
   }
   if (freeTransferBuffer() != 0) fatalExit(messages::notWorking(), kExitNotWorking);
-  if (active == kRtPanel) {
-    refreshPanel(kDosPanel);
-  } else {
-    ps.rtNeedsRead = true;
-    if (refreshPanel(kRtPanel) == 0) ps.rtNeedsRead = false;
-  }
-  redrawPanels();
+  showCopies();
 }
 
 int enterFileDialog() {

@@ -32,6 +32,11 @@ enum CopyResult : int {
   kCopyStopped,           // Esc to a group's overwrite question: nothing changed, the group ends
 };
 
+// Shows the message of a result (the host's reason under it where it gave one); nothing
+// for kCopyDone, kCopyDeclined and kCopyStopped. The viewer reports a file it cannot open
+// with it too.
+CopyResult showCopyMessage(CopyResult result);
+
 // The overwrite answer a group copy to RT-11 carries from file to file: asked for each
 // file that meets an RT-11 file of its name until the user answers for all of them.
 enum class GroupOverwrite : uint8_t { kAsk, kAll, kNone };
@@ -52,6 +57,14 @@ CopyResult copyToDos(int index);
 // be held, and the RT-11 directory read. In a group (`group` not null) the question also
 // takes A (this and every later one), S (none from here on) and Esc (stop the group).
 CopyResult copyToRt11(int index, GroupOverwrite* group = nullptr);
+
+// Before copies from the active panel: copies from the DOS panel go into the RT-11
+// directory held in memory, which is read here if it has not been. False when it could not
+// be read (the panel has said why).
+bool rtDirectoryReadForCopies();
+// After copies from the active panel: the panel they went to is read again, and both
+// panels are redrawn.
+void showCopies();
 
 // F7 on the RT-11 panel: 0 when an entry was written (the caller reads the RT-11 panel
 // again), 1 otherwise.

@@ -155,7 +155,7 @@ void Viewer::drawKeys() {
     putText(col, r, std::string(" ") + k.digit, c.keyBarDigit);
     col += 1 + int(std::strlen(k.digit));
     putText(col, r, k.word, c.keyBarWord);
-    col += int(k.word.size()) + 1;
+    col += int(k.word.size());  // " 3Выход 4Hex": as the main key bar, words unpadded
   }
 }
 
@@ -345,7 +345,7 @@ void viewFile() {
   if (!entry || (entry->attribute & host::kAttrDirectory)) return;
   int handle = -1;
   if (host::openFile(entry->hostName, &handle) != 0) {
-    messageBox(MessageList{transferMessages()[2]});
+    showCopyMessage(kCopyCannotOpen);  // with the reason: a FIFO, a device
     return;
   }
   HostFileSource source(handle);

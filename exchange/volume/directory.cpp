@@ -32,7 +32,7 @@ int initDirectoryState(DirectoryState& d) {
   clearCounters(d);
   // Called again (the tests do), it gives back what an earlier read held.
   if (d.segmentArea && host::memoryService().release(d.segmentArea) == 0) forgetSegmentArea(d);
-  (void)releaseListAreas(d);
+  (void)releaseFileRecords(d);
   d.chosenPlace = EntryPlace{};
   d.replacedPlace = EntryPlace{};
   d.segmentCount = d.highestSegment = 0;
@@ -43,7 +43,7 @@ int initDirectoryState(DirectoryState& d) {
 }
 
 void releaseDirectoryState(DirectoryState& d) {
-  (void)releaseListAreas(d);
+  (void)releaseFileRecords(d);
   host::MemoryService& mem = host::memoryService();
   if (d.segmentArea && mem.release(d.segmentArea) == 0) forgetSegmentArea(d);
   if (d.segment[1] && mem.release(d.segment[1]) == 0) d.segment[1] = nullptr;
@@ -62,20 +62,17 @@ int allocateSegmentBuffers(DirectoryState& d, int segmentCount) {
   return 0;
 }
 
-// Gives the four list areas back. An area the memory service refuses to take stays held
+// Gives the file records' area back. An area the memory service refuses to take stays held
 // (the program stops on that refusal; a later call may still give it back).
-int releaseListAreas(DirectoryState& d) {
-  host::MemoryService& mem = host::memoryService();
+int releaseFileRecords(DirectoryState& d) {
   int refused = 0;
-  auto giveBack = [&](auto*& area) {
-    if (!area) return;
-    if (mem.release(const_cast<void*>(static_cast<const void*>(area))) != 0) {
+  if (d.records) {
+    if (host::memoryService().release(d.records) != 0) {
       refused = 1;
-      return;
+    } else {
+      d.records = nullptr;
     }
-    area = nullptr;
-  };
-  giveBack(d.records);
+  }
   d.entryCount = 0;
   return refused;
 }
@@ -87,7 +84,7 @@ int readDirectory(DirectoryState& d) {
   clearCounters(d);
   d.chosenPlace = EntryPlace{};
   d.replacedPlace = EntryPlace{};
-  // Step 2: give back the work areas of the last read.
+  // The work areas of the last read go back first.
   int refused = 0;
   if (d.segmentArea) {
     if (host::memoryService().release(d.segmentArea) != 0) {
@@ -96,7 +93,7 @@ int readDirectory(DirectoryState& d) {
       forgetSegmentArea(d);
     }
   }
-  if (releaseListAreas(d) != 0) refused = 1;
+  if (releaseFileRecords(d) != 0) refused = 1;
   if (refused) return kDirectoryReleaseRefused;
   if (!d.segment[1]) return kDirectoryNoMemory;  // initDirectoryState never succeeded
 

@@ -49,6 +49,8 @@ inline int endOfSegmentIndex(const DirectoryState& d, int s) {
   return i;
 }
 
-int releaseListAreas(DirectoryState& d);
+// Gives the file records' area back and empties the list: 0, or 1 when the memory service
+// refused to take the area (it stays held).
+int releaseFileRecords(DirectoryState& d);
 
 }  // namespace volume

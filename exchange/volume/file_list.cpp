@@ -160,7 +160,7 @@ void buildFileRecords(DirectoryState& d) {
 
 int buildFileList(DirectoryState& d) {
   d.fileCount = d.usedBlocks = d.freeBlocks = 0;
-  if (releaseListAreas(d) != 0) return kDirectoryReleaseRefused;
+  if (releaseFileRecords(d) != 0) return kDirectoryReleaseRefused;
   consolidateDirectory(d);
   compactSegmentChain(d);
   countEntries(d);
@@ -168,7 +168,7 @@ int buildFileList(DirectoryState& d) {
   host::MemoryService& mem = host::memoryService();
   d.records = static_cast<FileRecord*>(mem.obtain(paragraphsFor(n * sizeof(FileRecord))));
   if (!d.records) {
-    releaseListAreas(d);  // what was granted goes back; the list stays empty
+    releaseFileRecords(d);  // what was granted goes back; the list stays empty
     return kDirectoryNoMemory;
   }
   buildFileRecords(d);

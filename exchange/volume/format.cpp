@@ -8,6 +8,7 @@
 #include "diskette_device.h"
 #include "formats.h"
 #include "rx_image.h"
+#include "volume.h"
 
 namespace volume {
 namespace {
@@ -48,10 +49,12 @@ int formatRxImage(int formatCode, const std::string& path, FormatProgress& progr
   return file.resize(rxImageBytes(kind)) ? 0 : 2;
 }
 
-// IMG: the existing image's blocks cleared, its size kept.
+// IMG: the existing image's blocks cleared, its size kept. One too small for a volume is
+// left as it is.
 int formatPlainImage(const std::string& path, FormatProgress& progress) {
   ImageFile image;
-  if (image.open(path) != OpenResult::kOk || !image.writable() || image.blockCount() == 0)
+  if (image.open(path) != OpenResult::kOk || !image.writable() ||
+      image.blockCount() < kSmallestVolume)
     return 2;
   constexpr uint32_t kStep = 64;
   const std::vector<uint8_t> zeros(size_t(kStep) * kBlockBytes, 0);

@@ -161,6 +161,10 @@ class Volume {
 // every other byte 0.
 std::array<uint8_t, kBlockBytes> standardHomeBlock();
 
+// The smallest volume the project makes: boot and home blocks, a directory of four
+// segments (blocks 6-13) and one block of files.
+constexpr uint32_t kSmallestVolume = 15;
+
 // Segment 1 of an empty directory for a volume of `blocks` blocks with `segments`
 // segments (1..31): one empty area over the file area. 1024 bytes (blocks 6 and 7).
 std::array<uint8_t, 2 * kBlockBytes> emptyDirectory(uint32_t blocks, int segments);

@@ -10,20 +10,15 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "host_files.h"
 #include "scratch_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using kittest::readFile;
+using kittest::writeFile;
 
 class Tool : public ::testing::Test {
  protected:

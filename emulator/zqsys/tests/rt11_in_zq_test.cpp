@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shared_folder.h"
+#include "host_files.h"
 #include "scratch_folder.h"
 #include "tmux_driver.h"
 
@@ -22,11 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kFixtures = fs::path(ZQ_FIXTURES) / "rt11";
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class Rt11InZq : public ::testing::Test {
  protected:
@@ -139,8 +135,8 @@ TEST_F(Rt11InZq, V5SystemVolume) {
   quit();
 
   // The copy on unit 1 holds the file's bytes (its directory has one file from block 14).
-  const std::string original = readFile(system);
-  const std::string copy = readFile(unit1);
+  const std::string original = kittest::readFile(system);
+  const std::string copy = kittest::readFile(unit1);
   const std::string starts = original.substr(size_t(original.find("SET TT QUIET")), 18);
   EXPECT_NE(copy.find(starts, 14 * 512), std::string::npos);
 }

@@ -127,6 +127,24 @@ TEST_F(Extfs, OddNamesNameOneFileOrNone) {
   EXPECT_EQ(names(), "MYFIL.TXT MYFIL.TXT LAST.TXT ");
 }
 
+// Installed, the helper sits in PREFIX/lib/mc/extfs.d and finds rt11 in PREFIX/bin, with no
+// rt11 on the PATH mc runs it with.
+TEST_F(Extfs, InstalledFindsRt11InItsPrefix) {
+#ifdef RT11FS_HELPER
+  const fs::path prefix = dir_ / "prefix";
+  fs::create_directories(prefix / "lib" / "mc" / "extfs.d");
+  fs::create_directories(prefix / "bin");
+  fs::copy_file(RT11FS_HELPER, prefix / "lib" / "mc" / "extfs.d" / "rt11fs");
+  fs::create_symlink(rt11Program(), prefix / "bin" / "rt11");
+  writeFile(dir_ / "a.txt", "a");
+  ASSERT_EQ(rt11({"put", image_, (dir_ / "a.txt").string()}).status, 0);
+  const fs::path installed = prefix / "lib" / "mc" / "extfs.d" / "rt11fs";
+  const ProgramRun r = runProgram({"env", "PATH=/usr/bin:/bin", installed.string(), "list", image_});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(" A.TXT\n"), std::string::npos) << r.out;
+#endif
+}
+
 TEST_F(Extfs, RefusesFoldersAndWhatRt11Refuses) {
   const struct {
     std::vector<std::string> args;

@@ -68,17 +68,6 @@ std::vector<std::pair<std::string, std::string>> expectedCopies(
   return out;
 }
 
-// The local date of a host file's modification time, as YYYY-MM-DD.
-std::string hostDate(const fs::path& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  std::tm t{};
-  localtime_r(&st.st_mtime, &t);
-  char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
-  return text;
-}
-
 std::vector<std::string> paths(const std::vector<HostFile>& files, const fs::path& dir) {
   std::vector<std::string> paths;
   for (const HostFile& f : files) paths.push_back((dir / f.name).string());
@@ -108,8 +97,8 @@ class Interop : public ::testing::Test {
     EXPECT_EQ(folderFiles(dir_ / "by_rt11"), expected);
     for (const ListedRow& r : rows) {
       if (r.kind == ListedRow::Kind::kFile && !r.date.empty()) {
-        EXPECT_EQ(hostDate(dir_ / "by_rt11" / r.name), r.date) << r.name;
-        EXPECT_EQ(hostDate(dir_ / "by_peer" / r.name), r.date) << r.name;
+        EXPECT_EQ(fileDate(dir_ / "by_rt11" / r.name), r.date) << r.name;
+        EXPECT_EQ(fileDate(dir_ / "by_peer" / r.name), r.date) << r.name;
       }
     }
     fs::remove_all(dir_ / "by_peer");

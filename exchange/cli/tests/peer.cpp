@@ -1,8 +1,5 @@
 #include "peer.h"
 
-#include <sys/stat.h>
-#include <utime.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -149,34 +146,12 @@ std::optional<std::vector<ListedRow>> rt11Listing(const fs::path& image,
   return rows;
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
 std::vector<std::pair<std::string, std::string>> folderFiles(const fs::path& dir) {
   std::vector<std::pair<std::string, std::string>> files;
   for (const auto& e : fs::directory_iterator(dir))
     if (e.is_regular_file()) files.emplace_back(e.path().filename().string(), readFile(e.path()));
   std::sort(files.begin(), files.end());
   return files;
-}
-
-void setFileDate(const fs::path& path, int year, int month, int day) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = 12;
-  t.tm_isdst = -1;
-  utimbuf times{};
-  times.actime = times.modtime = std::mktime(&t);
-  ::utime(path.c_str(), &times);
 }
 
 }  // namespace clitest

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host_files.h"
 #include "run_program.h"
 #include "scratch_folder.h"
 
@@ -51,9 +52,9 @@ std::optional<std::vector<ListedRow>> rt11Listing(const fs::path& image,
 
 // Files of a host folder: name and bytes, sorted by name.
 std::vector<std::pair<std::string, std::string>> folderFiles(const fs::path& dir);
-std::string readFile(const fs::path& path);
-void writeFile(const fs::path& path, const std::string& bytes);
-// Sets a file's modification time to noon local time of that day.
-void setFileDate(const fs::path& path, int year, int month, int day);
+using kittest::readFile;
+using kittest::writeFile;
+using kittest::setFileDate;
+using kittest::fileDate;
 
 }  // namespace clitest

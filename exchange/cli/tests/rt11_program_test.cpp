@@ -18,16 +18,6 @@ std::string lastLine(const std::string& out) {
   return out.substr(out.rfind('\n', out.size() - 2) + 1);
 }
 
-std::string mtimeDate(const fs::path& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  std::tm t{};
-  localtime_r(&st.st_mtime, &t);
-  char text[48];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
-  return text;
-}
-
 class Rt11Program : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,6 +88,20 @@ TEST_F(Rt11Program, InitMakesAVolumeOthersMountAndGuardsOneThatHoldsFiles) {
   EXPECT_EQ(fs::file_size(big), 3000u * 512u);
   EXPECT_EQ(lastLine(run({"ls", big}).out), "0 files, 0 blocks used, 2962 free\n");
   expectRun({"init", (dir_ / "my.dsk").string(), "--format", "MY", "--blocks", "800"}, 2);
+
+  // A file that is no RT-11 volume: all zeros it is initialised, with data only by --force.
+  const std::string zeros = hostFile("zeros.img", std::string(100 * 512, '\0'));
+  expectRun({"init", zeros}, 0);
+  EXPECT_EQ(lastLine(run({"ls", zeros}).out), "0 files, 0 blocks used, 86 free\n");
+  const std::string text = hostFile("notes.txt", std::string(40 * 512, 'n'));
+  ProgramRun refused = run({"init", text, "--blocks", "20"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "rt11: " + text +
+                             ": is not an RT-11 volume and holds data; --force initialises it "
+                             "anyway\n");
+  EXPECT_EQ(readFile(text), std::string(40 * 512, 'n'));
+  expectRun({"init", text, "--blocks", "20", "--force"}, 0);
+  EXPECT_EQ(fs::file_size(text), 20u * 512u);
 }
 
 TEST_F(Rt11Program, PatternsPickFilesAndOneThatFitsNothingChangesNothing) {
@@ -133,9 +137,9 @@ TEST_F(Rt11Program, GetKeepsDatesAndNamesAndNeverDestroysAHostFile) {
   fs::create_directory(dir_ / "out");
   expectRun({"get", image_, "*", "-o", "out", "--lower"}, 0);
   EXPECT_EQ(readFile(dir_ / "out" / "a.mac"), "text" + std::string(508, '\0'));
-  EXPECT_EQ(mtimeDate(dir_ / "out" / "a.mac"), "2026-12-24");
+  EXPECT_EQ(fileDate(dir_ / "out" / "a.mac"), "2026-12-24");
   EXPECT_TRUE(fs::exists(dir_ / "out" / "notype"));
-  EXPECT_EQ(mtimeDate(dir_ / "out" / "old.txt"), "1975-06-30");  // years before 1980 too
+  EXPECT_EQ(fileDate(dir_ / "out" / "old.txt"), "1975-06-30");  // years before 1980 too
 
   ProgramRun noDir = run({"get", image_, "*", "-o", "nowhere"});
   EXPECT_EQ(noDir.status, 1);
@@ -325,8 +329,12 @@ TEST_F(Rt11Program, DzImagesKeepTheirOwnOrder) {
   EXPECT_EQ(run({"ls", image_, "--format", "DZ"}).out,
             "A.TXT          4  04-Mar-1999\n"
             "1 file, 4 blocks used, 782 free\n");
-  // By its size the file is taken for MZ, block n at n × 512, where no directory is.
-  EXPECT_EQ(run({"ls", image_}).status, 1);
+  // By its size the file is taken for MZ, block n at n × 512, where no directory is; the
+  // message names the format it reads as.
+  const ProgramRun asMz = run({"ls", image_});
+  EXPECT_EQ(asMz.status, 1);
+  EXPECT_NE(asMz.err.find("(it reads as DZ: --format DZ)\n"), std::string::npos) << asMz.err;
+  EXPECT_EQ(run({"ls", image_, "--format", "MZ"}).err.find("it reads as"), std::string::npos);
   fs::create_directory(dir_ / "out");
   expectRun({"get", image_, "--format", "DZ", "a.txt", "-o", "out"}, 0);
   EXPECT_EQ(readFile(dir_ / "out" / "A.TXT").substr(0, 2000), std::string(2000, 'z'));

@@ -11,6 +11,7 @@
 #include "rt11_drive.h"
 #include "panels.h"
 #include "screen_layout.h"
+#include "host_files.h"
 #include "shell_test_support.h"
 
 namespace shelltest {
@@ -21,15 +22,7 @@ using shell::kRtPanel;
 using shell::panel;
 using shell::panelState;
 
-const term::Key kTab = scanKey(term::scan::kTab, 0x09);
-const term::Key kEnter = scanKey(term::scan::kEnter, 0x0D);
-const term::Key kEsc = scanKey(term::scan::kEsc, 0x1B);
-const term::Key kDown = scanKey(term::scan::kDown);
-
-std::string fileBytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using namespace keys;
 
 class KeyFlows : public ShellTest {
  protected:
@@ -82,13 +75,13 @@ TEST_F(KeyFlows, TabWithoutADisketteShowsTheReadErrorAndStaysOnDos) {
 
 TEST_F(KeyFlows, DeleteChangesOnlyMemoryAndReadAgainBringsTheFileBack) {
   twoFiles(imageA_);
-  const std::string before = fileBytes(imageA_);
+  const std::string before = kittest::readFile(imageA_);
   start();
   con().type({kTab, fKey(8)});
   runKeys();
   EXPECT_EQ(rtRow(1), "<unused>  ");
   EXPECT_EQ(textAt(scr(), 2, 23, 30), " 1 files 1 blocks; 1585 free  ");
-  EXPECT_EQ(fileBytes(imageA_), before);
+  EXPECT_EQ(kittest::readFile(imageA_), before);
   con().type(keyOf('r'));
   runKeys();
   EXPECT_EQ(rtRow(1), "README.TXT");
@@ -105,7 +98,7 @@ TEST_F(KeyFlows, ReadAgainOnTheDosPanelShowsNewFiles) {
 
 TEST_F(KeyFlows, CancelledMenusChangeNothing) {
   twoFiles(imageA_);
-  const std::string before = fileBytes(imageA_);
+  const std::string before = kittest::readFile(imageA_);
   start();
   con().type({kTab, kTab});  // read once, back to DOS
   runKeys();
@@ -125,7 +118,7 @@ TEST_F(KeyFlows, CancelledMenusChangeNothing) {
   runKeys();
   con().type({fKey(10), kEsc});
   runKeys();
-  EXPECT_EQ(fileBytes(imageA_), before);
+  EXPECT_EQ(kittest::readFile(imageA_), before);
   EXPECT_EQ(panelState().activePanel, kDosPanel);
 
   // The next Tab reads the diskette again: it finds the one now in the drive.
@@ -172,10 +165,10 @@ TEST_F(KeyFlows, DeletionsAreWrittenBeforeAnotherDisketteAndBeforeQuitting) {
   con().type({kDown, fKey(8)});  // HELLO.MAC
   runKeys();
   ASSERT_NE(rtRow(2), "HELLO .MAC");
-  const std::string before = fileBytes(imageA_);
+  const std::string before = kittest::readFile(imageA_);
   con().type(keyOf('q'));
   EXPECT_THROW(runKeys(), ShellExited);
-  EXPECT_TRUE(fileBytes(imageA_) != before) << "Q did not write the deletion";
+  EXPECT_TRUE(kittest::readFile(imageA_) != before) << "Q did not write the deletion";
 }
 
 TEST_F(KeyFlows, FormatOnAMissingImageMakesAnEmptyDiskette) {

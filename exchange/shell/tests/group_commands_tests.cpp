@@ -16,6 +16,7 @@
 #include "dos_files.h"
 #include "marks.h"
 #include "panels.h"
+#include "host_files.h"
 #include "shell_test_support.h"
 
 namespace shelltest {
@@ -26,17 +27,7 @@ using shell::kDosPanel;
 using shell::kRtPanel;
 using shell::panel;
 
-const term::Key kTab = scanKey(term::scan::kTab, 0x09);
-const term::Key kEnter = scanKey(term::scan::kEnter, 0x0D);
-const term::Key kEsc = scanKey(term::scan::kEsc, 0x1B);
-const term::Key kPlus = scanKey(0x0D, '+', term::kLeftShift);
-const term::Key kIns = scanKey(term::scan::kInsert);
-const term::Key kBackspace = scanKey(term::scan::kBackspace, 0x08);
-
-std::string readHost(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using namespace keys;
 
 host::FileDateTime hostDate(const fs::path& p) {
   int h = -1;
@@ -125,7 +116,7 @@ TEST_F(GroupTest, FortyFilesToTheHostWithBytesAndDates) {
   for (int k = 0; k < 40; ++k) {
     const fs::path p = host_ / groupName(k);
     ASSERT_TRUE(fs::exists(p)) << k;
-    EXPECT_EQ(readHost(p), padded(groupData(k))) << k;
+    EXPECT_EQ(kittest::readFile(p), padded(groupData(k))) << k;
     EXPECT_EQ(hostDate(p).date, host::makeDosDate(groupYear(k), groupMonth(k), groupDay(k))) << k;
   }
   EXPECT_TRUE(shell::markedEntries(kRtPanel).empty());
@@ -177,7 +168,7 @@ TEST_F(GroupTest, EscBetweenFilesStopsAndLeavesWholeFilesOnly) {
     if (!fs::exists(p)) continue;
     ++copied;
     EXPECT_EQ(k, copied - 1) << "copied in listing order";
-    EXPECT_EQ(readHost(p), padded(groupData(k))) << k;
+    EXPECT_EQ(kittest::readFile(p), padded(groupData(k))) << k;
   }
   EXPECT_GT(copied, 0);
   EXPECT_LT(copied, 40);
@@ -199,7 +190,7 @@ TEST_F(GroupTest, AFailureShowsItsMessageAndStopsTheGroup) {
   con().type({fKey(5), keyOf('y'), keyOf(' ')});
   runKeys();
   EXPECT_TRUE(con().sawText("мало места на диске!"));  // part of a block went
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(readHost(host_ / groupName(k)), padded(groupData(k))) << k;
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(kittest::readFile(host_ / groupName(k)), padded(groupData(k))) << k;
   for (int k = 4; k < 40; ++k) EXPECT_FALSE(fs::exists(host_ / groupName(k))) << k;
   EXPECT_TRUE(hiddenLeftovers(host_).empty());
 }

@@ -22,11 +22,7 @@ using shell::kRtPanel;
 using shell::panel;
 using shell::panelState;
 
-const term::Key kTab = scanKey(term::scan::kTab, 0x09);
-const term::Key kEnter = scanKey(term::scan::kEnter, 0x0D);
-const term::Key kEnd = scanKey(term::scan::kEnd);
-const term::Key kUp = scanKey(term::scan::kUp);
-const term::Key kHome = scanKey(term::scan::kHome);
+using namespace keys;
 
 // A volume of the device with one file of `blocks` blocks.
 void fillVolume(volume::BlockDevice& device, const char* name, uint32_t blocks) {
@@ -123,6 +119,21 @@ TEST_F(ImageFormats, FormatAndInitialiseWriteTheStandardHomeBlock) {
   runKeys();
   EXPECT_EQ(rtRow(1), "<unused>  ");
   EXPECT_EQ(blockOf(imageA_, 1), expected);
+}
+
+TEST_F(ImageFormats, AnImageTooSmallForAVolumeIsNeitherFormattedNorInitialised) {
+  const std::string bytes(10 * 512, 'k');  // ten blocks: not even the directory fits
+  std::ofstream(imageA_, std::ios::binary) << bytes;
+  start();
+  EXPECT_EQ(label(), " IMG    ");
+  con().type({fKey(10), keyOf('y'), keyOf('a'), kEnd, kEnter, keyOf(' ')});
+  runKeys();
+  EXPECT_TRUE(con().sawText("Инициализация не удалась.")) << screenText(scr());
+  con().type({fKey(9), kEnter, keyOf('a'), kEnd, kEnter, keyOf(' ')});
+  runKeys();
+  EXPECT_TRUE(con().sawText("Форматирование прервано.")) << screenText(scr());
+  std::ifstream in(imageA_, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
 }
 
 }  // namespace

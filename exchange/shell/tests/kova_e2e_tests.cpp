@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "directory.h"
+#include "host_files.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
 #include "image_diskette.h"
@@ -26,16 +27,6 @@ namespace shelltest {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeAll(const fs::path& p, const std::string& data) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << data;
-}
 
 // A file of an RT-11 image as the volume library reads it.
 struct RtFile {
@@ -107,19 +98,6 @@ std::tm localDate(const fs::path& p) {
   std::tm t{};
   localtime_r(&st.st_mtime, &t);
   return t;
-}
-
-void setLocalDate(const fs::path& p, int year, int month, int day) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = 12;
-  t.tm_isdst = -1;
-  std::time_t when = std::mktime(&t);
-  std::error_code ec;
-  fs::last_write_time(p, fs::file_time_type::clock::now() -
-                             std::chrono::seconds(std::time(nullptr) - when), ec);
 }
 
 class KovaInTmux : public ::testing::Test {
@@ -262,7 +240,7 @@ TEST_F(KovaInTmux, MarkByPatternCopyTheGroupAndViewAFile) {
   for (const char* name : {"README.TXT", "KEYS.TXT", "NOTES.TXT"}) {
     const RtFile* f = findFile(files, name);
     ASSERT_NE(f, nullptr) << name;
-    EXPECT_EQ(readAll(host_ / name), f->data) << name;
+    EXPECT_EQ(kittest::readFile(host_ / name), f->data) << name;
     const std::tm date = localDate(host_ / name);
     EXPECT_EQ(date.tm_year + 1900, f->year) << name;
     EXPECT_EQ(date.tm_mon + 1, f->month) << name;
@@ -293,7 +271,7 @@ TEST_F(KovaInTmux, CopyToTheHostAndBackUnderANewNameKeepsBytesAndDates) {
   ASSERT_TRUE(tmux_.waitForText("4 files")) << tmux_.capture();
   press("F5");  // README.TXT, the first entry, to the host
   ASSERT_TRUE(tmux_.waitForText("README  .TXT")) << tmux_.capture();
-  ASSERT_EQ(readAll(host_ / "README.TXT"), readme->data);
+  ASSERT_EQ(kittest::readFile(host_ / "README.TXT"), readme->data);
   std::tm date = localDate(host_ / "README.TXT");
   EXPECT_EQ(date.tm_year + 1900, 1989);
   EXPECT_EQ(date.tm_mon + 1, 4);
@@ -323,7 +301,7 @@ TEST_F(KovaInTmux, CopyToTheHostAndBackUnderANewNameKeepsBytesAndDates) {
 TEST_F(KovaInTmux, DeletionReachesTheDisketteWithTheNextCopy) {
   if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
   fs::path image = copyImage(sample(), "a.dsk");
-  writeAll(host_ / "NEW.TXT", "new file\n");
+  kittest::writeFile(host_ / "NEW.TXT", "new file\n");
   startKova({"../a.dsk"});
   press("Tab");
   ASSERT_TRUE(tmux_.waitForText("4 files")) << tmux_.capture();
@@ -374,7 +352,7 @@ TEST_F(KovaInTmux, CopyToTheHostNeverReplacesTheDriveImage) {
   if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
   fs::copy_file(sample(), host_ / "A.DSK");
   addRtFile(host_ / "A.DSK", "A.DSK", "an image inside");
-  const std::string before = readAll(host_ / "A.DSK");
+  const std::string before = kittest::readFile(host_ / "A.DSK");
   startKova({});
   press("Tab");
   ASSERT_TRUE(tmux_.waitForText("5 files")) << tmux_.capture();
@@ -383,7 +361,7 @@ TEST_F(KovaInTmux, CopyToTheHostNeverReplacesTheDriveImage) {
   ASSERT_TRUE(tmux_.waitForText("(файл занят: это образ дискетки)")) << tmux_.capture();
   press("Space");
   quit();
-  EXPECT_EQ(readAll(host_ / "A.DSK"), before);
+  EXPECT_EQ(kittest::readFile(host_ / "A.DSK"), before);
   for (const auto& entry : fs::directory_iterator(host_))
     EXPECT_EQ(entry.path().filename(), "A.DSK");
 }
@@ -402,7 +380,7 @@ TEST_F(KovaInTmux, FifoAsTheImageIsADriveWithoutDiskette) {
 TEST_F(KovaInTmux, FifoInPlaceOfAHostFileIsRefusedAtOnce) {
   if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
   copyImage(sample(), "a.dsk");
-  writeAll(host_ / "X.TXT", "a file\n");
+  kittest::writeFile(host_ / "X.TXT", "a file\n");
   startKova({"../a.dsk"});
   fs::remove(host_ / "X.TXT");
   ASSERT_EQ(mkfifo((host_ / "X.TXT").c_str(), 0666), 0);
@@ -420,8 +398,8 @@ TEST_F(KovaInTmux, ReadOnlyImageIsWriteProtected) {
   if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
   fs::path image = copyImage(sample(), "a.dsk");
   fs::permissions(image, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const std::string before = readAll(image);
-  writeAll(host_ / "NEW.TXT", "new\n");
+  const std::string before = kittest::readFile(image);
+  kittest::writeFile(host_ / "NEW.TXT", "new\n");
   startKova({"../a.dsk"});
   moveDosCursorTo(2);
   press("F5");
@@ -435,7 +413,7 @@ TEST_F(KovaInTmux, ReadOnlyImageIsWriteProtected) {
   ASSERT_TRUE(tmux_.waitForText("Инициализация не удалась.")) << tmux_.capture();
   press("Space");
   quit();
-  EXPECT_EQ(readAll(image), before);
+  EXPECT_EQ(kittest::readFile(image), before);
 }
 
 // A deletion the panel shows is written when kova ends; when it cannot be, Q says so and
@@ -459,7 +437,7 @@ TEST_F(KovaInTmux, QuitSaysSoWhenTheDeletionCannotBeWritten) {
   if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
   fs::path image = copyImage(sample(), "a.dsk");
   fs::permissions(image, fs::perms::owner_read);
-  const std::string before = readAll(image);
+  const std::string before = kittest::readFile(image);
   startKova({"../a.dsk"});
   press("Tab");
   ASSERT_TRUE(tmux_.waitForText("4 files")) << tmux_.capture();
@@ -470,7 +448,7 @@ TEST_F(KovaInTmux, QuitSaysSoWhenTheDeletionCannotBeWritten) {
   press("Space");
   EXPECT_NE(tmux_.capture().find("3 files"), std::string::npos) << "kova stayed";
   quit();
-  EXPECT_EQ(readAll(image), before);
+  EXPECT_EQ(kittest::readFile(image), before);
 }
 
 // A directory that describes more blocks than the diskette, or whose running block total
@@ -482,13 +460,13 @@ TEST_P(KovaOnABadDirectory, RefusesChangesAndCopiesOut) {
   if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
   const uint16_t length = GetParam();
   fs::path image = copyImage(sample(), "a.dsk");
-  std::string bytes = readAll(image);
+  std::string bytes = kittest::readFile(image);
   ASSERT_EQ(uint8_t(bytes[kSampleEmptyLength]) | uint8_t(bytes[kSampleEmptyLength + 1]) << 8,
             1581);
   bytes[kSampleEmptyLength] = char(length & 0xFF);
   bytes[kSampleEmptyLength + 1] = char(length >> 8);
-  writeAll(image, bytes);
-  writeAll(host_ / "NEW.TXT", "new\n");
+  kittest::writeFile(image, bytes);
+  kittest::writeFile(host_ / "NEW.TXT", "new\n");
   startKova({"../a.dsk"});
   press("Tab");
   // The note: more blocks than the diskette has, or (wrapped) fewer.
@@ -507,7 +485,7 @@ TEST_P(KovaOnABadDirectory, RefusesChangesAndCopiesOut) {
   ASSERT_TRUE(tmux_.waitForText("RT11:")) << tmux_.capture();  // read again: the note again
   press("Space");
   quit();
-  EXPECT_EQ(readAll(image), bytes);
+  EXPECT_EQ(kittest::readFile(image), bytes);
   EXPECT_TRUE(fs::exists(host_ / "README.TXT"));
 }
 
@@ -557,9 +535,9 @@ TEST_F(KovaInTmux, InitialiseEmptiesTheDirectory) {
 TEST_F(KovaInTmux, LongAndBlankHostNamesBecomeRt11Names) {
   if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
   fs::path image = copyImage(sample(), "a.dsk");
-  writeAll(host_ / "longfilename.text", std::string(1000, 'L'));
-  writeAll(host_ / "my file.txt", "blank in the name");
-  setLocalDate(host_ / "longfilename.text", 2026, 3, 5);
+  kittest::writeFile(host_ / "longfilename.text", std::string(1000, 'L'));
+  kittest::writeFile(host_ / "my file.txt", "blank in the name");
+  kittest::setFileDate(host_ / "longfilename.text", 2026, 3, 5);
   startKova({"../a.dsk"});
   ASSERT_TRUE(tmux_.waitForText("longfilenam~")) << tmux_.capture();
   moveDosCursorTo(2);  // ".", "..", "longfilename.text", "my file.txt"
@@ -586,21 +564,21 @@ TEST_F(KovaInTmux, LongAndBlankHostNamesBecomeRt11Names) {
 TEST_F(KovaInTmux, NoRoomAndOverwrite) {
   if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
   fs::path image = copyImage(sample(), "a.dsk");
-  writeAll(host_ / "BIG.DAT", std::string(1582 * 512, 'B'));  // one block more than is free
-  writeAll(host_ / "README.TXT", "replaced\n");
-  const std::string imageBefore = readAll(image);
+  kittest::writeFile(host_ / "BIG.DAT", std::string(1582 * 512, 'B'));  // one block more than is free
+  kittest::writeFile(host_ / "README.TXT", "replaced\n");
+  const std::string imageBefore = kittest::readFile(image);
   startKova({"../a.dsk"});
   moveDosCursorTo(2);  // ".", "..", BIG.DAT, README.TXT
   press("F5");
   ASSERT_TRUE(tmux_.waitForText("мало места на диске!")) << tmux_.capture();
   press("Space");
-  EXPECT_EQ(readAll(image), imageBefore);
+  EXPECT_EQ(kittest::readFile(image), imageBefore);
 
   press("Down");
   press("F5");
   ASSERT_TRUE(tmux_.waitForText("файл  README.TXT перезаписать?")) << tmux_.capture();
   press("n");
-  EXPECT_EQ(readAll(image), imageBefore);
+  EXPECT_EQ(kittest::readFile(image), imageBefore);
   press("F5");
   ASSERT_TRUE(tmux_.waitForText("перезаписать?")) << tmux_.capture();
   press("y");

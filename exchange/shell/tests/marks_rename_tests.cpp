@@ -15,6 +15,7 @@
 #include "marks.h"
 #include "panels.h"
 #include "screen_layout.h"
+#include "host_files.h"
 #include "shell_test_support.h"
 
 namespace shelltest {
@@ -24,19 +25,7 @@ using shell::kDosPanel;
 using shell::kRtPanel;
 using shell::panel;
 
-const term::Key kTab = scanKey(term::scan::kTab, 0x09);
-const term::Key kEnter = scanKey(term::scan::kEnter, 0x0D);
-const term::Key kEsc = scanKey(term::scan::kEsc, 0x1B);
-const term::Key kDown = scanKey(term::scan::kDown);
-const term::Key kIns = scanKey(term::scan::kInsert);
-const term::Key kPlus = scanKey(0x0D, '+', term::kLeftShift);
-const term::Key kMinus = scanKey(0x0C, '-');
-const term::Key kBackspace = scanKey(term::scan::kBackspace, 0x08);
-
-std::string fileBytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using namespace keys;
 
 class MarkTest : public ShellTest {
  protected:
@@ -123,6 +112,45 @@ TEST_F(MarkTest, HostMarksSkipDirectoriesAndShowInTheBottomBorder) {
   EXPECT_EQ(textAt(scr(), 41, 24, 40), "╚══════════════════════════════════════╝");
 }
 
+TEST_F(MarkTest, CyrillicPatternsPickCyrillicHostNamesInEitherCase) {
+  hostFile("data.txt", "d");
+  hostFile("Фото.jpg", "f");
+  hostFile("файл.txt", "ф");
+  start();
+  struct Case {
+    const char* pattern;
+    std::vector<int> marked;  // ".", "..", data.txt, Фото.jpg, файл.txt
+  } cases[] = {{"ф*.*", {3, 4}}, {"ФАЙЛ.TXT", {4}}, {"%%%%.txt", {2, 4}}, {"*о%о*", {3}}};
+  for (const Case& c : cases) {
+    shell::clearMarks(kDosPanel);
+    con().type(kPlus);
+    typeErase(3);
+    con().typeText(shell::cp866(c.pattern));
+    con().type(kEnter);
+    runKeys();
+    EXPECT_EQ(shell::markedEntries(kDosPanel), c.marked) << c.pattern;
+  }
+}
+
+TEST_F(MarkTest, TheHostSummaryStaysBetweenTheCornersOfItsBorder) {
+  // 120 files and a sparse one of a terabyte: " помечено: файлов 121, блоков 2147483768 "
+  // would pass both corners of the border.
+  for (int k = 0; k < 120; ++k) hostFile("f" + std::to_string(k), "x");
+  hostFile("huge", "");
+  std::error_code e;
+  std::filesystem::resize_file(host_ / "huge", uint64_t(1) << 40, e);
+  if (e) GTEST_SKIP() << "no sparse file of a terabyte here: " << e.message();
+  start();
+  con().type(kPlus);
+  con().type(kEnter);
+  runKeys();
+  ASSERT_EQ(shell::markTotals(kDosPanel).files, 121);
+  EXPECT_EQ(textAt(scr(), 41, 24, 2), "╚═");
+  EXPECT_EQ(textAt(scr(), 79, 24, 2), "═╝");
+  EXPECT_NE(textAt(scr(), 41, 24, 40).find(" файлов 121, блоков 2147483768 "), std::string::npos)
+      << textAt(scr(), 41, 24, 40);
+}
+
 class RenameTest : public MarkTest {};
 
 TEST_F(RenameTest, HostFileRenamedInPlaceAndTheCursorFollowsIt) {
@@ -136,10 +164,25 @@ TEST_F(RenameTest, HostFileRenamedInPlaceAndTheCursorFollowsIt) {
   runKeys();
   EXPECT_NE(con().screensAtKeys()[from + 3].find("a.txt"), std::string::npos);  // the old name
   EXPECT_FALSE(std::filesystem::exists(host_ / "a.txt"));
-  EXPECT_EQ(fileBytes(host_ / "zz.txt"), "alpha");
+  EXPECT_EQ(kittest::readFile(host_ / "zz.txt"), "alpha");
   EXPECT_EQ(panel(kDosPanel).cursor, 2);
   EXPECT_EQ(textAt(scr(), 45, 5, 12), "zz      .txt");
   EXPECT_EQ(scr().cell(45, 5).attr, shell::colours().cursorBar);
+}
+
+TEST_F(RenameTest, AHostNameLongerThanTheFieldIsTypedAnew) {
+  const std::string longName = "a host file name much longer than the field.txt";
+  hostFile(longName, "long");
+  start();
+  con().type({kDown, kDown, fKey(6), kEnter});  // an empty field: Enter changes nothing
+  runKeys();
+  EXPECT_EQ(kittest::readFile(host_ / longName), "long");
+  con().type(fKey(6));
+  con().typeText("short.txt");
+  con().type(kEnter);
+  runKeys();
+  EXPECT_FALSE(std::filesystem::exists(host_ / longName));
+  EXPECT_EQ(kittest::readFile(host_ / "short.txt"), "long");
 }
 
 TEST_F(RenameTest, HostRenameNeverReplacesAndRefusesBadNames) {
@@ -168,12 +211,12 @@ TEST_F(RenameTest, HostRenameNeverReplacesAndRefusesBadNames) {
       seen |= con().screensAtKeys()[i].find(c.message) != std::string::npos;
     }
     EXPECT_TRUE(seen) << c.typed;
-    EXPECT_EQ(fileBytes(host_ / "a.txt"), "alpha") << c.typed;
-    EXPECT_EQ(fileBytes(host_ / "b.txt"), "beta");
+    EXPECT_EQ(kittest::readFile(host_ / "a.txt"), "alpha") << c.typed;
+    EXPECT_EQ(kittest::readFile(host_ / "b.txt"), "beta");
   }
   con().type({fKey(6), kBackspace, kEsc});  // Esc changes nothing
   runKeys();
-  EXPECT_EQ(fileBytes(host_ / "a.txt"), "alpha");
+  EXPECT_EQ(kittest::readFile(host_ / "a.txt"), "alpha");
   // A directory can be renamed too.
   con().type({kDown, kDown, fKey(6)});
   typeErase(3);
@@ -218,6 +261,18 @@ TEST_F(RenameTest, Rt11RenameIsWrittenAtOnceAndRefusesTakenAndBadNames) {
   con().type({fKey(6), kEsc});
   runKeys();
   EXPECT_EQ(textAt(scr(), 5, 3, 10), "GAMMA .DOC");
+}
+
+TEST_F(RenameTest, EnterOnTheRt11NameAsItWasChangesNothing) {
+  // "A B.TXT": a blank inside, as a host name's hyphen leaves it.
+  makeImage(imageA_, 1, {{"A B.TXT", "x", 1990, 1, 2}});
+  start();
+  con().type({kTab, fKey(6), kEnter});
+  runKeys();
+  EXPECT_TRUE(con().sawText("║ A B.TXT "));
+  con().type(keyOf('r'));  // from the diskette
+  runKeys();
+  EXPECT_EQ(textAt(scr(), 5, 3, 10), "A B   .TXT");
 }
 
 TEST_F(RenameTest, Rt11RenameWhoseWriteFailsKeepsTheOldNameAndSaysSo) {

@@ -302,7 +302,7 @@ TEST_F(Rt11DriveTest, TheListingIsBuiltWithEveryListAndItsMarksAreClear) {
   ASSERT_EQ(readDirectory(), kDirectoryExact);
   ASSERT_EQ(rtListing().count, 1);
   EXPECT_STREQ(listingLine(0), "<unused>   1586              14");
-  EXPECT_EQ(rtMarks()[0], 0);
+  EXPECT_EQ(rtListing().marks[0], 0);
   host::memoryService().refuseRequests(true);
   EXPECT_EQ(buildFileList(), volume::kDirectoryNoMemory);
   EXPECT_EQ(rtListing().count, 0);

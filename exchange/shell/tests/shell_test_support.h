@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console.h"
+#include "keys.h"
 #include "scratch_folder.h"
 
 namespace shelltest {
@@ -21,6 +22,21 @@ namespace shelltest {
 term::Key keyOf(char ch, uint8_t shifts = 0);
 term::Key fKey(int n, uint8_t shifts = 0);  // F1..F10
 term::Key scanKey(uint8_t scan, uint8_t character = 0, uint8_t shifts = 0);
+
+// The keys the tests press by name (a test opts in with `using namespace keys;`).
+namespace keys {
+inline const term::Key kTab = scanKey(term::scan::kTab, 0x09);
+inline const term::Key kEnter = scanKey(term::scan::kEnter, 0x0D);
+inline const term::Key kEsc = scanKey(term::scan::kEsc, 0x1B);
+inline const term::Key kBackspace = scanKey(term::scan::kBackspace, 0x08);
+inline const term::Key kUp = scanKey(term::scan::kUp);
+inline const term::Key kDown = scanKey(term::scan::kDown);
+inline const term::Key kHome = scanKey(term::scan::kHome);
+inline const term::Key kEnd = scanKey(term::scan::kEnd);
+inline const term::Key kIns = scanKey(term::scan::kInsert);
+inline const term::Key kPlus = scanKey(0x0D, '+', term::kLeftShift);
+inline const term::Key kMinus = scanKey(0x0C, '-');
+}  // namespace keys
 
 class ScriptedConsole : public term::Console {
  public:

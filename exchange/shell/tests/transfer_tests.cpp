@@ -21,6 +21,7 @@
 #include "panels.h"
 #include "radix50.h"
 #include "scripted_diskette.h"
+#include "host_files.h"
 #include "shell_test_support.h"
 #include "transfer.h"
 
@@ -35,11 +36,6 @@ const term::Key kEnterKey = scanKey(term::scan::kEnter, 0x0D);
 const term::Key kEscKey = scanKey(term::scan::kEsc, 0x1B);
 const term::Key kTabKey = scanKey(term::scan::kTab, 0x09);
 const term::Key kAnyKey = keyOf(' ');
-
-std::string readHost(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void setModified(const fs::path& p, int y, int mo, int d) {
   struct tm t {};
@@ -177,10 +173,10 @@ TEST_F(TransferTest, ToDosKeepsBytesAndDates) {
   copyFromRt("BIG   .BIN");
   copyFromRt("README.   ");
   EXPECT_FALSE(con().sawText("перезаписать"));
-  EXPECT_EQ(readHost(host_ / "HELLO.TXT"), padded(hello));  // whole blocks
-  EXPECT_EQ(readHost(host_ / "EMPTY.DAT"), "");
-  EXPECT_TRUE(readHost(host_ / "BIG.BIN") == big);
-  EXPECT_EQ(readHost(host_ / "README"), padded("no type"));  // the full stop dropped
+  EXPECT_EQ(kittest::readFile(host_ / "HELLO.TXT"), padded(hello));  // whole blocks
+  EXPECT_EQ(kittest::readFile(host_ / "EMPTY.DAT"), "");
+  EXPECT_TRUE(kittest::readFile(host_ / "BIG.BIN") == big);
+  EXPECT_EQ(kittest::readFile(host_ / "README"), padded("no type"));  // the full stop dropped
   EXPECT_EQ(hostDate(host_ / "HELLO.TXT"), (host::FileDateTime{0, host::makeDosDate(1991, 3, 12)}));
   EXPECT_EQ(hostDate(host_ / "EMPTY.DAT").date, host::makeDosDate(1980, 1, 1));
   EXPECT_EQ(hostDate(host_ / "BIG.BIN").date, host::makeDosDate(2010, 7, 31));
@@ -205,7 +201,7 @@ TEST_F(TransferTest, NamesDosCannotHaveAreRefused) {
 TEST_F(TransferTest, BlanksInsideAnRt11NameAreLeftOut) {
   startWithDiskette({{"MY FIL.TXT", "from a long host name", 2024, 5, 6}});
   copyFromRt("MY FIL.TXT");
-  EXPECT_EQ(readHost(host_ / "MYFIL.TXT"), padded("from a long host name"));
+  EXPECT_EQ(kittest::readFile(host_ / "MYFIL.TXT"), padded("from a long host name"));
 }
 
 TEST_F(TransferTest, ToRt11PadsTheLastBlockAndKeepsTheDate) {
@@ -245,7 +241,7 @@ TEST_F(TransferTest, ToRt11PadsTheLastBlockAndKeepsTheDate) {
   fs::create_directory(host_ / "back");
   ASSERT_EQ(chdir((host_ / "back").c_str()), 0);
   copyFromRt("DATA  .BIN");
-  EXPECT_EQ(readHost(host_ / "back" / "DATA.BIN"), padded(thousand));
+  EXPECT_EQ(kittest::readFile(host_ / "back" / "DATA.BIN"), padded(thousand));
   EXPECT_EQ(hostDate(host_ / "back" / "DATA.BIN").date, host::makeDosDate(2015, 6, 7));
 }
 
@@ -283,14 +279,14 @@ TEST_F(TransferTest, HostNamesWithoutAnRt11NameAreRefused) {
   const char* names[] = {"-rf", "юэ.txt", "щука.dat", "日本"};
   for (const char* name : names) hostFile(name, "data");
   start();
-  const std::string imageBefore = readHost(imageA_);
+  const std::string imageBefore = kittest::readFile(imageA_);
   for (const char* name : names) {
     SCOPED_TRACE(name);
     copyFromDos(name, {kAnyKey});
     EXPECT_EQ(permanentCount(), 0);
   }
   EXPECT_TRUE(con().sawText(" из этого имени не выйдет имя RT-11:"));
-  EXPECT_EQ(readHost(imageA_), imageBefore);
+  EXPECT_EQ(kittest::readFile(imageA_), imageBefore);
 }
 
 // The diskette has the blocks but its one-segment directory has no entry left: the message
@@ -445,10 +441,10 @@ TEST_F(TransferTest, HostWriteFailuresNeverDestroyTheOldFile) {
       host::resetFileFaults();
       EXPECT_TRUE(con().sawText(c.message));
       if (existed) {
-        EXPECT_EQ(readHost(host_ / "DATA.BIN"), "precious");
+        EXPECT_EQ(kittest::readFile(host_ / "DATA.BIN"), "precious");
       } else {
         EXPECT_EQ(fs::file_size(host_ / "DATA.BIN"), c.newFileSize);
-        EXPECT_EQ(readHost(host_ / "DATA.BIN"), data.substr(0, c.newFileSize));
+        EXPECT_EQ(kittest::readFile(host_ / "DATA.BIN"), data.substr(0, c.newFileSize));
         EXPECT_EQ(hostDate(host_ / "DATA.BIN").date, host::makeDosDate(2001, 2, 3));
       }
       EXPECT_TRUE(hiddenLeftovers().empty());
@@ -534,11 +530,11 @@ TEST_F(ScriptedTransferTest, FailedDisketteReadKeepsAnOldHostFile) {
   copyFromRt("DATA  .BIN", {kAnyKey});
   EXPECT_TRUE(con().sawText("    ошибка при чтении в RT-11"));
   EXPECT_TRUE(con().sawText("     (дискетка не читается)"));
-  EXPECT_EQ(readHost(host_ / "DATA.BIN"), "precious");
+  EXPECT_EQ(kittest::readFile(host_ / "DATA.BIN"), "precious");
   fs::remove(host_ / "DATA.BIN");
   disk_.failNext(Op::kRead, 3);
   copyFromRt("DATA  .BIN", {kAnyKey});
-  EXPECT_EQ(readHost(host_ / "DATA.BIN"), "");  // new: what was copied, dated
+  EXPECT_EQ(kittest::readFile(host_ / "DATA.BIN"), "");  // new: what was copied, dated
   EXPECT_EQ(hostDate(host_ / "DATA.BIN").date, host::makeDosDate(2003, 3, 3));
   EXPECT_TRUE(hiddenLeftovers().empty());
 }
@@ -556,7 +552,7 @@ TEST_F(ScriptedTransferTest, RunsAsLongAsTheTransferBuffer) {
   disk_.clearCalls();
   copyFromRt("HUNDRE.BIN");
   host::memoryService().capFreeBytes(std::nullopt);
-  EXPECT_TRUE(readHost(host_ / "HUNDRE.BIN") == data);
+  EXPECT_TRUE(kittest::readFile(host_ / "HUNDRE.BIN") == data);
   // Runs [14, 53), [53, 92), [92, 114), each cut at the ends of track sides.
   const std::vector<std::pair<int, int>> expected = {
       {14, 20}, {20, 30}, {30, 40}, {40, 50}, {50, 53}, {53, 60}, {60, 70}, {70, 80},

@@ -2,6 +2,8 @@
 // rows, and F3 on both panels through scripted keys.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <random>
 
@@ -187,7 +189,8 @@ TEST_F(ViewerTest, Koi7FileOnTheDisketteAndPanelsRestoredCellForCell) {
   EXPECT_TRUE(startsWith(row(seen[1], 3), "line 2  "));
   EXPECT_NE(row(seen[1], 1).find("PRIWET.TXT"), std::string::npos);
   EXPECT_NE(row(seen[1], 1).find("512"), std::string::npos);  // one block
-  EXPECT_NE(row(seen[1], 25).find("Кодировка KOI-7"), std::string::npos);
+  EXPECT_TRUE(startsWith(row(seen[1], 25), " 3Выход 4Hex 8Кодировка KOI-7 10Выход "))
+      << row(seen[1], 25);
   // Hex, offsets in octal: the second row starts at 020.
   EXPECT_TRUE(startsWith(row(seen[2], 3), "000000020  6C 69 6E 65")) << row(seen[2], 3);
   EXPECT_NE(row(seen[3], 25).find("Кодировка KOI-8"), std::string::npos);
@@ -246,6 +249,21 @@ TEST_F(ViewerTest, AReadFailureSaysSoAndTheFileEndsThere) {
   EXPECT_TRUE(con().sawText("ошибка при чтении в RT-11"));
   EXPECT_NE(row(con().screensAtKeys().back(), 1).find("8192"), std::string::npos);
   EXPECT_EQ(cells(), before);
+}
+
+TEST_F(ViewerTest, ADirectoryOrAFifoUnderTheCursorIsNotOpened) {
+  std::filesystem::create_directory(host_ / "DIR");
+  hostFile("X.TXT", "a file\n");
+  start();
+  // ".", "..", DIR, X.TXT; X.TXT becomes a FIFO after the listing: opening it would wait.
+  std::filesystem::remove(host_ / "X.TXT");
+  ASSERT_EQ(mkfifo((host_ / "X.TXT").c_str(), 0666), 0);
+  const auto s = screensWhile({kDown, kDown, fKey(3), kDown, fKey(3), keyOf(' ')});
+  ASSERT_EQ(s.size(), 6u);
+  EXPECT_EQ(s[3], s[2]);  // F3 on DIR opens nothing
+  EXPECT_NE(s[5].find("MS-DOS не хочет найти файл."), std::string::npos) << s[5];
+  EXPECT_NE(s[5].find("(это не файл, а канал или устройство)"), std::string::npos);
+  EXPECT_EQ(screenText(scr()), s[4]);  // the panels as they were
 }
 
 TEST_F(ViewerTest, HelpListsTheKeysOfBothPanels) {
