@@ -6,7 +6,11 @@
 //   const fs::path tape = fs::path(FIXTURES) / "pdp11" / "basic.ptap";
 //   KIT_NEED_SHARED(tape);
 //
-// KIT_NEED_SHARED returns from the function it is in (a test body or SetUp).
+// Tests that need a tool CI installs (tmux, zstd, SIMH's pdp11, ...) are treated alike:
+//
+//   KIT_NEED_TOOL(tmuxtest::TmuxSession::available(), "tmux is not installed");
+//
+// Both return from the function they are in (a test body or SetUp).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,4 +35,11 @@ inline bool underCi() {
     if (::kittest::underCi())                                                             \
       GTEST_FAIL() << "the shared file " << kit_needed_ << " is absent (CI needs it)";    \
     GTEST_SKIP() << "the shared file " << kit_needed_ << " is absent";                    \
+  } while (0)
+
+#define KIT_NEED_TOOL(present, reason)                                                    \
+  do {                                                                                    \
+    if (present) break;                                                                   \
+    if (::kittest::underCi()) GTEST_FAIL() << reason << " (CI needs it)";                 \
+    GTEST_SKIP() << reason;                                                               \
   } while (0)

@@ -88,6 +88,8 @@ Outcome makeBootable(std::vector<uint8_t>& image, const std::vector<uint8_t>& ha
   std::vector<uint8_t> volume(image.begin(), image.begin() + std::ptrdiff_t(blocks * kBlock));
   std::unique_ptr<VolumeFiles> directory = VolumeFiles::open(volume);
   if (!directory) return failure("not an RT-11 volume (no valid directory)");
+  if (directory->pastTheEnd())
+    return failure("the directory describes more blocks than the volume; it is not changed");
   const std::vector<VolumeFile> files = directory->files();
   auto findFile = [&](const std::string& name) -> std::optional<VolumeFile> {
     for (const VolumeFile& file : files)

@@ -23,6 +23,8 @@ class LibraryVolume final : public VolumeFiles {
 
   bool read() { return volume_.read() <= volume::kDirectoryOverrun; }
 
+  bool pastTheEnd() const override { return volume_.changesRefused(); }
+
   std::vector<VolumeFile> files() const override {
     std::vector<VolumeFile> files;
     for (const volume::Entry& entry : volume_.list())

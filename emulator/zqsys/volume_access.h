@@ -26,6 +26,9 @@ class VolumeFiles {
   static std::unique_ptr<VolumeFiles> open(std::vector<uint8_t>& image);
   virtual ~VolumeFiles() = default;
 
+  // The directory describes more blocks than the volume (or its running block total wraps
+  // past 65535): it may be read, never changed.
+  virtual bool pastTheEnd() const = 0;
   // The permanent files, in directory order.
   virtual std::vector<VolumeFile> files() const = 0;
   // Enters the file `name` of `blocks` blocks, dated `date`, in place of any file of that

@@ -26,7 +26,7 @@ int checkCommand(const Request& request) {
   std::string why;
   if (!image.open(request.image, request.format, false, &why)) return fail(request.image, why);
   volume::Volume v(image.device());
-  const volume::DirectoryResult verdict = v.read();
+  const volume::DirectoryResult verdict = verdictOf(v, v.read());
 
   std::string out = describeVerdict(verdict) + "\n";
   int faults = verdictAllowsChanges(verdict) ? 0 : 1;

@@ -64,7 +64,7 @@ int infoCommand(const Request& request) {
   }
 
   volume::Volume v(device);
-  const volume::DirectoryResult verdict = v.read();
+  const volume::DirectoryResult verdict = verdictOf(v, v.read());
   if (v.accepted()) {
     const volume::DirectoryState& d = v.state();
     int chain = 0;

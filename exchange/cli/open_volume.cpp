@@ -36,6 +36,12 @@ bool verdictAllowsChanges(DirectoryResult verdict) {
   return verdict == volume::kDirectoryExact || verdict == volume::kDirectoryUnderused;
 }
 
+volume::DirectoryResult verdictOf(const volume::Volume& v, volume::DirectoryResult read) {
+  if (v.accepted() && v.changesRefused() && read < volume::kDirectoryOverrun)
+    return volume::kDirectoryOverrunWrapped;
+  return read;
+}
+
 namespace {
 
 // The other format of the image's size whose directory reads, when the size chose one that
@@ -50,7 +56,7 @@ std::string otherFormatHint(const std::string& path, int chosen) {
     std::string why;
     if (!other.open(path, code, false, &why)) continue;
     volume::Volume v(other.device());
-    if (!verdictAllowsChanges(v.read())) continue;
+    if (!verdictAllowsChanges(verdictOf(v, v.read()))) continue;
     std::string option = f.name;
     std::erase(option, ' ');
     return std::string(" (it reads as ") + f.name + ": --format " + option + ")";
@@ -68,7 +74,7 @@ bool OpenVolume::open(const Request& request, Use use) {
     return false;
   }
   volume_ = std::make_unique<volume::Volume>(image_.device());
-  verdict_ = volume_->read();
+  verdict_ = verdictOf(*volume_, volume_->read());
   if (!volume_->accepted()) {
     const std::string hint = request.format ? "" : otherFormatHint(path_, image_.format());
     if (verdict_ == volume::kDirectoryReadError) {

@@ -18,6 +18,11 @@ std::string describeVerdict(volume::DirectoryResult verdict);
 // The verdict lets a command change the volume: the directory was accepted and describes
 // no block beyond the volume's end.
 bool verdictAllowsChanges(volume::DirectoryResult verdict);
+// The verdict of v.read() as a command tells it. A directory whose running block total
+// wraps past 65535 can end below the volume's size and read as one describing fewer
+// blocks; its areas lie past the volume's end all the same, so it is told as one that
+// describes more, past block 65535.
+volume::DirectoryResult verdictOf(const volume::Volume& v, volume::DirectoryResult read);
 
 class OpenVolume {
  public:

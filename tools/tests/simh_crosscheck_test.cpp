@@ -16,6 +16,7 @@
 #include "assembler.h"
 #include "disassembler.h"
 #include "instructions.h"
+#include "shared_folder.h"
 
 namespace {
 
@@ -124,9 +125,8 @@ pdp11asm::Disassembly ourDisassembly(const std::map<unsigned, unsigned>& image, 
 }
 
 TEST(SimhCrossCheck, DisassemblesOurWordsToTheSameText) {
-  if (!onPath("pdp11") || !onPath("timeout")) {
-    GTEST_SKIP() << "SIMH's pdp11 (Debian package simh) or timeout is not on PATH";
-  }
+  KIT_NEED_TOOL(onPath("pdp11") && onPath("timeout"),
+                "SIMH\'s pdp11 (Debian package simh) or timeout is not on PATH");
   const pdp11asm::Assembly a = assembleStatements();
   std::vector<unsigned> addresses;
   for (size_t i = 0; i < kStatements.size(); ++i) addresses.push_back(a.symbols.at(label(i)));
@@ -170,9 +170,8 @@ TEST(Disassembler, OtherWordsAndCombinedOperators) {
 // Every instruction of the table with operand fields of every mode, register fields from
 // R0 to PC and numbers at their edges, against SIMH's decoder.
 TEST(SimhCrossCheck, DisassemblerAgreesOnEveryForm) {
-  if (!onPath("pdp11") || !onPath("timeout")) {
-    GTEST_SKIP() << "SIMH's pdp11 (Debian package simh) or timeout is not on PATH";
-  }
+  KIT_NEED_TOOL(onPath("pdp11") && onPath("timeout"),
+                "SIMH\'s pdp11 (Debian package simh) or timeout is not on PATH");
   static constexpr unsigned kFields[] = {000, 011, 022, 027, 033, 037, 044, 055,
                                          066, 067, 075, 077, 016, 026, 046, 007};
   std::vector<unsigned> words;

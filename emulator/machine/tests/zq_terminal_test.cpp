@@ -40,7 +40,7 @@ class ZqTerminalTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    KIT_NEED_TOOL(tmuxtest::TmuxSession::available(), "tmux is not installed");
   }
 
   // Starts zq on a copy of the demonstration volume and waits for its echo prompt.

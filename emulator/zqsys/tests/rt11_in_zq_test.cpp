@@ -27,7 +27,7 @@ const fs::path kFixtures = fs::path(ZQ_FIXTURES) / "rt11";
 class Rt11InZq : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    KIT_NEED_TOOL(tmuxtest::TmuxSession::available(), "tmux is not installed");
   }
 
   // A writable copy of a fixture in the test's directory.
@@ -145,7 +145,7 @@ TEST_F(Rt11InZq, V5SystemVolume) {
 // a second by the clock; then DUP's COPY/BOOT makes unit 1 a system volume that BOOT starts.
 TEST_F(Rt11InZq, V4DistributionBuildsAndBoots) {
   KIT_NEED_SHARED(kFixtures / "rt11v4.rk05.zst");
-  if (std::system("zstd --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "zstd is not installed";
+  KIT_NEED_TOOL(std::system("zstd --version >/dev/null 2>&1") == 0, "zstd is not installed");
   const fs::path system = dir_ / "rk05.dsk";
   ASSERT_EQ(std::system(
                 ("zstd -dcq " + (kFixtures / "rt11v4.rk05.zst").string() + " > " + system.string())

@@ -198,8 +198,18 @@ TEST_F(ZqsysProgram, FailuresLeaveTheImageAsItWas) {
     std::string message;
     bool readOnly = false;
   };
+  // The empty area at the end made 65530 blocks long: the running total wraps past 65535.
+  std::vector<uint8_t> wraps = volumeWith({{"RT11SJ.SYS", monitor}});
+  {
+    const size_t segment = 6 * 512, entryBytes = 14 + word(wraps, segment + 6);
+    size_t last = segment + 10;
+    while (!(word(wraps, last + entryBytes) & 04000)) last += entryBytes;
+    ASSERT_EQ(word(wraps, last), 01000);  // an empty area
+    setWord(wraps, last + 8, 65530);
+  }
   const std::vector<Case> cases = {
       {"noise.dsk", noise, "", "not an RT-11 volume (no valid directory)"},
+      {"wraps.dsk", wraps, "", "the directory describes more blocks than the volume; it is not changed"},
       {"short.dsk", std::vector<uint8_t>(3 * 512 + 7), "", "not an RT-11 volume (too small)"},
       {"nomon.dsk", volumeWith({{"TT.SYS", {1}}}), "", "no RT-11 monitor on the volume"},
       // 14 blocks of directory and outside it, 8 of monitor, 2 free: no room for three.

@@ -15,7 +15,7 @@ namespace {
 class KovaVolumes : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    KIT_NEED_TOOL(tmuxtest::TmuxSession::available(), "tmux is not installed");
     if (rt11Program().empty()) GTEST_SKIP() << "rt11 is not built in this configuration";
     KIT_NEED_SHARED(sharedDir() / "peers" / "xferx-run");
     fs::create_directory(dir_ / "host");

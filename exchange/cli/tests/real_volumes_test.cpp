@@ -27,7 +27,7 @@ class RealVolumes : public ::testing::TestWithParam<RealVolume> {
     if (GetParam().compressed) {
       ProgramRun z = runProgram({"sh", "-c", "zstd -dc \"$0\" > \"$1\"", source.string(),
                                  image_.string()});
-      if (z.status != 0) GTEST_SKIP() << "zstd cannot unpack the RK05 image: " << z.err;
+      KIT_NEED_TOOL(z.status == 0, "zstd cannot unpack the RK05 image: " << z.err);
     } else {
       fs::copy_file(source, image_);
       fs::permissions(image_, fs::perms::owner_read | fs::perms::owner_write);

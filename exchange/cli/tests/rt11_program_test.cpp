@@ -257,6 +257,27 @@ TEST_F(Rt11Program, AWriteProtectedImageOrADirectoryPastTheEndIsNotChanged) {
   EXPECT_EQ(rm.status, 1);
   EXPECT_NE(rm.err.find("; it is not changed"), std::string::npos);
   EXPECT_EQ(readFile(image_), before);
+
+  // Back to 400 blocks, the empty area after A.TXT made 65530 long: the running total wraps
+  // past 65535 and ends below 400, and the directory is told as one past the end, not as
+  // one that describes fewer blocks, nor as one without room.
+  fs::resize_file(image_, 400 * 512);
+  std::string wrapped = readFile(image_);
+  wrapped[6 * 512 + 2 * (5 + 7 + 4)] = char(65530 & 0377);
+  wrapped[6 * 512 + 2 * (5 + 7 + 4) + 1] = char(65530 >> 8);
+  writeFile(image_, wrapped);
+  const std::string pastEnd =
+      "the directory describes more blocks than the volume, past block 65535";
+  EXPECT_EQ(run({"ls", image_}).err, "rt11: " + image_ + ": " + pastEnd + "\n");
+  EXPECT_EQ(run({"check", image_}).out.substr(0, pastEnd.size()), pastEnd);
+  for (const std::vector<std::string>& change :
+       {std::vector<std::string>{"put", image_, hostFile("b.txt", "b")},
+        std::vector<std::string>{"rm", image_, "A.TXT"}}) {
+    ProgramRun r = run(change);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "rt11: " + image_ + ": " + pastEnd + "; it is not changed\n");
+  }
+  EXPECT_EQ(readFile(image_), wrapped);
 }
 
 TEST_F(Rt11Program, ProtectedFilesStay) {

@@ -25,15 +25,15 @@ void PrintTo(const RxCase& c, std::ostream* os) { *os << c.format; }
 class RxInRt11 : public ::testing::TestWithParam<RxCase> {
  protected:
   void SetUp() override {
-    if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    KIT_NEED_TOOL(tmuxtest::TmuxSession::available(), "tmux is not installed");
     if (rt11Program().empty()) GTEST_SKIP() << "rt11 is not built in this configuration";
-    if (runProgram({"sh", "-c", "command -v pdp11"}).status != 0)
-      GTEST_SKIP() << "pdp11 (SIMH, Debian package simh) is not on PATH";
+    KIT_NEED_TOOL(runProgram({"sh", "-c", "command -v pdp11"}).status == 0,
+                  "pdp11 (SIMH, Debian package simh) is not on PATH");
     const fs::path packed = sharedDir() / "fixtures" / "rt11" / "rt11v4.rk05.zst";
     KIT_NEED_SHARED(packed);
     ProgramRun z = runProgram({"sh", "-c", "zstd -dc \"$0\" > \"$1\"", packed.string(),
                                (dir_ / "rk05.dsk").string()});
-    if (z.status != 0) GTEST_SKIP() << "zstd cannot unpack the RK05 image: " << z.err;
+    KIT_NEED_TOOL(z.status == 0, "zstd cannot unpack the RK05 image: " << z.err);
   }
   // Types a command at RT-11's prompt and waits for what it should print.
   void command(const std::string& line, const std::string& expect) {

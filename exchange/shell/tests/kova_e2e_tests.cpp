@@ -106,7 +106,7 @@ class KovaInTmux : public ::testing::Test {
 #ifndef KOVA_PROGRAM
     GTEST_SKIP() << "kova is not built in this configuration";
 #else
-    if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    KIT_NEED_TOOL(tmuxtest::TmuxSession::available(), "tmux is not installed");
     host_ = root_ / "host";
     fs::create_directory(host_);
 #endif
@@ -204,7 +204,7 @@ TEST_F(KovaInTmux, AnRk05DiskOpensAsAPlainImage) {
   KIT_NEED_SHARED(packed);
   const fs::path image = root_ / "rk05.dsk";
   const std::string unpack = "zstd -q -dc '" + packed.string() + "' > '" + image.string() + "'";
-  if (std::system(unpack.c_str()) != 0) GTEST_SKIP() << "zstd cannot unpack the RK05 image";
+  KIT_NEED_TOOL(std::system(unpack.c_str()) == 0, "zstd cannot unpack the RK05 image");
   startKova({"../rk05.dsk"});
   ASSERT_TRUE(tmux_.waitForText(" IMG")) << tmux_.capture();
   press("Tab");

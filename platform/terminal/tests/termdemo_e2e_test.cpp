@@ -14,6 +14,7 @@
 #include <regex>
 #include <string>
 
+#include "shared_folder.h"
 #include "tmux_driver.h"
 
 namespace {
@@ -42,7 +43,7 @@ void expectTerminalRestored(tmuxtest::TmuxSession& tmux) {
 // With no terminal at all (a new session, so no /dev/tty either) the program is refused with
 // one line on the standard error.
 TEST(Termdemo, WithoutATerminalSaysSoAndEnds) {
-  if (std::system("command -v setsid > /dev/null") != 0) GTEST_SKIP() << "setsid is not installed";
+  KIT_NEED_TOOL(std::system("command -v setsid > /dev/null") == 0, "setsid is not installed");
   const std::string err =
       ::testing::TempDir() + "termdemo_no_terminal_" + std::to_string(getpid()) + ".txt";
   const std::string command = std::string("setsid -w '") + TERMDEMO_PATH +
@@ -56,7 +57,7 @@ TEST(Termdemo, WithoutATerminalSaysSoAndEnds) {
 }
 
 #define SKIP_WITHOUT_TMUX() \
-  if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed"
+  KIT_NEED_TOOL(tmuxtest::TmuxSession::available(), "tmux is not installed")
 
 TEST(TermdemoInTmux, DrawsTheScreenShowsKeysAndRestoresTheTerminal) {
   SKIP_WITHOUT_TMUX();

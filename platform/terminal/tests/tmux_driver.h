@@ -4,7 +4,7 @@
 // in parallel and never touch a user's tmux; the destructor kills that server.
 //
 //   tmuxtest::TmuxSession tmux;
-//   if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+//   KIT_NEED_TOOL(tmuxtest::TmuxSession::available(), "tmux is not installed");
 //   ASSERT_TRUE(tmux.start({KOVA_PATH, "a.dsk"}, 80, 25)) << tmux.lastError();
 //   ASSERT_TRUE(tmux.waitForText("KOVA")) << tmux.capture();
 //   tmux.sendKeys({"Tab", "F10"});      // tmux key names: Enter Escape Tab BSpace F1..F12
@@ -18,7 +18,8 @@
 //     target_compile_definitions(my_e2e_tests PRIVATE MY_PROGRAM="$<TARGET_FILE:my_program>")
 //     add_dependencies(my_e2e_tests my_program)
 //   endif()
-// and skip (GTEST_SKIP) when available() is false.
+// and skip when available() is false (KIT_NEED_TOOL of testing/shared_folder.h: under CI
+// it fails instead).
 //
 // Timing: a terminal cannot tell Esc followed at once by a key from Alt with that key, and
 // the programs read ESC + q within 75 ms as Alt-Q. Send Escape on its own and wait for its

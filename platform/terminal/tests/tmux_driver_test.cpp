@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "shared_folder.h"
+
 namespace {
 
 TEST(TmuxDriver, TypesReadsBackAndCollectsTheExitStatus) {
-  if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  KIT_NEED_TOOL(tmuxtest::TmuxSession::available(), "tmux is not installed");
   tmuxtest::TmuxSession tmux;
   ASSERT_TRUE(tmux.start({"sh", "-c", "echo \"ready $(tput cols)x$(tput lines) $LANG\"; read a; "
                                       "echo \"got [$a]\"; exit 7"},
@@ -25,7 +27,7 @@ TEST(TmuxDriver, TypesReadsBackAndCollectsTheExitStatus) {
 
 // pressAndSettle returns with the key's effect on the screen, in both of its steps.
 TEST(TmuxDriver, PressAndSettleWaitsForWhatTheKeyDraws) {
-  if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  KIT_NEED_TOOL(tmuxtest::TmuxSession::available(), "tmux is not installed");
   tmuxtest::TmuxSession tmux;
   ASSERT_TRUE(tmux.start({"sh", "-c", "echo ready; read a; echo \"got [$a]\"; echo second; "
                                       "sleep 30"}))
@@ -38,7 +40,7 @@ TEST(TmuxDriver, PressAndSettleWaitsForWhatTheKeyDraws) {
 }
 
 TEST(TmuxDriver, ReportsAProgramEndedByASignal) {
-  if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  KIT_NEED_TOOL(tmuxtest::TmuxSession::available(), "tmux is not installed");
   tmuxtest::TmuxSession tmux;
   ASSERT_TRUE(tmux.start({"sleep", "30"})) << tmux.lastError();
   const int pid = tmux.panePid();
@@ -48,7 +50,7 @@ TEST(TmuxDriver, ReportsAProgramEndedByASignal) {
 }
 
 TEST(TmuxDriver, WaitForTextGivesUpAfterItsTimeout) {
-  if (!tmuxtest::TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  KIT_NEED_TOOL(tmuxtest::TmuxSession::available(), "tmux is not installed");
   tmuxtest::TmuxSession tmux;
   ASSERT_TRUE(tmux.start({"sh", "-c", "echo nothing here; sleep 30"})) << tmux.lastError();
   EXPECT_FALSE(tmux.waitForText("never shown", 300));

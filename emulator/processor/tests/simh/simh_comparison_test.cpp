@@ -37,6 +37,7 @@
 
 #include "processor.h"
 #include "sequence_generator.h"
+#include "shared_folder.h"
 #include "simh_driver.h"
 
 namespace simhcheck {
@@ -272,14 +273,14 @@ void compareWithSimh(const std::string& simulator, const std::vector<TestCase>& 
 
 TEST(SimhComparison, GeneratedSequencesAgreeWithTheLsi11) {
   auto simulator = findSimulator();
-  if (!simulator) GTEST_SKIP() << "pdp11 (SIMH, Debian package simh) is not on PATH";
+  KIT_NEED_TOOL(simulator, "pdp11 (SIMH, Debian package simh) is not on PATH");
   compareWithSimh(*simulator, generateCases(kComparisonSeed, kComparisonCases),
                   "simh_differences.txt");
 }
 
 TEST(SimhComparison, ShiftsByEveryCountAgreeWithTheLsi11) {
   auto simulator = findSimulator();
-  if (!simulator) GTEST_SKIP() << "pdp11 (SIMH, Debian package simh) is not on PATH";
+  KIT_NEED_TOOL(simulator, "pdp11 (SIMH, Debian package simh) is not on PATH");
   compareWithSimh(*simulator, shiftTableCases(), "simh_shift_differences.txt");
 }
 

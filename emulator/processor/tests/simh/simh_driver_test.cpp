@@ -3,6 +3,7 @@
 // and not as thousands of differences in the comparison.
 #include <gtest/gtest.h>
 
+#include "shared_folder.h"
 #include "simh_driver.h"
 
 namespace simhcheck {
@@ -39,7 +40,7 @@ TEST(SimhDriver, ParsesCasesRegistersWordsAndStops) {
 
 TEST(SimhDriver, RunsAProgramOnTheSimulator) {
   auto simulator = findSimulator();
-  if (!simulator) GTEST_SKIP() << "pdp11 (SIMH, Debian package simh) is not on PATH";
+  KIT_NEED_TOOL(simulator, "pdp11 (SIMH, Debian package simh) is not on PATH");
   // MOV #12345,R0 ; MOV R0,@#2000 ; INC R0 ; HALT
   std::vector<std::string> script = {
       "set cpu 11/03", "set cpu eis", "set cpu fis",
