@@ -1,10 +1,12 @@
-// Host files as tests make and check them: whole contents read and written, and the day of
-// the modification time (local time, as the programs take it) set and read.
+// Host files as tests make and check them: whole contents read and written (as text or as
+// bytes), and the day of the modification time (local time, as the programs take it) set
+// and read.
 #pragma once
 
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kittest {
 
@@ -25,6 +28,18 @@ inline std::string readFile(const std::filesystem::path& path) {
 inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// The whole file as bytes; none when it cannot be read.
+inline std::vector<uint8_t> readBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Makes the file hold exactly `bytes`.
+inline void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // Sets the modification time to noon, local time, of that day.

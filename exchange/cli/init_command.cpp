@@ -53,17 +53,17 @@ int initCommand(const Request& request) {
   // A volume that holds files is only initialised when asked to be, and so is a file that
   // is no RT-11 volume but holds data (a mistyped name must not cost a host file its
   // contents); a new, empty or all-zero file is initialised at once.
-  if (existing && !request.force) {
+  if (existing) {
     Image old;
     std::string why;
     if (!old.open(path, format, true, &why)) return fail(path, why);
     volume::Volume v(old.device());
     (void)v.read();
     const int files = v.accepted() ? v.totals().files : 0;
-    if (files > 0)
+    if (files > 0 && !request.force)
       return fail(path, "holds " + std::to_string(files) + (files == 1 ? " file" : " files") +
                             "; --force initialises it anyway");
-    if (!v.accepted() && holdsData(path))
+    if (!v.accepted() && !request.force && holdsData(path))
       return fail(path, "is not an RT-11 volume and holds data; --force initialises it anyway");
   }
 

@@ -28,12 +28,12 @@ class HandlerRun : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    handler_ = readFile(kHandler);
+    handler_ = kittest::readBytes(kHandler);
     ASSERT_EQ(handler_.size(), 3u * 512);
     for (int unit = 0; unit < 2; ++unit) {
       std::vector<uint8_t> image(size_t(unit == 0 ? 20 : 7) * 512);
       for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i / 512 * 16 + unit + i);
-      writeFile(directory_ / ("unit" + std::to_string(unit) + ".dsk"), image);
+      kittest::writeBytes(directory_ / ("unit" + std::to_string(unit) + ".dsk"), image);
     }
     // Unit 2 is named on the command line but has no image file.
     zq::prepareEmulator({"unit0.dsk", "unit1.dsk", "A:"});
@@ -86,7 +86,7 @@ TEST_F(HandlerRun, ReadsWritesAndFailsByTheChannelStatus) {
   for (int i = 0; i < 512; ++i) zq::memory[kBuffer + i] = uint8_t(0252);
   request(0, 0, 19, -256);
   EXPECT_FALSE(failed());
-  const std::vector<uint8_t> unit0 = readFile(directory_ / "unit0.dsk");
+  const std::vector<uint8_t> unit0 = kittest::readBytes(directory_ / "unit0.dsk");
   EXPECT_EQ(unit0[19 * 512], 0252);
   EXPECT_EQ(unit0[19 * 512 + 511], 0252);
   EXPECT_EQ(unit0[18 * 512 + 511], uint8_t(18 * 16 + 511));

@@ -23,7 +23,7 @@ class GuestTest : public MachineTest {
   // Boots `image` (written to a file) as unit 0 and runs until a HALT (the halt hook is
   // left empty so that the test sees the machine) or the instruction limit.
   zq::RunResult boot(const std::vector<uint8_t>& image, uint64_t limit = 2'000'000) {
-    writeFile(directory_ / "unit0.dsk", image);
+    kittest::writeBytes(directory_ / "unit0.dsk", image);
     return bootFile(directory_ / "unit0.dsk", limit);
   }
   zq::RunResult bootFile(const fs::path& path, uint64_t limit = 2'000'000) {
@@ -248,7 +248,7 @@ TEST_F(DemoVolumeTest, ListsItsOwnDirectory) {
   EXPECT_NE(text.find(" 4 Files, "), std::string::npos) << text;
   EXPECT_NE(text.find(" Free blocks"), std::string::npos) << text;
   // The listing's block counts add up to the volume.
-  const std::vector<uint8_t> image = readFile(kMediaDirectory / "demo.dsk");
+  const std::vector<uint8_t> image = kittest::readBytes(kMediaDirectory / "demo.dsk");
   EXPECT_EQ(image.size(), 1600u * 512);
 }
 

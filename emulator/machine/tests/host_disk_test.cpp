@@ -15,7 +15,7 @@ class HostDiskTest : public MachineTest {
     // Two whole blocks and 100 bytes: byte i of the image holds (i * 7 + i / 512) & 0377.
     image_.resize(2 * 512 + 100);
     for (size_t i = 0; i < image_.size(); ++i) image_[i] = uint8_t(i * 7 + i / 512);
-    writeFile(directory_ / "small.dsk", image_);
+    kittest::writeBytes(directory_ / "small.dsk", image_);
     zq::buildUnitTable({"A:", (directory_ / "small.dsk").string()});  // units 0 and 1
     ASSERT_GT(zq::unitTable[1], 0);
     std::fill(std::begin(zq::memory), std::end(zq::memory), uint8_t(0252));
@@ -81,21 +81,21 @@ TEST_F(HostDiskTest, FailuresSetCAndMoveNothing) {
     EXPECT_TRUE(request(c.service, c.unit, c.block, c.words, c.buffer, zq::kPswN | zq::kPswZ));
     EXPECT_TRUE(memoryUntouched(0, 0177000));
   }
-  EXPECT_EQ(readFile(directory_ / "small.dsk"), image_);
+  EXPECT_EQ(kittest::readBytes(directory_ / "small.dsk"), image_);
 }
 
 TEST_F(HostDiskTest, ZeroWordsSucceedsAndMovesNothing) {
   EXPECT_FALSE(request(zq::hostDiskRead, 1, 1, 0, 01000, zq::kPswC));
   EXPECT_FALSE(request(zq::hostDiskWrite, 1, 0, 0100000, 01000, zq::kPswC));  // 2 x 100000 = 0 bytes
   EXPECT_TRUE(memoryUntouched(0, 0160000));
-  EXPECT_EQ(readFile(directory_ / "small.dsk"), image_);
+  EXPECT_EQ(kittest::readBytes(directory_ / "small.dsk"), image_);
 }
 
 TEST_F(HostDiskTest, WritesInPlaceAndPastTheEnd) {
   for (int i = 0; i < 512; ++i) zq::memory[04000 + i] = uint8_t(i ^ 0125);
   EXPECT_FALSE(request(zq::hostDiskWrite, 1, 1, 0400, 04000, zq::kPswC));
   EXPECT_FALSE(request(zq::hostDiskWrite, 1, 4, 0400, 04000));
-  const std::vector<uint8_t> after = readFile(directory_ / "small.dsk");
+  const std::vector<uint8_t> after = kittest::readBytes(directory_ / "small.dsk");
   ASSERT_EQ(after.size(), 5u * 512);
   EXPECT_TRUE(std::equal(after.begin(), after.begin() + 512, image_.begin()));
   EXPECT_TRUE(std::equal(after.begin() + 512, after.begin() + 1024, zq::memory + 04000));

@@ -38,7 +38,7 @@ START:  MOV #2,R0
     const zq::RunResult r = zq::runMachine();
     EXPECT_EQ(r.reason, zq::StopReason::halted);
     EXPECT_EQ(zq::instructionTraceError(), "");
-    const std::vector<uint8_t> bytes = readFile("trace.txt");
+    const std::vector<uint8_t> bytes = kittest::readBytes("trace.txt");
     std::istringstream in(std::string(bytes.begin(), bytes.end()));
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);

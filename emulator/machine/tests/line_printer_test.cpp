@@ -21,7 +21,7 @@ TEST_F(LinePrinterTest, BytesGoToARegularFile) {
   load(kPrintAb);
   zq::runProcessor(100);
   zq::closePrinter();
-  EXPECT_EQ(readFile("zq.prn"), (std::vector<uint8_t>{'A', 'B'}));
+  EXPECT_EQ(kittest::readBytes("zq.prn"), (std::vector<uint8_t>{'A', 'B'}));
 }
 
 // zq.prn as a FIFO, with a reader and without one: the bytes are dropped at once.

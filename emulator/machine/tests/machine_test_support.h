@@ -16,6 +16,7 @@
 #include "console_terminal.h"
 #include "host_console.h"
 #include "host_disk.h"
+#include "host_files.h"
 #include "machine_services.h"
 #include "processor.h"
 #include "scratch_folder.h"
@@ -28,16 +29,6 @@ namespace fs = std::filesystem;
 
 inline term::Key extended(uint8_t scan) { return term::Key{uint16_t(scan << 8), 0}; }
 inline term::Key plain(uint8_t scan, uint8_t ch) { return term::Key{uint16_t(scan << 8 | ch), 0}; }
-
-inline void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-inline std::vector<uint8_t> readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Bytes `from` to `to` of an assembled source.
 inline std::vector<uint8_t> assembleBytes(std::string_view source, uint32_t from, uint32_t to) {

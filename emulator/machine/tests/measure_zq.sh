@@ -1,7 +1,8 @@
 #!/bin/bash
 # Whole-program measurements of zq under a terminal (a private tmux server):
-#   1. speed: the register loop of bench.ptap (262,144,000 loop instructions), timed from
-#      its first line on the screen to its last;
+#   1. speed: the register loop of bench.ptap (262,144,000 loop instructions) and the memory
+#      loop of benchmem.ptap (524,288,000; its registers stand still, which makes the idle
+#      detector compare memory), each timed from its first line on the screen to its last;
 #   2. idle: the host CPU zq uses over 5 seconds while the demonstration volume waits for a
 #      key in WAIT.
 # Usage: measure_zq.sh BUILD_DIRECTORY   (a release build gives the figures worth quoting)
@@ -29,16 +30,21 @@ start() {  # command line
     "env LANG=C.UTF-8 $*"
 }
 
-cp "$media/bench.ptap" "$media/demo.dsk" "$work/"
+cp "$media/bench.ptap" "$media/benchmem.ptap" "$media/demo.dsk" "$work/"
 
-start "$zq" bench.ptap
-waitFor "BENCH START" 20
-t0=$(now)
-waitFor "BENCH DONE" 300
-t1=$(now)
-tmux -L "$socket" send-keys -t zq F1
-awk -v a="$t0" -v b="$t1" 'BEGIN {
-  s = b - a; printf "register loop: %.2f s for 262144000 instructions, %.1f million a second\n", s, 262.144 / s }'
+speed() {  # label tape millions-of-instructions
+  start "$zq" "$2"
+  waitFor "BENCH START" 20
+  local t0 t1
+  t0=$(now)
+  waitFor "BENCH DONE" 300
+  t1=$(now)
+  tmux -L "$socket" send-keys -t zq F1
+  awk -v l="$1" -v m="$3" -v a="$t0" -v b="$t1" 'BEGIN {
+    s = b - a; printf "%s: %.2f s for %.0f instructions, %.1f million a second\n", l, s, m * 1000000, m / s }'
+}
+speed "register loop" bench.ptap 262.144
+speed "memory loop" benchmem.ptap 524.288
 
 start "$zq" demo.dsk
 waitFor "Ctrl-X or F10 quits." 20

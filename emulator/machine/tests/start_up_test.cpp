@@ -51,7 +51,7 @@ TEST_F(StartUpTest, WithoutBootImageTheTestProgramRunsToItsHalt) {
 }
 
 TEST_F(StartUpTest, ShortBootImageReplacesOnlyItsBytes) {
-  writeFile("zqboot.sav", {0001, 0002, 0003, 0004, 0005, 0006});
+  kittest::writeBytes("zqboot.sav", {0001, 0002, 0003, 0004, 0005, 0006});
   uint8_t testProgram[12];
   zq::initialiseProcessor();
   std::copy(zq::memory, zq::memory + 12, testProgram);
@@ -67,7 +67,7 @@ TEST_F(StartUpTest, BootImageIsLookedUpHereFirstThenBesideTheProgram) {
   fs::create_directories(beside);
   std::vector<uint8_t> far(600, 0);
   far[0] = 0111;
-  writeFile(beside / "zqboot.sav", far);
+  kittest::writeBytes(beside / "zqboot.sav", far);
   zq::setProgramDirectory(beside.string());
   zq::memory[01000] = 0;
   zq::loadBootImage();
@@ -75,7 +75,7 @@ TEST_F(StartUpTest, BootImageIsLookedUpHereFirstThenBesideTheProgram) {
   EXPECT_EQ(zq::memory[0777], 0);
   EXPECT_EQ(row(1), "");
 
-  writeFile("zqboot.sav", {0222, 0});
+  kittest::writeBytes("zqboot.sav", {0222, 0});
   zq::loadBootImage();
   EXPECT_EQ(zq::memory[0], 0222);
   // A zqboot.sav that is a directory cannot be opened: the one beside the program serves,
@@ -92,7 +92,7 @@ TEST_F(StartUpTest, BootImageIsLookedUpHereFirstThenBesideTheProgram) {
 }
 
 TEST_F(StartUpTest, UnitTableTakesDriveLettersAndFilesInOrder) {
-  writeFile("good.dsk", std::vector<uint8_t>(512, 0));
+  kittest::writeBytes("good.dsk", std::vector<uint8_t>(512, 0));
   zq::buildUnitTable({"A:", "a:", "missing.dsk", "1:", "good.dsk", "ab:"});
   EXPECT_EQ(zq::unitTable[0], -65);
   EXPECT_EQ(zq::unitTable[1], -65);
@@ -109,9 +109,9 @@ TEST_F(StartUpTest, UnitTableTakesDriveLettersAndFilesInOrder) {
 TEST_F(StartUpTest, UnitsThatCannotBeOpenedStayEmptyAndSayWhy) {
   fs::create_directory("folder.dsk");
   ASSERT_EQ(mkfifo("pipe.dsk", 0644), 0);
-  writeFile("locked.dsk", std::vector<uint8_t>(1024, 7));
+  kittest::writeBytes("locked.dsk", std::vector<uint8_t>(1024, 7));
   fs::permissions("locked.dsk", fs::perms::owner_read | fs::perms::group_read);
-  writeFile("data.dsk", std::vector<uint8_t>(1024, 0));
+  kittest::writeBytes("data.dsk", std::vector<uint8_t>(1024, 0));
   zq::buildUnitTable({"folder.dsk", "pipe.dsk", "locked.dsk", "gone.dsk", "data.dsk"});
   EXPECT_EQ(row(1), "not a regular file folder.dsk");
   EXPECT_EQ(row(2), "not a regular file pipe.dsk");
@@ -135,13 +135,13 @@ TEST_F(StartUpTest, UnitsThatCannotBeOpenedStayEmptyAndSayWhy) {
     zq::hostDiskWrite();
     EXPECT_EQ(zq::psw() & zq::kPswC, unit == 2 ? zq::kPswC : 0) << unit;
   }
-  EXPECT_EQ(readFile("locked.dsk"), std::vector<uint8_t>(1024, 7));
-  EXPECT_EQ(readFile("data.dsk")[512], 055);
+  EXPECT_EQ(kittest::readBytes("locked.dsk"), std::vector<uint8_t>(1024, 7));
+  EXPECT_EQ(kittest::readBytes("data.dsk")[512], 055);
 }
 
 // Mode 000: refused with the reason; root, who may read it, gets it read-only.
 TEST_F(StartUpTest, AnImageOfModeZero) {
-  writeFile("secret.dsk", std::vector<uint8_t>(512, 0));
+  kittest::writeBytes("secret.dsk", std::vector<uint8_t>(512, 0));
   fs::permissions("secret.dsk", fs::perms::none);
   zq::buildUnitTable({"secret.dsk"});
   if (geteuid() == 0) {

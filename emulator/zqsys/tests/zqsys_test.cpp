@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bootable.h"
+#include "host_files.h"
 #include "media.h"
 #include "scratch_folder.h"
 
@@ -166,21 +167,12 @@ TEST(Zqsys, ChoosesTheMonitor) {
 
 class ZqsysProgram : public ::testing::Test {
  protected:
-  static std::vector<uint8_t> readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  static void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
   // Runs zqsys; its exit status, the standard error in errors_.
   int run(const std::string& arguments) {
     const std::string command = std::string(ZQSYS_PATH) + " " + arguments + " >" +
                                 (dir_ / "out").string() + " 2>" + (dir_ / "err").string();
     const int status = std::system(command.c_str());
-    const std::vector<uint8_t> err = readFile(dir_ / "err");
-    errors_.assign(err.begin(), err.end());
+    errors_ = kittest::readFile(dir_ / "err");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   kittest::ScratchFolder dir_{"zqsys"};
@@ -222,11 +214,11 @@ TEST_F(ZqsysProgram, FailuresLeaveTheImageAsItWas) {
   };
   for (const Case& c : cases) {
     const fs::path path = dir_ / c.name;
-    writeFile(path, c.image);
+    kittest::writeBytes(path, c.image);
     if (c.readOnly) fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
     EXPECT_EQ(run(path.string() + " " + c.arguments), 1) << c.name;
     EXPECT_EQ(errors_, "zqsys: " + path.string() + ": " + c.message + "\n");
-    EXPECT_EQ(readFile(path), c.image) << c.name;
+    EXPECT_EQ(kittest::readBytes(path), c.image) << c.name;
   }
   EXPECT_EQ(run(""), 1);
   EXPECT_NE(errors_.find("usage: zqsys IMAGE [--monitor NAME.SYS]"), std::string::npos);
@@ -242,10 +234,10 @@ TEST_F(ZqsysProgram, WritesOnlyTheChangedBlocks) {
   std::vector<uint8_t> withTail = image;
   withTail.insert(withTail.end(), {1, 2, 3});
   expected.insert(expected.end(), {1, 2, 3});
-  writeFile(dir_ / "a.dsk", withTail);
+  kittest::writeBytes(dir_ / "a.dsk", withTail);
   ASSERT_EQ(run((dir_ / "a.dsk").string()), 0) << errors_;
-  EXPECT_EQ(readFile(dir_ / "a.dsk"), expected);
-  EXPECT_NE(readFile(dir_ / "out").size(), 0u);
+  EXPECT_EQ(kittest::readBytes(dir_ / "a.dsk"), expected);
+  EXPECT_NE(kittest::readBytes(dir_ / "out").size(), 0u);
 }
 
 }  // namespace

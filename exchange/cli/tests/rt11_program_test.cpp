@@ -102,6 +102,18 @@ TEST_F(Rt11Program, InitMakesAVolumeOthersMountAndGuardsOneThatHoldsFiles) {
   EXPECT_EQ(readFile(text), std::string(40 * 512, 'n'));
   expectRun({"init", text, "--blocks", "20", "--force"}, 0);
   EXPECT_EQ(fs::file_size(text), 20u * 512u);
+  // A file larger than any RT-11 volume stays as it is, --force or not.
+  const std::string large = (dir_ / "large.img").string();
+  writeFile(large, "");
+  fs::resize_file(large, uint64_t(65536) * 512);
+  for (const char* force : {"", "--force"}) {
+    std::vector<std::string> args{"init", large};
+    if (*force) args.push_back(force);
+    ProgramRun r = run(args);
+    EXPECT_EQ(r.status, 1) << force;
+    EXPECT_EQ(r.err, "rt11: " + large + ": too large for an RT-11 volume\n");
+    EXPECT_EQ(fs::file_size(large), uint64_t(65536) * 512);
+  }
 }
 
 TEST_F(Rt11Program, PatternsPickFilesAndOneThatFitsNothingChangesNothing) {

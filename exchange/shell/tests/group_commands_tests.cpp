@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/time.h>
 
 #include <ctime>
 #include <filesystem>
@@ -28,24 +27,6 @@ using shell::kRtPanel;
 using shell::panel;
 
 using namespace keys;
-
-host::FileDateTime hostDate(const fs::path& p) {
-  int h = -1;
-  host::FileDateTime dt;
-  EXPECT_EQ(host::openFile(p.string(), &h), 0) << p;
-  EXPECT_EQ(host::getFileDateTime(h, &dt), 0);
-  host::closeFile(h);
-  return dt;
-}
-
-void setModified(const fs::path& p, int y, int mo, int d) {
-  struct tm t {};
-  t.tm_year = y - 1900, t.tm_mon = mo - 1, t.tm_mday = d, t.tm_hour = 9, t.tm_isdst = -1;
-  struct timeval tv[2];
-  tv[0].tv_sec = tv[1].tv_sec = mktime(&t);
-  tv[0].tv_usec = tv[1].tv_usec = 0;
-  ASSERT_EQ(utimes(p.c_str(), tv), 0);
-}
 
 // File k of a group: its name, bytes (0 to a few blocks, not whole blocks) and date.
 std::string groupName(int k) { return "F" + std::to_string(k) + ".DAT"; }

@@ -10,6 +10,7 @@
 #include "memory_service.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
+#include "host_files.h"
 #include "scratch_folder.h"
 #include "scripted_diskette.h"
 
@@ -131,10 +132,7 @@ class FormattedImageTest : public ::testing::Test {
     diskette::imageDrives().setImagePath(1, "");
     selectFormat(1, 0);
   }
-  std::vector<uint8_t> fileBytes() const {
-    std::ifstream in(path_, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-  }
+  std::vector<uint8_t> fileBytes() const { return kittest::readBytes(path_); }
 
   kittest::ScratchFolder dir_{"formatted_image"};
   std::string path_;

@@ -1,5 +1,6 @@
 #include "shell_test_support.h"
 
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -182,6 +183,24 @@ std::filesystem::path sharedFixtures() {
 #else
   return {};
 #endif
+}
+
+host::FileDateTime hostDate(const std::filesystem::path& p) {
+  int h = -1;
+  host::FileDateTime dt;
+  EXPECT_EQ(host::openFile(p.string(), &h), 0) << p;
+  EXPECT_EQ(host::getFileDateTime(h, &dt), 0);
+  host::closeFile(h);
+  return dt;
+}
+
+void setModified(const std::filesystem::path& p, int year, int month, int day) {
+  struct tm t {};
+  t.tm_year = year - 1900, t.tm_mon = month - 1, t.tm_mday = day, t.tm_hour = 9, t.tm_isdst = -1;
+  struct timeval tv[2];
+  tv[0].tv_sec = tv[1].tv_sec = mktime(&t);
+  tv[0].tv_usec = tv[1].tv_usec = 0;
+  ASSERT_EQ(utimes(p.c_str(), tv), 0);
 }
 
 }  // namespace shelltest

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console.h"
+#include "dos_files.h"
 #include "keys.h"
 #include "scratch_folder.h"
 
@@ -121,6 +122,11 @@ class ShellTest : public ::testing::Test {
   std::unique_ptr<ScriptedConsole> console_;
   std::filesystem::path startDir_;
 };
+
+// The packed local date and time of a host file's last change, as the host library gives it.
+host::FileDateTime hostDate(const std::filesystem::path& p);
+// Sets a host file's modification time to 09:00 local time of that day.
+void setModified(const std::filesystem::path& p, int year, int month, int day);
 
 // The shared fixtures folder beside the repository; a test that needs a file from it says
 // so with KIT_NEED_SHARED (it may be absent).

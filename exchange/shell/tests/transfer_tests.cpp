@@ -1,7 +1,6 @@
 // The file transfer: F5 both ways with bytes and dates, the names host files get on RT-11,
 // the overwrite question, every failure with what it leaves behind, the runs of the
 // transfer buffer, and F7 on the RT-11 panel.
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -36,25 +35,6 @@ const term::Key kEnterKey = scanKey(term::scan::kEnter, 0x0D);
 const term::Key kEscKey = scanKey(term::scan::kEsc, 0x1B);
 const term::Key kTabKey = scanKey(term::scan::kTab, 0x09);
 const term::Key kAnyKey = keyOf(' ');
-
-void setModified(const fs::path& p, int y, int mo, int d) {
-  struct tm t {};
-  t.tm_year = y - 1900, t.tm_mon = mo - 1, t.tm_mday = d, t.tm_hour = 9, t.tm_isdst = -1;
-  struct timeval tv[2];
-  tv[0].tv_sec = tv[1].tv_sec = mktime(&t);
-  tv[0].tv_usec = tv[1].tv_usec = 0;
-  ASSERT_EQ(utimes(p.c_str(), tv), 0);
-}
-
-// The packed local date and time of a host file's last change.
-host::FileDateTime hostDate(const fs::path& p) {
-  int h = -1;
-  host::FileDateTime dt;
-  EXPECT_EQ(host::openFile(p.string(), &h), 0) << p;
-  EXPECT_EQ(host::getFileDateTime(h, &dt), 0);
-  host::closeFile(h);
-  return dt;
-}
 
 std::string pattern(size_t n, int seed) {
   std::string s(n, '\0');

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "directory.h"
+#include "host_files.h"
 #include "image_diskette.h"
 #include "memory_service.h"
 #include "scratch_folder.h"
@@ -27,11 +28,6 @@ std::vector<std::string> readLines(const fs::path& path) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
-}
-
-std::vector<uint8_t> readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 std::vector<std::string> currentListing() {
@@ -82,13 +78,13 @@ TEST_P(RealVolumeTest, ListsExactlyAsDecodedApart) {
   ASSERT_EQ(readDirectory(), kDirectoryExact);
   const std::string name = fs::path(GetParam().file).stem().string();
   expectListing(readLines(fs::path(KIT_VOLUME_TEST_DATA) / (name + ".listing")));
-  EXPECT_EQ(readFile(image_), readFile(fixtures_ / GetParam().file));  // reading wrote nothing
+  EXPECT_EQ(kittest::readBytes(image_), kittest::readBytes(fixtures_ / GetParam().file));  // reading wrote nothing
 }
 
 TEST_P(RealVolumeTest, DeleteThenEnterIntoTheFreedArea) {
   ASSERT_EQ(readDirectory(), kDirectoryExact);
   const std::vector<std::string> before = currentListing();
-  const std::vector<uint8_t> original = readFile(image_);
+  const std::vector<uint8_t> original = kittest::readBytes(image_);
   // The file to delete: the first one of at least 10 blocks after the first entry.
   int victim = -1;
   for (int k = 1; k < directoryState().entryCount && victim < 0; ++k)
@@ -124,7 +120,7 @@ TEST_P(RealVolumeTest, DeleteThenEnterIntoTheFreedArea) {
 
   // Outside the directory and the new file every byte is as it was; the file's blocks
   // hold its data.
-  const std::vector<uint8_t> after = readFile(image_);
+  const std::vector<uint8_t> after = kittest::readBytes(image_);
   ASSERT_EQ(after.size(), original.size());
   const size_t dirStart = 6 * 512, dirEnd = size_t(2 * (directoryState().segmentCount + 3)) * 512;
   const size_t fileStart = size_t(start) * 512, fileEnd = fileStart + data.size();

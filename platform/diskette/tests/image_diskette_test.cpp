@@ -10,6 +10,7 @@
 #include <fstream>
 #include <vector>
 
+#include "host_files.h"
 #include "scratch_folder.h"
 
 namespace diskette {
@@ -33,10 +34,7 @@ class ImageDisketteTest : public ::testing::Test {
       out.write(s.data(), kSectorBytes);
     }
   }
-  std::vector<uint8_t> fileBytes() const {
-    std::ifstream in(path_, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-  }
+  std::vector<uint8_t> fileBytes() const { return kittest::readBytes(path_); }
 
   kittest::ScratchFolder dir_{"image_diskette"};
   std::string path_;
