@@ -1,7 +1,6 @@
 // The DOS side: the lines of the listing, the listing of a host directory and its memory,
 // and Enter, F8, F7 and the drive dialog driven by keys.
 #include <sys/stat.h>
-#include <sys/time.h>
 
 #include <cstring>
 #include <ctime>
@@ -27,15 +26,6 @@ using term::scan::kHome;
 const term::Key kEnterKey = scanKey(kEnter, 0x0D);
 const term::Key kEscKey = scanKey(kEsc, 0x1B);
 const term::Key kAnyKey = keyOf(' ');
-
-void setModified(const fs::path& p, int y, int mo, int d) {
-  struct tm t {};
-  t.tm_year = y - 1900, t.tm_mon = mo - 1, t.tm_mday = d, t.tm_hour = 12, t.tm_isdst = -1;
-  struct timeval tv[2];
-  tv[0].tv_sec = tv[1].tv_sec = mktime(&t);
-  tv[0].tv_usec = tv[1].tv_usec = 0;
-  ASSERT_EQ(utimes(p.c_str(), tv), 0) << p;
-}
 
 host::SearchResult result(const char* hostName, uint64_t size, int y, int mo, int d,
                           bool dir = false) {
