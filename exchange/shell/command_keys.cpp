@@ -179,10 +179,23 @@ void initCommand() {
   writeEmptyDirectory();
 }
 
+namespace {
+bool gAtCommandKey = false;
+}  // namespace
+
+void writeDeletionBeforeEnding() {
+  if (!gAtCommandKey) return;
+  gAtCommandKey = false;
+  volume::DirectoryState& d = directoryState();
+  if (d.deletionUnwritten && volume::changesAllowed(d)) (void)writeDirectory();
+}
+
 void dispatchKey() {
   namespace sc = term::scan;
   dropWaitingKeys();
+  gAtCommandKey = true;
   term::Key key = takeKey();
+  gAtCommandKey = false;
   PanelState& s = panelState();
   const int p = s.activePanel;
   switch (key.scan()) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "command_keys.h"
 #include "dos_files.h"
 #include "image_diskette.h"
 #include "screen_layout.h"
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
   gConsole = term::TerminalConsole::openOrExit(term::TerminalOptions{
       .program = "kova", .rows = 0, .minRows = 24, .input = term::InputMode::kRaw});
 
+  // A deletion on the RT-11 panel reaches the diskette when kova is ended while idle.
+  term::atEndingRequest(shell::writeDeletionBeforeEnding);
   shell::setShellConsole(gConsole.get());
   shell::setExitHandler(programExit);
   try {

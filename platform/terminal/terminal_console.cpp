@@ -82,6 +82,20 @@ bool gInstalled[NSIG];
 constexpr int kMaxFatalHooks = 8;
 void (*volatile gFatalHooks[kMaxFatalHooks])() = {};
 
+// The program's work before a request to end it takes effect (atEndingRequest). A request
+// that arrives while readKey waits is noted, the wait is woken through the pipe, and the
+// work runs as ordinary code before the signal takes its course.
+void (*volatile gEndingWork)() = nullptr;
+volatile sig_atomic_t gWaitingForKey = 0;
+volatile sig_atomic_t gEndingRequest = 0;
+int gWake[2] = {-1, -1};
+
+// A signal sent to end the program (a request), not a fault of its own or an abort.
+bool isRequest(int sig) {
+  return sig != SIGSEGV && sig != SIGBUS && sig != SIGFPE && sig != SIGILL && sig != SIGABRT &&
+         sig != SIGTRAP && sig != SIGSYS;
+}
+
 void runFatalHooks() {
   for (auto& hook : gFatalHooks)
     if (auto fn = hook) fn();
@@ -99,6 +113,14 @@ void restoreFromSignal() {
 
 void endingSignal(int sig, siginfo_t* info, void*) {
   const int saved = errno;
+  if (gWaitingForKey && gEndingWork && gWake[1] >= 0 && !gEndingRequest && isRequest(sig)) {
+    gEndingRequest = sig;
+    const char wake = 1;
+    ssize_t ignored = write(gWake[1], &wake, 1);
+    (void)ignored;
+    errno = saved;
+    return;
+  }
   runFatalHooks();
   restoreFromSignal();
   sigaction(sig, &gPrevious[sig], nullptr);
@@ -108,6 +130,18 @@ void endingSignal(int sig, siginfo_t* info, void*) {
   // its own details; a signal that was sent is sent again.
   if (!fault || !info || info->si_code <= 0) raise(sig);
   errno = saved;
+}
+
+// A request noted while waiting for a key: the program's work, then the signal again, now
+// with its ordinary course (the terminal put back, the earlier handling).
+void endOnRequest() {
+  const int sig = gEndingRequest;
+  if (auto work = gEndingWork) work();
+  char drained[16];
+  while (read(gWake[0], drained, sizeof drained) > 0) {
+  }
+  gEndingRequest = 0;
+  raise(sig);  // an earlier handler of the program's may let it go on
 }
 
 void resizeSignal(int) { gResized = 1; }
@@ -162,6 +196,8 @@ void closeAtExit() {
 }
 
 }  // namespace
+
+void atEndingRequest(void (*work)()) { gEndingWork = work; }
 
 bool atFatalSignal(void (*hook)()) {
   for (auto& slot : gFatalHooks)
@@ -250,6 +286,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const TerminalOptions& op
     if (endsProgram(sig)) sigaction(sig, nullptr, &before[sig]);
   for (int sig : kRestoredSignals) sigaction(sig, nullptr, &gPrevious[sig]);
 
+  if (gWake[0] < 0 && pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0) gWake[0] = gWake[1] = -1;
   t->screen = newterm(type, t->out, t->in);
   if (!t->screen) return fail(std::string("unknown terminal type ") + type);
   set_term(t->screen);
@@ -457,8 +494,9 @@ bool TerminalConsole::refreshIfDue() {
 }
 
 bool TerminalConsole::pollInput(int timeoutMs) {
-  pollfd p{terminal_->inFd, POLLIN, 0};
-  const int n = ::poll(&p, 1, timeoutMs);
+  pollfd both[2] = {{terminal_->inFd, POLLIN, 0}, {gWake[0], POLLIN, 0}};
+  pollfd& p = both[0];
+  const int n = ::poll(both, 2, timeoutMs);
   if (n < 0) {
     if (errno == EINTR) return false;
     hangUp();
@@ -480,7 +518,12 @@ bool TerminalConsole::pollInput(int timeoutMs) {
 }
 
 void TerminalConsole::hangUp() {
-  // Nobody is left to answer: put back what can be put back and end as a hang-up does.
+  // Nobody is left to answer: put back what can be put back and end as a hang-up does,
+  // after the program's work when it was waiting for a key.
+  if (gWaitingForKey && gEndingWork) {
+    gWaitingForKey = 0;
+    gEndingWork();
+  }
   close();
   raise(SIGHUP);
   _exit(1);
@@ -507,7 +550,11 @@ Key TerminalConsole::readKey() {
     int timeout = -1;
     if (decoder_.holding())
       timeout = int(std::clamp<int64_t>(decoder_.deadlineMs() - coarseMs() + 1, 0, 1000));
-    if (!pollInput(timeout)) refresh();  // a signal: perhaps a resize to show
+    gWaitingForKey = 1;
+    const bool polled = pollInput(timeout);
+    gWaitingForKey = 0;
+    if (gEndingRequest) endOnRequest();
+    if (!polled) refresh();  // a signal: perhaps a resize to show
     decoder_.tick(coarseMs());
   }
   const Key k = decoder_.takeKey();

@@ -44,6 +44,13 @@ struct TerminalOptions {
 // signal handler: only async-signal-safe calls. Up to 8 hooks; false when full.
 bool atFatalSignal(void (*hook)());
 
+// Sets the work to do before a request to end the program (a signal sent to it: SIGTERM,
+// SIGHUP, SIGINT, ...) or the loss of its terminal takes effect, when it comes while
+// readKey waits for a key: the work runs as ordinary code, outside the signal handler,
+// then the program ends as it would have (the fatal-signal hooks too). At any other moment
+// such a signal ends the program at once, as before.
+void atEndingRequest(void (*work)());
+
 class TerminalConsole : public Console {
  public:
   static constexpr int kRefreshIntervalMs = 20;  // refreshIfDue: at most 50 a second

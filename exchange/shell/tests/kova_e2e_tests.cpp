@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -432,6 +433,35 @@ TEST_F(KovaInTmux, QuitWritesTheDeletionFirst) {
   EXPECT_EQ(findFile(files, "README.TXT"), nullptr);
   EXPECT_EQ(files.size(), 3u);
 }
+
+// Ended by a signal while it waits for a key (closing its window sends SIGHUP), kova writes
+// the deletion first, and ends as the signal says.
+class KovaEndedBySignal : public KovaInTmux, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KovaEndedBySignal, WritesTheDeletionFirst) {
+  if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
+  const int sig = GetParam();
+  fs::path image = copyImage(sample(), "a.dsk");
+  startKova({"../a.dsk"});
+  press("Tab");
+  ASSERT_TRUE(tmux_.waitForText("4 files")) << tmux_.capture();
+  press("F8");  // README.TXT
+  ASSERT_TRUE(tmux_.waitForText("3 files")) << tmux_.capture();
+  // kova is the child of the shell in the pane.
+  const std::string pane = std::to_string(tmux_.panePid());
+  const std::string children = kittest::readFile("/proc/" + pane + "/task/" + pane + "/children");
+  const int kova = std::atoi(children.c_str());
+  ASSERT_GT(kova, 0) << children;
+  ASSERT_EQ(kill(kova, sig), 0);
+  EXPECT_EQ(exitStatus(), 128 + sig);
+  std::vector<RtFile> files;
+  ASSERT_TRUE(readImage(image, &files));
+  EXPECT_EQ(findFile(files, "README.TXT"), nullptr);
+  EXPECT_EQ(files.size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KovaEndedBySignal, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST_F(KovaInTmux, QuitSaysSoWhenTheDeletionCannotBeWritten) {
   if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
