@@ -18,6 +18,7 @@ constexpr size_t kSysgen = 060;
 constexpr size_t kBootOffset = 062;
 constexpr size_t kBootLength = 064;
 constexpr size_t kBootRead = 066;
+constexpr size_t kDiskBlocks = 0100000;  // blocks zq's disk reaches (0-32767)
 
 // The secondary bootstrap (monitor file blocks 1-4, run at 1000): its words are at the
 // same offsets in the monitor file as their addresses.
@@ -132,7 +133,9 @@ Outcome makeBootable(std::vector<uint8_t>& image, const std::vector<uint8_t>& ha
   // ZQ.SYS, fitted to the monitor and the volume.
   std::vector<uint8_t> file(handler.begin(), handler.begin() + 3 * kBlock);
   setWord(file, kSysgen, sysgen);
-  setWord(file, kDeviceSize, uint16_t(std::min<size_t>(blocks, 0177777)));
+  // The device size: the volume's blocks, as far as zq's disk reaches them (its block number
+  // is signed, so blocks 0-32767), which is also what the handler's size function answers.
+  setWord(file, kDeviceSize, uint16_t(std::min<size_t>(blocks, kDiskBlocks)));
   const auto start = directory->enter("ZQ.SYS", 3, monitor->date);
   if (!start) return failure("no room for ZQ.SYS (3 blocks) on the volume");
   std::copy(file.begin(), file.end(), volume.begin() + std::ptrdiff_t(*start * kBlock));

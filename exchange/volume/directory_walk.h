@@ -41,14 +41,6 @@ void forEachSegment(const DirectoryState& d, F f) {
   }
 }
 
-// Word index of segment s's end-of-segment word.
-inline int endOfSegmentIndex(const DirectoryState& d, int s) {
-  const uint16_t* seg = d.segment[s];
-  int i = kHeaderWords;
-  while (i < kSegmentWords && !isEndOfSegment(seg[i])) i += d.entryWords;
-  return i;
-}
-
 // Gives the file records' area back and empties the list: 0, or 1 when the memory service
 // refused to take the area (it stays held).
 int releaseFileRecords(DirectoryState& d);

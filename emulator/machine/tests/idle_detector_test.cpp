@@ -66,6 +66,55 @@ TEST_F(IdleDetectorTest, AKeyboardPollLoopSleepsAndSeesTheSameKeys) {
   EXPECT_EQ(outcomes[0].instructions, outcomes[1].instructions);
 }
 
+// With the clock's time tied to the instructions run, a guest that waits for keys and counts
+// ticks ends in the same state after the same instructions with the detector as without it.
+int64_t instructionClock() { return int64_t(zq::instructionsExecuted()) * 1000; }
+
+TEST_F(IdleDetectorTest, KeysAndTicksComeAtTheSamePointsAsWithoutTheDetector) {
+  struct Outcome {
+    std::vector<uint8_t> memory;
+    std::vector<uint16_t> registers;
+  };
+  std::vector<Outcome> outcomes;
+  for (bool detect : {false, true}) {
+    zq::initialiseProcessor();
+    zq::attachLineClock(50, instructionClock);
+    zq::attachConsoleDevice();
+    zq::attachLinePrinter();
+    zq::attachHostDisk();
+    int slept = 0;
+    if (detect) zq::attachIdleDetector([&] { ++slept; });
+    load(R"(
+        . = 100
+        .WORD CLK, 340
+        . = 1000
+        MTPS #0
+        MOV #3000,R1
+    1$: TSTB @#177560
+        BPL 1$
+        MOVB @#177562,(R1)+
+        MOV TICKS,(R1)+
+        BR 1$
+CLK:    INC TICKS
+        RTI
+TICKS:  .WORD 0
+    )");
+    for (uint8_t scan : {0x1E, 0x30, 0x2E}) {
+      zq::runProcessor(250'000);
+      console.push(plain(scan, scan == 0x1E ? 'a' : scan == 0x30 ? 'b' : 'c'));
+    }
+    zq::runProcessor(250'000);
+    if (detect) {
+      EXPECT_GT(slept, 100);
+    }
+    EXPECT_GE(zq::readWordRaw(03002), 10) << detect;  // ticks had come before the first key
+    outcomes.push_back({{zq::memory, zq::memory + zq::kMemorySize},
+                        {zq::cpu.registers, zq::cpu.registers + 8}});
+  }
+  EXPECT_TRUE(outcomes[0].memory == outcomes[1].memory);
+  EXPECT_EQ(outcomes[0].registers, outcomes[1].registers);
+}
+
 // A loop on a memory word that only the clock's interrupt changes: it sleeps between ticks
 // and the tick ends it.
 TEST_F(IdleDetectorTest, ALoopOnAWordThatOnlyATickChangesSleepsUntilTheTick) {

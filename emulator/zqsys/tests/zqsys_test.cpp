@@ -127,6 +127,19 @@ TEST(Zqsys, WritesTheHandlerAndTheBootAsCopyBootDoes) {
   EXPECT_TRUE(std::equal(image.begin() + 14 * 512, image.end(), once.begin() + 14 * 512));
 }
 
+// The handler's device size (what V4 takes for every unit) is the volume's blocks, but no
+// more than zq's disk reaches (blocks 0-32767).
+TEST(Zqsys, TheDeviceSizeIsWhatTheDiskReaches) {
+  for (const auto& [blocks, size] : std::vector<std::pair<int, int>>{
+           {4872, 4872}, {32767, 32767}, {32768, 32768}, {40000, 32768}, {65535, 32768}}) {
+    std::vector<uint8_t> image = volumeWith({{"RT11SJ.SYS", monitorFile(0)}}, blocks);
+    ASSERT_TRUE(zqsys::makeBootable(image, zqsys::builtHandler(), "").ok) << blocks;
+    const int zq = fileStart(image, "ZQ    ", "SYS");
+    ASSERT_GT(zq, 0);
+    EXPECT_EQ(word(image, size_t(zq) * 512 + 054), size) << blocks;
+  }
+}
+
 TEST(Zqsys, ChoosesTheMonitor) {
   struct Case {
     std::vector<std::string> monitors;  // on the volume
