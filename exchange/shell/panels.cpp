@@ -52,7 +52,10 @@ int readRtPanel(Panel& p) {
     case 0:
       break;
     case 1:
-      messageBox(messages::directoryUnderused());
+      // A running total that wrapped past 65535 can end below the capacity: such a
+      // directory describes more blocks than the diskette all the same.
+      messageBox(volume::changesAllowed(directoryState()) ? messages::directoryUnderused()
+                                                          : messages::directoryOverrun());
       break;
     case 2:
       messageBox(messages::directoryOverrun());

@@ -27,6 +27,8 @@ std::optional<fs::path> peerTool() {
   return tool;
 }
 
+bool peerCanRun() { return runProgram({"sh", "-c", "command -v python3"}).status == 0; }
+
 ProgramRun runPeer(const fs::path& image, const std::vector<std::string>& commands,
                    const fs::path& dir) {
   std::vector<std::string> argv{peerTool()->string(), "--rt11", image.string()};

@@ -37,6 +37,8 @@ struct PeerListing {
 // The shared folder beside the source tree, and the tool in it (nullopt when absent).
 fs::path sharedDir();
 std::optional<fs::path> peerTool();
+// The peer is a Python program: python3 is on PATH.
+bool peerCanRun();
 
 // Runs the tool on `image` (mounted as DL0:) with the commands, one -c each, in `dir`.
 ProgramRun runPeer(const fs::path& image, const std::vector<std::string>& commands,

@@ -46,6 +46,7 @@ TEST_P(RealVolumes, ListAndCopyOutAsTheOutsideToolDoes) {
   EXPECT_EQ(check.status, 0) << check.out << check.err;
 
   KIT_NEED_SHARED(sharedDir() / "peers" / "xferx-run");
+  KIT_NEED_TOOL(peerCanRun(), "python3 is not installed");
   auto own = rt11Listing(image_);
   ASSERT_TRUE(own.has_value());
   PeerListing peer = peerListing(image_);

@@ -499,8 +499,8 @@ TEST_P(KovaOnABadDirectory, RefusesChangesAndCopiesOut) {
   kittest::writeFile(host_ / "NEW.TXT", "new\n");
   startKova({"../a.dsk"});
   press("Tab");
-  // The note: more blocks than the diskette has, or (wrapped) fewer.
-  ASSERT_TRUE(tmux_.waitForText("RT11:")) << tmux_.capture();
+  // The note: more blocks than the diskette has, also when the total wrapped to fewer.
+  ASSERT_TRUE(tmux_.waitForText("больший чем емкость тома.")) << tmux_.capture();
   press("Space");
   ASSERT_TRUE(tmux_.waitForText("README.TXT")) << tmux_.capture();
   press("F5");  // out: still works
