@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFixtures = fs::path(ZQ_FIXTURES) / "rt11";
+const fs::path kFixtures = kittest::sharedFolder() / "fixtures" / "rt11";
 
 class Rt11InZq : public ::testing::Test {
  protected:

@@ -177,14 +177,6 @@ void ShellTest::runKeys() {
   while (con().pending() > 0) shell::dispatchKey();
 }
 
-std::filesystem::path sharedFixtures() {
-#ifdef SHARED_FIXTURES
-  return SHARED_FIXTURES;
-#else
-  return {};
-#endif
-}
-
 host::FileDateTime hostDate(const std::filesystem::path& p) {
   int h = -1;
   host::FileDateTime dt;

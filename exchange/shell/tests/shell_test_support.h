@@ -128,8 +128,4 @@ host::FileDateTime hostDate(const std::filesystem::path& p);
 // Sets a host file's modification time to 09:00 local time of that day.
 void setModified(const std::filesystem::path& p, int year, int month, int day);
 
-// The shared fixtures folder beside the repository; a test that needs a file from it says
-// so with KIT_NEED_SHARED (it may be absent).
-std::filesystem::path sharedFixtures();
-
 }  // namespace shelltest

@@ -44,7 +44,7 @@ struct Fixture {
 class RealVolumeTest : public ::testing::TestWithParam<Fixture> {
  protected:
   void SetUp() override {
-    fixtures_ = KIT_RT11_FIXTURES;
+    fixtures_ = kittest::sharedFolder() / "fixtures" / "rt11";
     KIT_NEED_SHARED(fixtures_ / GetParam().file);
     image_ = dir_ / GetParam().file;
     fs::copy_file(fixtures_ / GetParam().file, image_, fs::copy_options::overwrite_existing);
