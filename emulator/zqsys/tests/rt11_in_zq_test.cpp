@@ -2,7 +2,6 @@
 // them: a V5.04 SJ volume and the V4.00C distribution, with the line clock.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>

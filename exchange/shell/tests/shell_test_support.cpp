@@ -1,7 +1,6 @@
 #include "shell_test_support.h"
 
 #include <sys/time.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>

@@ -1,7 +1,6 @@
 // The three real RT-11 volumes of the shared fixtures, read through the image backend and
 // compared with listings decoded apart from this code (tests/data/rt11_listing.py).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
