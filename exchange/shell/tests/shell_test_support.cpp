@@ -176,6 +176,16 @@ void ShellTest::runKeys() {
   while (con().pending() > 0) shell::dispatchKey();
 }
 
+bool ShellTest::runAndSee(const std::string& utf8) {
+  const size_t from = con().screensAtKeys().size();
+  runKeys();
+  const auto& seen = con().screensAtKeys();
+  for (size_t i = from; i < seen.size(); ++i) {
+    if (seen[i].find(utf8) != std::string::npos) return true;
+  }
+  return false;
+}
+
 host::FileDateTime hostDate(const std::filesystem::path& p) {
   int h = -1;
   host::FileDateTime dt;

@@ -112,6 +112,8 @@ class ShellTest : public ::testing::Test {
   void hostFile(const std::string& name, const std::string& data);
   // Runs dispatchKey until the script is used up.
   void runKeys();
+  // Runs the keys and tells whether any screen seen while they ran held `utf8`.
+  bool runAndSee(const std::string& utf8);
 
   ScriptedConsole& con() { return *console_; }
   const term::Screen& scr() { return console_->screen(); }
