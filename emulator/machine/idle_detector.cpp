@@ -28,7 +28,7 @@ struct MachineState {
 
 MachineState current() {
   MachineState s{};
-  std::memcpy(s.registers, cpu.registers, sizeof s.registers);
+  for (int r = 0; r < 8; ++r) s.registers[r] = cpu.registers[r];
   s.interruptPhase = interruptCountdown();
   s.clockRequest = clockRequesting();
   s.activity = hostActivity;

@@ -55,7 +55,9 @@ RunResult runMachine() {
       if (t.pc != *trace.from) return;
       trace.started = true;
     }
-    std::fputs(traceLine(t, cpu.registers, psw()).c_str(), trace.file);
+    uint16_t registers[8];
+    for (int r = 0; r < 8; ++r) registers[r] = cpu.registers[r];
+    std::fputs(traceLine(t, registers, psw()).c_str(), trace.file);
   });
   const bool failed = std::ferror(trace.file) != 0;
   if (std::fclose(trace.file) != 0 || failed)

@@ -104,7 +104,7 @@ template <DoubleOp op, bool byte>
 // A result into register R: MOVB sign-extends, the other byte instructions keep the high
 // byte.
 template <DoubleOp op, bool byte>
-[[gnu::always_inline]] inline void writeRegister(uint16_t& R, uint16_t result) {
+[[gnu::always_inline]] inline void writeRegister(GuestRegister& R, uint16_t result) {
   if constexpr (!byte)
     R = result;
   else if constexpr (op == DoubleOp::mov)
@@ -119,7 +119,7 @@ template <DoubleOp op, bool byte>
 template <DoubleOp op, bool byte, unsigned sr, unsigned dr>
 uint16_t doubleOperandRegisters(uint32_t, uint32_t pcWord, unsigned status) {
   uint16_t pc = narrowPc(pcWord);
-  uint16_t& d = reg(dr);
+  GuestRegister& d = reg(dr);
   uint16_t result = 0;
   status = operate<op, byte>(reg(sr), byte ? uint16_t(d & 0377) : d, result, status);
   if constexpr (kWritesBack<op>) writeRegister<op, byte>(d, result);
@@ -139,7 +139,7 @@ uint16_t pcFormSource(uint32_t insn, uint32_t pcWord, unsigned status) {
   const uint16_t address = operandAddress<form, byte, false>(0, next);
   if (address >= kIoPageBase) [[unlikely]]
     return doubleOperand<op, form, 0, byte, false>(insn, pc, status);
-  uint16_t& d = reg(r);
+  GuestRegister& d = reg(r);
   uint16_t result = 0;
   status = operate<op, byte>(loadWord(address), byte ? uint16_t(d & 0377) : d, result, status);
   if constexpr (kWritesBack<op>) writeRegister<op, byte>(d, result);

@@ -54,7 +54,7 @@ float compute(FloatOp op, float aBits, float bBits, int& errors) {
 void floatingInstruction(FloatOp op, unsigned r) {
   cpu.fisError = false;
   setPsw(psw() & kPswPriority);  // N, Z, V, C, T and the high byte cleared
-  uint16_t& pointer = reg(r);
+  GuestRegister& pointer = reg(r);
   const float b = floatAt(pointer);
   pointer = uint16_t(pointer + 4);
   const float a = floatAt(pointer);

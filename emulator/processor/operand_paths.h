@@ -64,15 +64,15 @@ constexpr bool needsMemoryPc(unsigned field) {
   return (field & 7) == 7 && (mode == 0 || mode == 1 || mode == 4 || mode == 5);
 }
 
-[[gnu::always_inline]] inline uint16_t& reg(unsigned r) { return cpu.registers[r]; }
+[[gnu::always_inline]] inline GuestRegister& reg(unsigned r) { return cpu.registers[r]; }
 
 // The PC a handler works with: its local (fast) or the register in memory (slow).
 template <bool slow>
-[[gnu::always_inline]] inline uint16_t& pcOf(uint16_t& local) {
+[[gnu::always_inline]] inline decltype(auto) pcOf(uint16_t& local) {
   if constexpr (slow)
-    return reg(kPC);
+    return (reg(kPC));
   else
-    return local;
+    return (local);
 }
 
 // Makes the register in memory current before a call that can trap or look at PC.
@@ -94,7 +94,7 @@ template <bool slow>
 template <int mode, bool byte, bool slow>
 [[gnu::always_inline]] inline uint16_t effectiveAddress(unsigned r, uint16_t& localPc) {
   static_assert(mode >= 1 && mode <= 11);
-  uint16_t& pc = pcOf<slow>(localPc);
+  auto& pc = pcOf<slow>(localPc);
   if constexpr (mode == kImmediate) {
     const uint16_t address = pc;
     pc = uint16_t(pc + 2);
@@ -112,7 +112,7 @@ template <int mode, bool byte, bool slow>
     else
       return readWordRaw(address);
   } else {
-    uint16_t& R = reg(r);
+    GuestRegister& R = reg(r);
     if constexpr (mode == 1) {
       return R;
     } else if constexpr (mode == 2) {

@@ -23,10 +23,27 @@ constexpr uint16_t kPswPriority = 0340;
 // The address space, words low byte first. Addresses are 16-bit and wrap.
 alignas(64) extern uint8_t memory[kMemorySize];
 
+// A general register: its 16-bit value held zero-extended in a 32-bit word. The handlers
+// hand a register value from one instruction to the next through memory, and the host
+// forwards a stored 32-bit word to the following load of it far sooner than a 16-bit one.
+// It reads and assigns as a uint16_t, so the upper half is always zero.
+struct GuestRegister {
+  uint32_t word;
+
+  [[gnu::always_inline]] operator uint16_t() const {
+    if (word > 0177777) __builtin_unreachable();
+    return uint16_t(word);
+  }
+  [[gnu::always_inline]] GuestRegister& operator=(uint16_t value) {
+    word = value;
+    return *this;
+  }
+};
+
 struct ProcessorState {
-  uint16_t registers[8];    // R0..R5, R6 = SP, R7 = PC (current whenever runProcessor is
-                            // not running, and whenever a hook or a trap looks at it)
-  bool fisError;            // set when the host arithmetic of a floating instruction failed
+  GuestRegister registers[8];  // R0..R5, R6 = SP, R7 = PC (current whenever runProcessor is
+                               // not running, and whenever a hook or a trap looks at it)
+  bool fisError;               // set when the host arithmetic of a floating instruction failed
 };
 
 // The one processor of the run.

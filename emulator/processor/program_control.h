@@ -83,7 +83,7 @@ uint16_t sob(uint32_t insn, uint32_t pcWord, unsigned status) {
     if (reg(kPC) != 0) reg(kPC) = uint16_t(reg(kPC) - 2 * (insn & 077));
     return continueWith(reg(kPC));
   } else {
-    uint16_t& r = reg(n);
+    GuestRegister& r = reg(n);
     r = uint16_t(r - 1);
     return continueWith(r != 0 ? uint16_t(pc - 2 * (insn & 077)) : pc, status);
   }
@@ -93,7 +93,7 @@ template <unsigned n, unsigned offset>
 uint16_t sobBack(uint32_t, uint32_t pcWord, unsigned status) {
   uint16_t pc = narrowPc(pcWord);
   static_assert(n < kPC && offset < 0100);
-  uint16_t& r = reg(n);
+  GuestRegister& r = reg(n);
   r = uint16_t(r - 1);
   return continueWith(r != 0 ? uint16_t(pc - 2 * offset) : pc, status);
 }
