@@ -3,7 +3,7 @@
 // under CI (the environment variable CI set to "true") it fails instead, so that a CI run
 // that lost the folder does not pass on skipped tests.
 //
-//   const fs::path tape = fs::path(FIXTURES) / "pdp11" / "basic.ptap";
+//   const fs::path tape = kittest::sharedFolder() / "fixtures" / "pdp11" / "basic.ptap";
 //   KIT_NEED_SHARED(tape);
 //
 // Tests that need a tool CI installs (tmux, zstd, SIMH's pdp11, ...) are treated alike:
@@ -20,6 +20,9 @@
 #include <filesystem>
 
 namespace kittest {
+
+// The shared folder beside the source tree (kit_add_tests tells every test where it is).
+inline std::filesystem::path sharedFolder() { return KIT_SHARED_FOLDER; }
 
 inline bool underCi() {
   const char* ci = std::getenv("CI");

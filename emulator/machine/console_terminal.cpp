@@ -135,7 +135,9 @@ void escapeCommand(uint8_t ch) {
     // The VT52's keypad modes (ESC = alternate, ESC > numeric) and hold-screen mode (ESC [
     // on, ESC \ off): the keys send the same codes in every mode and the window never holds,
     // so there is nothing to change; RT-11's screen editor sets them when it starts and ends.
-    case '=': case '>': case '[': case '\\': break;
+    // ESC Z asks the terminal to identify itself: this one gives no answer, so the guest
+    // finds no terminal type (RT-11 V5 asks at every boot and waits a moment for one).
+    case '=': case '>': case '[': case '\\': case 'Z': break;
     default: display(ch); break;  // not a command: shown, with the shift, 0177 as is
   }
 }

@@ -1,6 +1,5 @@
 // The command-line assembler and the image that pdp11_assemble() made at build time.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>

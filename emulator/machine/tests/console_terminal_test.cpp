@@ -136,7 +136,7 @@ TEST_F(ConsoleTest, DeleteAndCharactersAfterEscape) {
   put("\016\177\017");         // the unchanged code 0177 with it
   put("\033\177");             // after ESC: not turned into the block
   put("\033\016x");            // ESC SO shows the glyph and leaves the shift alone
-  put("\033Z");                // not a command: shown
+  put("\033Q");                // not a command: shown
   put("\033\033");             // ESC ESC shows the ESC glyph
   put("\t");                   // TAB is its glyph too
   EXPECT_EQ(screen().cell(1, 2).ch, 0xDB);
@@ -144,7 +144,7 @@ TEST_F(ConsoleTest, DeleteAndCharactersAfterEscape) {
   EXPECT_EQ(screen().cell(3, 2).ch, 0177);
   EXPECT_EQ(screen().cell(4, 2).ch, 016);
   EXPECT_EQ(screen().cell(5, 2).ch, 'x');
-  EXPECT_EQ(screen().cell(6, 2).ch, 'Z');
+  EXPECT_EQ(screen().cell(6, 2).ch, 'Q');
   EXPECT_EQ(screen().cell(7, 2).ch, 033);
   EXPECT_EQ(screen().cell(8, 2).ch, 011);
   EXPECT_FALSE(zq::consoleState.cyrillicShift);
@@ -165,9 +165,9 @@ TEST_F(ConsoleTest, NulIsIgnoredEverywhere) {
   EXPECT_EQ(row(24), " D");
 }
 
-// The VT52's keypad and hold-screen commands show nothing and change nothing.
-TEST_F(ConsoleTest, KeypadAndHoldScreenCommandsShowNothing) {
-  put("\033\\\033>A\033=\033[B");
+// The VT52's keypad, hold-screen and identify commands show nothing and change nothing.
+TEST_F(ConsoleTest, KeypadHoldScreenAndIdentifyCommandsShowNothing) {
+  put("\033\\\033>A\033=\033[\033ZB");
   EXPECT_EQ(row(1), "AB");
   EXPECT_FALSE(zq::consoleState.escapePending);
 }

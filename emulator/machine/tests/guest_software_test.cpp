@@ -10,7 +10,7 @@ namespace {
 
 const fs::path kBootDirectory = ZQ_BOOT_DIRECTORY;
 const fs::path kMediaDirectory = ZQ_MEDIA_DIRECTORY;
-const fs::path kFixtures = ZQ_FIXTURES;
+const fs::path kFixtures = kittest::sharedFolder() / "fixtures";
 
 class GuestTest : public MachineTest {
  protected:

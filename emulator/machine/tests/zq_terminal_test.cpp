@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 const fs::path kZq = ZQ_PATH;
 const fs::path kMedia = ZQ_MEDIA_DIRECTORY;
-const fs::path kFixtures = ZQ_FIXTURES;
+const fs::path kFixtures = kittest::sharedFolder() / "fixtures";
 
 class ZqTerminalTest : public ::testing::Test {
  protected:

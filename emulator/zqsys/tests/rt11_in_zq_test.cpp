@@ -2,7 +2,6 @@
 // them: a V5.04 SJ volume and the V4.00C distribution, with the line clock.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -22,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFixtures = fs::path(ZQ_FIXTURES) / "rt11";
+const fs::path kFixtures = kittest::sharedFolder() / "fixtures" / "rt11";
 
 class Rt11InZq : public ::testing::Test {
  protected:

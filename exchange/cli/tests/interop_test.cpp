@@ -78,7 +78,7 @@ class Interop : public ::testing::Test {
  protected:
   void SetUp() override {
     if (rt11Program().empty()) GTEST_SKIP() << "rt11 is not built in this configuration";
-    KIT_NEED_SHARED(sharedDir() / "peers" / "xferx-run");
+    KIT_NEED_SHARED(kittest::sharedFolder() / "peers" / "xferx-run");
     KIT_NEED_TOOL(peerCanRun(), "python3 is not installed");
     fs::create_directory(dir_ / "host");
   }

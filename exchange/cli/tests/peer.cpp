@@ -19,10 +19,9 @@ std::string describe(const std::vector<ListedRow>& rows) {
   return out.str();
 }
 
-fs::path sharedDir() { return SHARED_DIR; }
 
 std::optional<fs::path> peerTool() {
-  fs::path tool = sharedDir() / "peers" / "xferx-run";
+  fs::path tool = kittest::sharedFolder() / "peers" / "xferx-run";
   if (!fs::exists(tool)) return std::nullopt;
   return tool;
 }

@@ -11,6 +11,7 @@
 #include "host_files.h"
 #include "run_program.h"
 #include "scratch_folder.h"
+#include "shared_folder.h"
 
 namespace clitest {
 
@@ -34,8 +35,7 @@ struct PeerListing {
   std::string text;  // what it printed, for messages
 };
 
-// The shared folder beside the source tree, and the tool in it (nullopt when absent).
-fs::path sharedDir();
+// The tool in the shared folder (nullopt when absent).
 std::optional<fs::path> peerTool();
 // The peer is a Python program: python3 is on PATH.
 bool peerCanRun();

@@ -21,7 +21,7 @@ class RealVolumes : public ::testing::TestWithParam<RealVolume> {
  protected:
   void SetUp() override {
     if (rt11Program().empty()) GTEST_SKIP() << "rt11 is not built in this configuration";
-    const fs::path source = sharedDir() / "fixtures" / "rt11" / GetParam().file;
+    const fs::path source = kittest::sharedFolder() / "fixtures" / "rt11" / GetParam().file;
     KIT_NEED_SHARED(source);
     image_ = dir_ / "volume.dsk";
     if (GetParam().compressed) {
@@ -45,7 +45,7 @@ TEST_P(RealVolumes, ListAndCopyOutAsTheOutsideToolDoes) {
   ProgramRun check = rt11({"check", image_.string()});
   EXPECT_EQ(check.status, 0) << check.out << check.err;
 
-  KIT_NEED_SHARED(sharedDir() / "peers" / "xferx-run");
+  KIT_NEED_SHARED(kittest::sharedFolder() / "peers" / "xferx-run");
   KIT_NEED_TOOL(peerCanRun(), "python3 is not installed");
   auto own = rt11Listing(image_);
   ASSERT_TRUE(own.has_value());

@@ -29,7 +29,7 @@ class RxInRt11 : public ::testing::TestWithParam<RxCase> {
     if (rt11Program().empty()) GTEST_SKIP() << "rt11 is not built in this configuration";
     KIT_NEED_TOOL(runProgram({"sh", "-c", "command -v pdp11"}).status == 0,
                   "pdp11 (SIMH, Debian package simh) is not on PATH");
-    const fs::path packed = sharedDir() / "fixtures" / "rt11" / "rt11v4.rk05.zst";
+    const fs::path packed = kittest::sharedFolder() / "fixtures" / "rt11" / "rt11v4.rk05.zst";
     KIT_NEED_SHARED(packed);
     ProgramRun z = runProgram({"sh", "-c", "zstd -dc \"$0\" > \"$1\"", packed.string(),
                                (dir_ / "rk05.dsk").string()});

@@ -31,16 +31,6 @@ class KeyFlows : public ShellTest {
                          {"HELLO.MAC", "hello", 1987, 11, 3}});
   }
   std::string rtRow(int row) { return textAt(scr(), 5, 2 + row, 10); }
-  // Runs the keys and tells whether any screen seen while they ran held `utf8`.
-  bool runAndSee(const std::string& utf8) {
-    size_t from = con().screensAtKeys().size();
-    runKeys();
-    const auto& seen = con().screensAtKeys();
-    for (size_t i = from; i < seen.size(); ++i) {
-      if (seen[i].find(utf8) != std::string::npos) return true;
-    }
-    return false;
-  }
 };
 
 TEST_F(KeyFlows, FirstTabReadsDriveAAsMyAndLaterTabsDoNotReadAgain) {

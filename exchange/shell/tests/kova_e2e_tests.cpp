@@ -182,7 +182,7 @@ class KovaInTmux : public ::testing::Test {
 };
 
 TEST_F(KovaInTmux, TabToARealVolumeAndPageThroughIt) {
-  const fs::path fixtures = sharedFixtures();
+  const fs::path fixtures = kittest::sharedFolder() / "fixtures";
   KIT_NEED_SHARED(fixtures / "rt11" / "turbo.dsk");
   copyImage(fixtures / "rt11" / "turbo.dsk", "a.dsk");
   startKova({"../a.dsk"});
@@ -201,7 +201,7 @@ TEST_F(KovaInTmux, TabToARealVolumeAndPageThroughIt) {
 }
 
 TEST_F(KovaInTmux, AnRk05DiskOpensAsAPlainImage) {
-  const fs::path packed = sharedFixtures() / "rt11" / "rt11v4.rk05.zst";
+  const fs::path packed = kittest::sharedFolder() / "fixtures" / "rt11" / "rt11v4.rk05.zst";
   KIT_NEED_SHARED(packed);
   const fs::path image = root_ / "rk05.dsk";
   const std::string unpack = "zstd -q -dc '" + packed.string() + "' > '" + image.string() + "'";

@@ -204,13 +204,7 @@ TEST_F(RenameTest, HostRenameNeverReplacesAndRefusesBadNames) {
     typeErase(5);
     con().typeText(c.typed);
     con().type({kEnter, keyOf(' ')});
-    const size_t from = con().screensAtKeys().size();
-    runKeys();
-    bool seen = false;
-    for (size_t i = from; i < con().screensAtKeys().size(); ++i) {
-      seen |= con().screensAtKeys()[i].find(c.message) != std::string::npos;
-    }
-    EXPECT_TRUE(seen) << c.typed;
+    EXPECT_TRUE(runAndSee(c.message)) << c.typed;
     EXPECT_EQ(kittest::readFile(host_ / "a.txt"), "alpha") << c.typed;
     EXPECT_EQ(kittest::readFile(host_ / "b.txt"), "beta");
   }
@@ -249,13 +243,7 @@ TEST_F(RenameTest, Rt11RenameIsWrittenAtOnceAndRefusesTakenAndBadNames) {
     typeErase(10);
     con().typeText(c.typed);
     con().type({kEnter, keyOf(' ')});
-    const size_t from = con().screensAtKeys().size();
-    runKeys();
-    bool seen = false;
-    for (size_t i = from; i < con().screensAtKeys().size(); ++i) {
-      seen |= con().screensAtKeys()[i].find(c.message) != std::string::npos;
-    }
-    EXPECT_TRUE(seen) << c.typed;
+    EXPECT_TRUE(runAndSee(c.message)) << c.typed;
     EXPECT_EQ(textAt(scr(), 5, 3, 10), "GAMMA .DOC") << c.typed;
   }
   con().type({fKey(6), kEsc});

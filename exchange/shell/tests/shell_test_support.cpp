@@ -1,7 +1,6 @@
 #include "shell_test_support.h"
 
 #include <sys/time.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -177,12 +176,14 @@ void ShellTest::runKeys() {
   while (con().pending() > 0) shell::dispatchKey();
 }
 
-std::filesystem::path sharedFixtures() {
-#ifdef SHARED_FIXTURES
-  return SHARED_FIXTURES;
-#else
-  return {};
-#endif
+bool ShellTest::runAndSee(const std::string& utf8) {
+  const size_t from = con().screensAtKeys().size();
+  runKeys();
+  const auto& seen = con().screensAtKeys();
+  for (size_t i = from; i < seen.size(); ++i) {
+    if (seen[i].find(utf8) != std::string::npos) return true;
+  }
+  return false;
 }
 
 host::FileDateTime hostDate(const std::filesystem::path& p) {

@@ -112,6 +112,8 @@ class ShellTest : public ::testing::Test {
   void hostFile(const std::string& name, const std::string& data);
   // Runs dispatchKey until the script is used up.
   void runKeys();
+  // Runs the keys and tells whether any screen seen while they ran held `utf8`.
+  bool runAndSee(const std::string& utf8);
 
   ScriptedConsole& con() { return *console_; }
   const term::Screen& scr() { return console_->screen(); }
@@ -127,9 +129,5 @@ class ShellTest : public ::testing::Test {
 host::FileDateTime hostDate(const std::filesystem::path& p);
 // Sets a host file's modification time to 09:00 local time of that day.
 void setModified(const std::filesystem::path& p, int year, int month, int day);
-
-// The shared fixtures folder beside the repository; a test that needs a file from it says
-// so with KIT_NEED_SHARED (it may be absent).
-std::filesystem::path sharedFixtures();
 
 }  // namespace shelltest

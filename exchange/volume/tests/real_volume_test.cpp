@@ -1,7 +1,6 @@
 // The three real RT-11 volumes of the shared fixtures, read through the image backend and
 // compared with listings decoded apart from this code (tests/data/rt11_listing.py).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -44,7 +43,7 @@ struct Fixture {
 class RealVolumeTest : public ::testing::TestWithParam<Fixture> {
  protected:
   void SetUp() override {
-    fixtures_ = KIT_RT11_FIXTURES;
+    fixtures_ = kittest::sharedFolder() / "fixtures" / "rt11";
     KIT_NEED_SHARED(fixtures_ / GetParam().file);
     image_ = dir_ / GetParam().file;
     fs::copy_file(fixtures_ / GetParam().file, image_, fs::copy_options::overwrite_existing);

@@ -9,11 +9,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 
+#include "host_files.h"
+#include "scratch_folder.h"
 #include "shared_folder.h"
 #include "tmux_driver.h"
 
@@ -44,16 +44,14 @@ void expectTerminalRestored(tmuxtest::TmuxSession& tmux) {
 // one line on the standard error.
 TEST(Termdemo, WithoutATerminalSaysSoAndEnds) {
   KIT_NEED_TOOL(std::system("command -v setsid > /dev/null") == 0, "setsid is not installed");
-  const std::string err =
-      ::testing::TempDir() + "termdemo_no_terminal_" + std::to_string(getpid()) + ".txt";
+  const kittest::ScratchFolder dir("termdemo");
+  const std::string err = (dir / "err.txt").string();
   const std::string command = std::string("setsid -w '") + TERMDEMO_PATH +
                               "' < /dev/null > /dev/null 2> '" + err + "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  std::ifstream in(err);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "termdemo: needs a terminal\n");
+  EXPECT_EQ(kittest::readFile(err), "termdemo: needs a terminal\n");
 }
 
 #define SKIP_WITHOUT_TMUX() \
@@ -210,9 +208,8 @@ class TermdemoEnding : public ::testing::TestWithParam<Ending> {};
 TEST_P(TermdemoEnding, RestoresTheTerminal) {
   SKIP_WITHOUT_TMUX();
   const Ending& e = GetParam();
-  // Named for this process: other runs of the suite may share the folder.
-  const std::string scratch = ::testing::TempDir() + "termdemo_scratch_" +
-                              std::to_string(getpid()) + "_" + e.name;
+  const kittest::ScratchFolder dir("termdemo");
+  const std::string scratch = (dir / "scratch").string();
   tmuxtest::TmuxSession tmux;
   ASSERT_TRUE(tmux.start(demoThenStty({"--scratch", scratch}), 80, 25)) << tmux.lastError();
   // Generous waits: thirteen of these run side by side with the rest of the suite.
@@ -231,7 +228,6 @@ TEST_P(TermdemoEnding, RestoresTheTerminal) {
   if (e.signal) {
     EXPECT_FALSE(fileExists(scratch));
   }
-  std::remove(scratch.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
