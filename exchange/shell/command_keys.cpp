@@ -69,7 +69,8 @@ void writeEmptyDirectory() {
   // The home block first: other RT-11 tools find the directory through it.
   uint8_t* block = initDirectory(nullptr);
   if (writeHomeBlock() != 0 || writeBlocks(block, 1, 6) != 0) {
-    messageBox(messages::initFailed());
+    messageBox(selectedImageWriteProtected() ? messages::initWriteProtected()
+                                             : messages::initFailed());
     return;
   }
   readRtDiskette();

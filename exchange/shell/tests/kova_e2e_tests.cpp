@@ -411,7 +411,9 @@ TEST_F(KovaInTmux, ReadOnlyImageIsWriteProtected) {
   press("Enter");
   press("Enter");
   press("Enter");
-  ASSERT_TRUE(tmux_.waitForText("Инициализация не удалась.")) << tmux_.capture();
+  // The failure says why.
+  ASSERT_TRUE(tmux_.waitForText("дискетка защищена от записи.")) << tmux_.capture();
+  EXPECT_NE(tmux_.capture().find("Инициализация не удалась"), std::string::npos);
   press("Space");
   quit();
   EXPECT_EQ(kittest::readFile(image), before);
