@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const int fd = open(image.c_str(), O_RDONLY);
+  // Non-blocking, so that a FIFO or a device is refused at once instead of waited on.
+  const int fd = open(image.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return fail(image, std::strerror(errno));
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
   if (!outcome.ok) return fail(image, outcome.error);
 
   // A file its owner may not write is read-only here even for root, as for zq's users.
-  const int out = (st.st_mode & S_IWUSR) ? open(image.c_str(), O_WRONLY) : -1;
+  const int out = (st.st_mode & S_IWUSR) ? open(image.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) : -1;
   if (out < 0) return fail(image, "read-only image: nothing written");
   for (size_t at = 0; at + kBlock <= changed.size(); at += kBlock) {
     if (std::memcmp(changed.data() + at, original.data() + at, kBlock) == 0) continue;

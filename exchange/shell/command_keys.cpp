@@ -69,7 +69,8 @@ void writeEmptyDirectory() {
   // The home block first: other RT-11 tools find the directory through it.
   uint8_t* block = initDirectory(nullptr);
   if (writeHomeBlock() != 0 || writeBlocks(block, 1, 6) != 0) {
-    messageBox(messages::initFailed());
+    messageBox(selectedImageWriteProtected() ? messages::initWriteProtected()
+                                             : messages::initFailed());
     return;
   }
   readRtDiskette();
@@ -180,12 +181,14 @@ void initCommand() {
 }
 
 namespace {
-bool gAtCommandKey = false;
+// kova waits for a key with the directory as the panel shows it: at the command key, or in
+// the help window or the viewer, which change nothing.
+bool gAtRest = false;
 }  // namespace
 
 void writeDeletionBeforeEnding() {
-  if (!gAtCommandKey) return;
-  gAtCommandKey = false;
+  if (!gAtRest) return;
+  gAtRest = false;
   volume::DirectoryState& d = directoryState();
   if (d.deletionUnwritten && volume::changesAllowed(d)) (void)writeDirectory();
 }
@@ -193,9 +196,9 @@ void writeDeletionBeforeEnding() {
 void dispatchKey() {
   namespace sc = term::scan;
   dropWaitingKeys();
-  gAtCommandKey = true;
+  gAtRest = true;
   term::Key key = takeKey();
-  gAtCommandKey = false;
+  gAtRest = false;
   PanelState& s = panelState();
   const int p = s.activePanel;
   switch (key.scan()) {
@@ -205,10 +208,18 @@ void dispatchKey() {
     case sc::kEnter:
       if (p == kDosPanel && (key.shifts & 0x0F) == 0) enterDirectory();
       break;
-    case sc::kF1: helpWindow(); break;
+    case sc::kF1:
+      gAtRest = true;
+      helpWindow();
+      gAtRest = false;
+      break;
     case sc::kF2: messageBox(messages::notImplemented()); break;
     case sc::kF6: renameCommand(); break;
-    case sc::kF3: viewFile(); break;
+    case sc::kF3:
+      gAtRest = true;
+      viewFile();
+      gAtRest = false;
+      break;
     case sc::kF4: diskMenu(); break;
     case sc::kF5: copyCommand(); break;
     case sc::kF7: enterOrCreate(); break;

@@ -9,9 +9,10 @@ namespace shell {
 void dispatchKey();
 // dispatchKey for ever; only quitShell and fatalExit end it.
 [[noreturn]] void commandLoop();
-// When kova is ended (a signal, the terminal gone) while it waits for a command key: a
-// deletion the RT-11 panel shows is written to the diskette first. Elsewhere (in a dialog,
-// amid a command) it does nothing, as the directory may then be half-way through a change.
+// When kova is ended (a signal, the terminal gone) while it waits for a command key, or in
+// the help window or the viewer: a deletion the RT-11 panel shows is written to the
+// diskette first. Elsewhere (in a dialog, amid a command) it does nothing, as the
+// directory may then be half-way through a change.
 void writeDeletionBeforeEnding();
 
 // The commands of the key table that are flows of their own.

@@ -305,6 +305,12 @@ const MessageList& initFailed() {
   return list;
 }
 
+const MessageList& initWriteProtected() {
+  static const MessageList list =
+      fromUtf8({"   Инициализация не удалась:", "   дискетка защищена от записи."});
+  return list;
+}
+
 const MessageList& directoryUnderused() {
   static const MessageList list = fromUtf8(
       {kRt11Heading, "Кстати: оглавл-е описывает об'ем,", "меньший чем емкость тома."});

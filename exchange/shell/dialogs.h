@@ -112,6 +112,7 @@ const MessageList& notWorking();        // "программа не работа
 const MessageList& notImplemented();    // F2, F3, F6
 const MessageList& formatAborted();
 const MessageList& initFailed();
+const MessageList& initWriteProtected();
 const MessageList& directoryUnderused();  // directory code 1
 const MessageList& directoryOverrun();    // directory code 2
 const MessageList& changesRefused();      // a change asked of such a directory

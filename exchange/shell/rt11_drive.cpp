@@ -1,5 +1,8 @@
 #include "rt11_drive.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -69,6 +72,13 @@ int volumeCapacity() {
     sel.capacity = device ? int(device->blockCount()) : 0;
   }
   return sel.capacity;
+}
+
+bool selectedImageWriteProtected() {
+  const std::string& path = diskette::imageDrives().imagePath(diskSelection().drive);
+  struct stat st{};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return (st.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
 int prepareDrive() {

@@ -34,6 +34,9 @@ int volumeCapacity();
 // Diskette formats: resets the selected drive and sets its media type, 0 whatever the
 // drive reported. 0 for the image formats (nothing to prepare), 1 for a bad code.
 int prepareDrive();
+// The selected drive's image exists and is write-protected: its owner may not write it
+// (root neither), or it cannot be written at all (a read-only file system).
+bool selectedImageWriteProtected();
 
 // Read / write `count` blocks from `firstBlock` on (the diskette formats with three
 // attempts a piece, every write verified). 0 success, 1 failure (bad format code, a block

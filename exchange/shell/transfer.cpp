@@ -31,11 +31,13 @@ void show(int first, int count) {
   messageBox(MessageList(all.begin() + first, all.begin() + first + count));
 }
 
+constexpr const char* kDirectoryReason = "      (это каталог, а не файл)";
+
 // Why the host refused a file, as the second line of a message; empty when it gave no
 // reason.
 std::string refusalLine() {
   switch (host::lastRefusal()) {
-    case host::Refusal::kDirectory: return "      (это каталог, а не файл)";
+    case host::Refusal::kDirectory: return kDirectoryReason;
     case host::Refusal::kNotRegular: return " (это не файл, а канал или устройство)";
     case host::Refusal::kReadOnly: return "      (файл только для чтения)";
     case host::Refusal::kInUse: return "  (файл занят: это образ дискетки)";
@@ -221,6 +223,11 @@ CopyResult copyToRt11(int index, GroupOverwrite* group) {
   const host::SearchResult* entry = dosSearchResult(index);
   if (!entry) return kCopyDone;
   if (transferBuffer().blocks <= 0) return report(kCopyNoMemory);
+  // A directory ("." and ".." too) is refused as one, before its name is looked at.
+  if (entry->attribute & host::kAttrDirectory) {
+    messageBox({transferMessages()[2], cp866(kDirectoryReason)});
+    return kCopyCannotOpen;
+  }
   // The RT-11 name by the RT-11 rules (Cyrillic letters as the Latin letters of their
   // KOI-7 places). A name that comes out blank, or with a blank first character, could
   // never be copied back: it is refused.

@@ -238,6 +238,18 @@ TEST_F(ZqsysProgram, FailuresLeaveTheImageAsItWas) {
   EXPECT_NE(errors_.find("No such file"), std::string::npos) << errors_;
 }
 
+// A FIFO (or a device) is never opened for blocking reads: it is refused at once.
+TEST_F(ZqsysProgram, AFifoIsRefusedAtOnce) {
+  const fs::path fifo = dir_ / "fifo.dsk";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const std::string command = "timeout 10 " + std::string(ZQSYS_PATH) + " " + fifo.string() +
+                              " 2>" + (dir_ / "err").string();
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "124: it waited for a writer";
+  EXPECT_EQ(kittest::readFile(dir_ / "err"), "zqsys: " + fifo.string() + ": not a regular file\n");
+}
+
 TEST_F(ZqsysProgram, WritesOnlyTheChangedBlocks) {
   const std::vector<uint8_t> image = volumeWith({{"RT11SJ.SYS", monitorFile(0)}});
   std::vector<uint8_t> expected = image;

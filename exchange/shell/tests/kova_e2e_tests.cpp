@@ -411,7 +411,9 @@ TEST_F(KovaInTmux, ReadOnlyImageIsWriteProtected) {
   press("Enter");
   press("Enter");
   press("Enter");
-  ASSERT_TRUE(tmux_.waitForText("Инициализация не удалась.")) << tmux_.capture();
+  // The failure says why.
+  ASSERT_TRUE(tmux_.waitForText("дискетка защищена от записи.")) << tmux_.capture();
+  EXPECT_NE(tmux_.capture().find("Инициализация не удалась"), std::string::npos);
   press("Space");
   quit();
   EXPECT_EQ(kittest::readFile(image), before);
@@ -434,8 +436,8 @@ TEST_F(KovaInTmux, QuitWritesTheDeletionFirst) {
   EXPECT_EQ(files.size(), 3u);
 }
 
-// Ended by a signal while it waits for a key (closing its window sends SIGHUP), kova writes
-// the deletion first, and ends as the signal says.
+// Ended by a signal while it waits for a key (closing its window sends SIGHUP), at the
+// panels or in the help window, kova writes the deletion first, and ends as the signal says.
 class KovaEndedBySignal : public KovaInTmux, public ::testing::WithParamInterface<int> {};
 
 TEST_P(KovaEndedBySignal, WritesTheDeletionFirst) {
@@ -447,6 +449,7 @@ TEST_P(KovaEndedBySignal, WritesTheDeletionFirst) {
   ASSERT_TRUE(tmux_.waitForText("4 files")) << tmux_.capture();
   press("F8");  // README.TXT
   ASSERT_TRUE(tmux_.waitForText("3 files")) << tmux_.capture();
+  if (sig == SIGHUP) press("F1");
   // kova is the child of the shell in the pane.
   const std::string pane = std::to_string(tmux_.panePid());
   const std::string children = kittest::readFile("/proc/" + pane + "/task/" + pane + "/children");

@@ -352,8 +352,13 @@ TEST_F(TransferTest, ASourceThatCannotBeOpened) {
   fs::create_directory(host_ / "subdir");
   hostFile("gone.txt", "x");
   start();
-  copyFromDos("subdir", {kAnyKey});
-  EXPECT_TRUE(con().sawText("     MS-DOS не хочет найти файл."));
+  for (const char* directory : {"subdir", ".", ".."}) {
+    SCOPED_TRACE(directory);
+    copyFromDos(directory, {kAnyKey});
+    EXPECT_TRUE(con().sawText("     MS-DOS не хочет найти файл."));
+    EXPECT_TRUE(con().sawText("      (это каталог, а не файл)"));
+  }
+  EXPECT_FALSE(con().sawText("      (дурацкое имя файла)"));  // "." and ".." are directories
   toDosPanel();
   dosCursorTo("gone.txt");
   runKeys();
