@@ -77,7 +77,7 @@ void giveUp() {
   setCountdownInterval(countdown, kKeyboardPollInterval);
 }
 
-void check() {
+void check(void*) {
   ++checks;
   const MachineState state = current();
   switch (mode) {
@@ -119,7 +119,7 @@ void attachIdleDetector(std::function<void()> sleep) {
   mode = Mode::coarse;
   samples = failures = backOff = 0;
   checks = sleeps = memoryReads = 0;
-  countdown = attachCountdown(kKeyboardFirstPoll, kKeyboardPollInterval, check);
+  countdown = attachCountdown(kKeyboardFirstPoll, kKeyboardPollInterval, nullptr, check);
 }
 
 uint64_t idleChecks() { return checks; }
