@@ -1,6 +1,7 @@
 // zq's command line: options, then the device arguments (images, drive letters).
 //
-//   zq [--clock 50|60] [--trace FILE [--trace-from ADDR]] RT11DEV [...]
+//   zq [--clock 50|60] [--trace FILE [--trace-from ADDR]]
+//      [--batch [--idle-exit SECONDS] [--timeout SECONDS]] RT11DEV [...]
 //
 // Options may stand anywhere before "--"; every argument after "--" is a device, also one
 // that starts with "-". "--clock HZ" and "--clock=HZ" both work, and so on.
@@ -24,6 +25,9 @@ struct CommandLine {
   int clockHz = 0;                    // 0: no line clock
   std::string tracePath;              // --trace: the instruction trace file, or empty
   std::optional<uint16_t> traceFrom;  // --trace-from: trace from the first arrival here
+  bool batch = false;                 // --batch: no screen, keys from stdin, text to stdout
+  double idleExitSeconds = 1.0;       // --idle-exit: the idle end of a headless run
+  double timeoutSeconds = 0;          // --timeout: a headless run's limit, 0 for none
   std::vector<std::string> devices;
 };
 

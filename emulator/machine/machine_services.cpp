@@ -14,6 +14,7 @@ namespace zq {
 
 namespace {
 constexpr int kIdleSliceMs = 100;  // longest single block; the screen is shown before each
+std::function<void()> replacement;
 }
 
 HaltAnswer haltDialogue(uint16_t pc) {
@@ -31,7 +32,13 @@ int idleTimeoutMs() {
   return int(std::min<int64_t>(kIdleSliceMs, (left + 999'999) / 1'000'000));
 }
 
+void replaceIdleWait(std::function<void()> wait) { replacement = std::move(wait); }
+
 void idleWait() {
+  if (replacement) {
+    replacement();
+    return;
+  }
   // A key taken from the terminal goes to the guest at the next poll: no waiting for it.
   if (hostKeyQueued() && !(memory[kKeyboardStatus] & kDeviceDone)) return;
   const int timeout = idleTimeoutMs();

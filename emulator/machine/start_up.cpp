@@ -30,6 +30,7 @@ constexpr size_t kBootImageSize = 512;
 constexpr char kBootImageName[] = "zqboot.sav";
 
 std::string programDirectory;
+std::FILE* messageStream = nullptr;
 
 struct OpenedFile {
   int fd = -1;
@@ -113,7 +114,14 @@ void drawStatusLine() {
   s.setAttribute(kOutputAttribute);
 }
 
+void setMessageStream(std::FILE* stream) { messageStream = stream; }
+
 void printOutput(std::string_view utf8) {
+  if (messageStream) {
+    std::fwrite(utf8.data(), 1, utf8.size(), messageStream);
+    std::fflush(messageStream);
+    return;
+  }
   term::Screen& s = hostScreen();
   for (char c : term::utf8ToCp866(utf8)) {
     if (c == '\n') s.putChar('\r');
