@@ -15,7 +15,6 @@
 #include "console_device.h"
 #include "host_activity.h"
 #include "host_console.h"
-#include "host_disk.h"
 #include "instruction_trace.h"
 #include "line_clock.h"
 #include "machine_services.h"
@@ -158,7 +157,7 @@ int runBatch(const BatchOptions& options) {
   term::HeadlessConsole screen;  // start-up draws its layout here; nobody sees it
   attachConsole(&screen);
   setMessageStream(stderr);
-  prepareEmulator(options.devices, options.clockHz);
+  prepareEmulator(options.devices, options.clockHz, options.dec);
   std::signal(SIGINT, SIG_DFL);
 
   ConsoleHooks& console = consoleHooks();
@@ -174,7 +173,7 @@ int runBatch(const BatchOptions& options) {
 
   const RunResult result = runMachine();
   flushOutput();
-  closeUnits();
+  closeMachine();
   replaceIdleWait({});
   setMessageStream(nullptr);
   attachConsole(nullptr);

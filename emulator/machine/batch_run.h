@@ -20,11 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "dec_controllers.h"
+
 namespace zq {
 
 struct BatchOptions {
   std::vector<std::string> devices;
   int clockHz = 0;
+  dec::DecSetup dec;
   double idleExitSeconds = 1.0;
   double timeoutSeconds = 0;
 };

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "console_terminal.h"
+#include "host_activity.h"
 #include "host_console.h"
 #include "register_display.h"
 #include "standard_devices.h"
@@ -35,6 +36,8 @@ int idleTimeoutMs() {
 void replaceIdleWait(std::function<void()> wait) { replacement = std::move(wait); }
 
 void idleWait() {
+  // A device function in progress ends the wait by itself, soon: no blocking on the host.
+  if (functionsInProgress > 0) return;
   if (replacement) {
     replacement();
     return;

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
   if (line.batch || !isatty(STDIN_FILENO)) {
     const int status = zq::runBatch({.devices = line.devices,
                                      .clockHz = line.clockHz,
+                                     .dec = line.dec,
                                      .idleExitSeconds = line.idleExitSeconds,
                                      .timeoutSeconds = line.timeoutSeconds});
     std::fputs(zq::instructionTraceError().c_str(), stderr);
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
       {.program = "zq", .rows = 25, .input = term::InputMode::kBreakSignal});
   zq::attachConsole(console.get());
   zq::setKeyboardThrottle(true);
-  const int status = zq::startEmulator(line.devices, line.clockHz);
+  const int status = zq::startEmulator(line.devices, line.clockHz, line.dec);
   const std::string lastScreen = zq::screenText(console->screen());
   console->close();  // the terminal is back as it was
   zq::attachConsole(nullptr);

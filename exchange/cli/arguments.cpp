@@ -14,6 +14,8 @@ enum OptionBit : unsigned {
   kOptOutput = 1u << 2,
   kOptBlocks = 1u << 3,
   kOptForce = 1u << 4,
+  kOptReadOnly = 1u << 5,
+  kOptForeground = 1u << 6,
 };
 
 struct CommandRow {
@@ -33,6 +35,7 @@ constexpr CommandRow kCommands[] = {
     {"init", Command::Init, 0, 0, kOptBlocks | kOptForce, ""},
     {"info", Command::Info, 0, 0, 0, ""},
     {"check", Command::Check, 0, 0, 0, ""},
+    {"mount", Command::Mount, 1, 1, kOptReadOnly | kOptForeground, "a folder to mount it on"},
 };
 
 Arguments usage(std::string error) {
@@ -142,6 +145,14 @@ Arguments parseArguments(std::span<const std::string> args) {
       if (!noValue(option)) return usage(out.error);
       r.force = true;
       given |= kOptForce;
+    } else if (option == "--read-only") {
+      if (!noValue(option)) return usage(out.error);
+      r.readOnly = true;
+      given |= kOptReadOnly;
+    } else if (arg == "-f" || option == "--foreground") {
+      if (!noValue(option)) return usage(out.error);
+      r.foreground = true;
+      given |= kOptForeground;
     } else {
       return usage("unknown option '" + arg + "'");
     }
@@ -153,7 +164,9 @@ Arguments parseArguments(std::span<const std::string> args) {
                        : (wrong & kOptLower)  ? "--lower"
                        : (wrong & kOptOutput) ? "-o"
                        : (wrong & kOptBlocks) ? "--blocks"
-                                              : "--force";
+                       : (wrong & kOptForce)  ? "--force"
+                       : (wrong & kOptReadOnly) ? "--read-only"
+                                                : "-f";
     return usage(std::string(name) + " does not belong to '" + row->name + "'");
   }
   if (words.empty()) return usage(std::string("'") + row->name + "' needs an image file");

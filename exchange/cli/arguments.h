@@ -14,18 +14,20 @@
 
 namespace cli {
 
-enum class Command { List, Get, Put, Remove, Init, Info, Check };
+enum class Command { List, Get, Put, Remove, Init, Info, Check, Mount };
 
 struct Request {
   Command command = Command::List;
   std::string image;
-  std::vector<std::string> operands;  // patterns (ls, get, rm) or host files (put)
+  std::vector<std::string> operands;  // patterns (ls, get, rm), host files (put), a folder (mount)
   std::optional<int> format;  // --format: a volume::FormatCode; else the image's size decides
   bool full = false;       // ls --full
   bool lower = false;      // get --lower
   std::string outputDir;   // get -o DIR ("" the current directory)
   std::optional<long> blocks;  // init --blocks N
   bool force = false;      // init --force
+  bool readOnly = false;   // mount --read-only
+  bool foreground = false; // mount -f
 };
 
 struct Arguments {

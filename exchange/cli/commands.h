@@ -13,6 +13,7 @@ int removeCommand(const Request& request);   // rm
 int initCommand(const Request& request);     // init
 int infoCommand(const Request& request);     // info
 int checkCommand(const Request& request);    // check
+int mountCommand(const Request& request);    // mount
 
 int runCommand(const Request& request);
 

@@ -11,6 +11,7 @@ int runCommand(const Request& request) {
     case Command::Init: return initCommand(request);
     case Command::Info: return infoCommand(request);
     case Command::Check: return checkCommand(request);
+    case Command::Mount: return mountCommand(request);
   }
   return 2;
 }
