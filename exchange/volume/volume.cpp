@@ -252,6 +252,14 @@ IoResult Volume::commit() {
   return IoResult::kOk;
 }
 
+bool Volume::deletionUnwritten() const { return state_.deletionUnwritten; }
+
+bool Volume::entryWritten(const FileName& name) const {
+  EntryPlace place;
+  if (!findEntry(state_, name.words.data(), &place)) return false;
+  return !state_.changed[place.segment];
+}
+
 bool Volume::hasUnwrittenChanges() const {
   for (int k = 1; k <= kMaxSegments; ++k)
     if (state_.changed[k] && state_.segment[k]) return true;

@@ -155,6 +155,11 @@ class Volume {
   // Writes every changed segment. A failure leaves it and later ones marked.
   [[nodiscard]] IoResult commit();
   bool hasUnwrittenChanges() const;
+  // A removal is among the unwritten changes (commit and read clear it).
+  bool deletionUnwritten() const;
+  // The entry of the first file of that name lies in a segment with no unwritten change
+  // (after a failed commit: whether its change reached the device).
+  bool entryWritten(const FileName& name) const;
 
   // The file area's blocks.
   [[nodiscard]] IoResult readBlocks(uint32_t first, uint32_t count, void* data) {
