@@ -38,10 +38,9 @@ std::string upper(std::string text) {
   return text;
 }
 
-uint16_t radix50Word(const std::string& three) {
-  uint16_t w = 0;
-  (void)encodeRadix50((three + "   ").substr(0, 3).c_str(), &w, 1);
-  return w;
+// A device or file name part of up to three letters as its Radix-50 word (blanks after it).
+uint16_t nameWord(const std::string& three) {
+  return radix50Word((three + "   ").substr(0, 3)).value_or(0);
 }
 
 std::optional<std::vector<uint8_t>> readFile(Volume& v, const Entry& e, uint32_t blocks) {
@@ -56,7 +55,7 @@ bool isMonitor(Volume& v, const Entry& e) {
   const std::string name = e.name.text();
   if (name.size() < 5 || name.substr(name.size() - 4) != ".SYS" || e.length < 6) return false;
   const auto head = readFile(v, e, 5);
-  return head && wordAt(*head, kBootUnit) == radix50Word("BOT");
+  return head && wordAt(*head, kBootUnit) == nameWord("BOT");
 }
 
 BootOutcome refuse(std::string why) {
@@ -90,7 +89,7 @@ BootOutcome writeBootBlocks(Volume& v, const std::string& deviceName, const std:
     if (v.readBlocks(2, 4, blocks.data()) == IoResult::kOk) {
       FileName n;
       n.words = {wordAt(blocks, kBootMonitor - 01000), wordAt(blocks, kBootMonitor + 2 - 01000),
-                 radix50Word("SYS")};
+                 nameWord("SYS")};
       named = v.find(n);
     }
     if (named && isMonitor(v, *named)) monitor = named;
@@ -119,10 +118,8 @@ BootOutcome writeBootBlocks(Volume& v, const std::string& deviceName, const std:
   // The handler: DEV.SYS, or DEVX.SYS when the monitor adds a letter to handler names.
   std::string handlerName = device;
   if (suffix != 0) {
-    char text[4] = {};
-    decodeRadix50(&suffix, 1, text);
-    const std::string letter = std::string(text).substr(0, std::string(text).find(' '));
-    handlerName += letter;
+    const std::string letters = radix50Text(suffix);
+    handlerName += letters.substr(0, letters.find(' '));
   }
   handlerName += ".SYS";
   const auto handler = v.find(FileName::parse(handlerName));
@@ -147,7 +144,7 @@ BootOutcome writeBootBlocks(Volume& v, const std::string& deviceName, const std:
   std::copy_n(handlerFile->begin() + std::ptrdiff_t(bootOffset), bootLength, block0.begin());
 
   std::vector<uint8_t> secondary(monitorHead->begin() + kBlockBytes, monitorHead->end());
-  setWord(secondary, kBootDevice - 01000, radix50Word(device));
+  setWord(secondary, kBootDevice - 01000, nameWord(device));
   setWord(secondary, kBootMonitor - 01000, monitor->name.words[0]);
   setWord(secondary, kBootMonitor + 2 - 01000, monitor->name.words[1]);
   setWord(secondary, kBootReadEntry - 01000, wordAt(*handlerHead, kBootRead));

@@ -137,7 +137,7 @@ size_t slotAt(const std::vector<Slot>& slots, uint32_t start) {
 
 SqueezeOutcome Volume::squeeze() {
   SqueezeOutcome out;
-  if (!changesAllowed(state_)) return out;
+  if (mayChange() != ChangeResult::kDone) return out;
 
   // Every entry in chain order, tidied.
   std::vector<Slot> slots;
