@@ -19,6 +19,8 @@ enum OptionBit : unsigned {
   kOptDate = 1u << 6,
   kOptMonitor = 1u << 7,
   kOptDevice = 1u << 8,
+  kOptReadOnly = 1u << 9,
+  kOptForeground = 1u << 10,
 };
 
 // Options a command cannot go without.
@@ -41,6 +43,7 @@ constexpr CommandRow kCommands[] = {
     {"init", Command::Init, 0, 0, kOptBlocks | kOptForce, ""},
     {"info", Command::Info, 0, 0, 0, ""},
     {"check", Command::Check, 0, 0, 0, ""},
+    {"mount", Command::Mount, 1, 1, kOptReadOnly | kOptForeground, "a folder to mount it on"},
     {"cat", Command::Cat, 1, 1, 0, "a file name"},
     {"mv", Command::Move, 2, 2, 0, "the file's name and its new name"},
     {"protect", Command::Protect, 1, -1, 0, "a file pattern"},
@@ -61,6 +64,8 @@ const char* optionName(unsigned bit) {
     case kOptDate: return "--date";
     case kOptMonitor: return "--monitor";
     case kOptDevice: return "--device";
+    case kOptReadOnly: return "--read-only";
+    case kOptForeground: return "-f";
   }
   return "?";
 }
@@ -214,6 +219,14 @@ Arguments parseArguments(std::span<const std::string> args) {
       if (!noValue(option)) return usage(out.error);
       r.force = true;
       given |= kOptForce;
+    } else if (option == "--read-only") {
+      if (!noValue(option)) return usage(out.error);
+      r.readOnly = true;
+      given |= kOptReadOnly;
+    } else if (arg == "-f" || option == "--foreground") {
+      if (!noValue(option)) return usage(out.error);
+      r.foreground = true;
+      given |= kOptForeground;
     } else {
       return usage("unknown option '" + arg + "'");
     }

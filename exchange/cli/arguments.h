@@ -17,13 +17,13 @@ namespace cli {
 
 enum class Command {
   List, Get, Put, Remove, Init, Info, Check,
-  Cat, Move, Protect, Unprotect, Squeeze, Date, Boot,
+  Mount, Cat, Move, Protect, Unprotect, Squeeze, Date, Boot,
 };
 
 struct Request {
   Command command = Command::List;
   std::string image;
-  std::vector<std::string> operands;  // patterns (ls, get, rm) or host files (put)
+  std::vector<std::string> operands;  // patterns (ls, get, rm), host files (put), a folder (mount)
   std::optional<int> format;  // --format: a volume::FormatCode; else the image's size decides
   bool full = false;       // ls --full
   bool machine = false;    // ls --machine
@@ -34,6 +34,8 @@ struct Request {
   uint16_t date = 0;       // date --date YYYY-MM-DD, as an RT-11 date word
   std::string monitor;     // boot --monitor NAME.SYS ("" to choose)
   std::string device;      // boot --device DX|DY|DL|RK|ZQ ("" from the format)
+  bool readOnly = false;   // mount --read-only
+  bool foreground = false; // mount -f
 };
 
 struct Arguments {

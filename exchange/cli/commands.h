@@ -20,6 +20,7 @@ int unprotectCommand(const Request& request);  // unprotect
 int squeezeCommand(const Request& request);  // squeeze
 int dateCommand(const Request& request);     // date
 int bootCommand(const Request& request);     // boot
+int mountCommand(const Request& request);    // mount
 
 int runCommand(const Request& request);
 

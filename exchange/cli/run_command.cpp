@@ -18,6 +18,7 @@ int runCommand(const Request& request) {
     case Command::Squeeze: return squeezeCommand(request);
     case Command::Date: return dateCommand(request);
     case Command::Boot: return bootCommand(request);
+    case Command::Mount: return mountCommand(request);
   }
   return 2;
 }

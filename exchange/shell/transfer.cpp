@@ -16,6 +16,7 @@
 #include "file_transfer.h"
 #include "host_file_name.h"
 #include "dos_side.h"
+#include "key_codes.h"
 #include "keyboard.h"
 #include "panels.h"
 #include "radix50.h"
@@ -201,8 +202,9 @@ namespace {
 CopyResult askOverwriteInGroup(const std::string& shownName, GroupOverwrite* group) {
   if (*group == GroupOverwrite::kAll) return kCopyDone;
   if (*group == GroupOverwrite::kNone) return kCopyDeclined;
-  static const HotKey kKeys[] = {makeHotKey(0x15), makeHotKey(0x1C), makeHotKey(0x31),
-                                 makeHotKey(0x1E), makeHotKey(0x1F), 0};  // Y Enter N A S
+  static const HotKey kKeys[] = {makeHotKey(keycode::kY), makeHotKey(keycode::kEnter),
+                                 makeHotKey(keycode::kN), makeHotKey(keycode::kA),
+                                 makeHotKey(keycode::kS), 0};
   const std::string text = cp866(" файл  ") + shownName + cp866(" перезаписать?") + "\r\n\r\n" +
                            cp866(" A - да, и все следующие тоже;") + "\r\n" +
                            cp866(" S - нет, и ни один из следующих;") + "\r\n" +
