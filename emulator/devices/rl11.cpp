@@ -57,8 +57,9 @@ std::string Rl11::attachDrive(int unit, DriveImage image) {
   drive.present = true;
   drive.image = std::move(image);
   drive.position = 0;
-  // Spun up and on cylinder 0, with the volume check of a newly loaded cartridge.
-  drive.status = kLockOn | kBrushesHome | kHeadsOut | kVolumeCheck;
+  // Spun up and locked on cylinder 0. (A real drive shows volume check after spin-up; the
+  // machine's start resets it, as SIMH's does, so no guest ever sees it.)
+  drive.status = kLockOn | kBrushesHome | kHeadsOut;
   publish();
   return "";
 }
@@ -78,9 +79,7 @@ uint16_t Rl11::controlStatus() const {
   const int selected = (cs_ & kDriveSelect) >> 8;
   const Drive& drive = drives_[selected];
   const bool moving = busyDrive_ == selected && scheduled(kSlot) && drive.function == seek;
-  if (drive.present && (drive.status & kVolumeCheck)) {
-    cs |= kDriveError;  // a drive that needs its volume check reset is not ready
-  } else if (drive.present && drive.image.attached() && !moving &&
+  if (drive.present && drive.image.attached() && !moving &&
              (drive.status & kStateMask) == kLockOn) {
     cs |= kDriveReady;
   }

@@ -15,8 +15,7 @@
 // Seeks are relative to the cylinder the heads are on; a transfer stays within one track and
 // checks that the heads are on the address's cylinder and surface (header not found else).
 // A drive not given on the command line does not answer (drive select error); one given
-// whose image could not be opened has no cartridge (not spun up). A newly loaded cartridge
-// shows volume check until a get status with reset, as a real drive after spin-up.
+// whose image could not be opened has no cartridge (not spun up).
 #pragma once
 
 #include <cstdint>
