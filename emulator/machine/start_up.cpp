@@ -30,6 +30,7 @@ constexpr size_t kBootImageSize = 512;
 constexpr char kBootImageName[] = "zqboot.sav";
 
 std::string programDirectory;
+std::FILE* messageStream = nullptr;
 dec::DecControllers controllers;
 
 struct OpenedFile {
@@ -114,7 +115,14 @@ void drawStatusLine() {
   s.setAttribute(kOutputAttribute);
 }
 
+void setMessageStream(std::FILE* stream) { messageStream = stream; }
+
 void printOutput(std::string_view utf8) {
+  if (messageStream) {
+    std::fwrite(utf8.data(), 1, utf8.size(), messageStream);
+    std::fflush(messageStream);
+    return;
+  }
   term::Screen& s = hostScreen();
   for (char c : term::utf8ToCp866(utf8)) {
     if (c == '\n') s.putChar('\r');
@@ -200,9 +208,13 @@ int startEmulator(const std::vector<std::string>& arguments, int clockHz,
   prepareEmulator(arguments, clockHz, dec);
   const RunResult result = runMachine();
   hostConsole().refresh();
+  closeMachine();
+  return result.exitStatus;
+}
+
+void closeMachine() {
   closeUnits();
   controllers.clear();
-  return result.exitStatus;
 }
 
 std::string screenText(const term::Screen& screen) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,10 @@ void drawStatusLine();
 // The program's standard output: text at the output window's cursor, "\n" as CR LF,
 // UTF-8 shown in code page 866.
 void printOutput(std::string_view utf8);
+
+// Sends the program's standard output to `stream` instead of the output window (a headless
+// run's messages go to the standard error); null: the output window again.
+void setMessageStream(std::FILE* stream);
 
 // Where zqboot.sav is looked for after the current directory: the directory of the zq
 // executable (set by main; empty means nowhere else).
@@ -65,6 +70,9 @@ void prepareEmulator(const std::vector<std::string>& arguments, int clockHz = 0,
 // key). The usage check is the caller's, since it comes before the terminal is touched.
 int startEmulator(const std::vector<std::string>& arguments, int clockHz = 0,
                   const dec::DecSetup& dec = {});
+
+// After a run: the units' images and the DEC controllers closed.
+void closeMachine();
 
 // The screen as text, one line per row with trailing blanks removed and trailing empty
 // rows left out (what zq prints when it ends).

@@ -163,6 +163,44 @@ ChangeResult Volume::rename(const FileName& from, const FileName& to) {
   }
 }
 
+namespace {
+
+// The status word of the first permanent file of that name, or nullptr.
+uint16_t* statusOf(DirectoryState& d, const FileName& name, int* segment) {
+  EntryPlace place;
+  if (!findEntry(d, name.words.data(), &place)) return nullptr;
+  *segment = place.segment;
+  return d.segment[place.segment] + place.index;
+}
+
+}  // namespace
+
+ChangeResult Volume::setProtected(const FileName& name, bool on) {
+  if (const ChangeResult r = mayChange(); r != ChangeResult::kDone) return r;
+  int s = 0;
+  uint16_t* entry = statusOf(state_, name, &s);
+  if (!entry) return ChangeResult::kNotFound;
+  const uint16_t status = on ? uint16_t(entry[0] | kStatusProtected)
+                             : uint16_t(entry[0] & ~kStatusProtected);
+  if (status != entry[0]) {
+    entry[0] = status;
+    state_.changed[s] = true;
+  }
+  return ChangeResult::kDone;
+}
+
+ChangeResult Volume::setDate(const FileName& name, uint16_t date) {
+  if (const ChangeResult r = mayChange(); r != ChangeResult::kDone) return r;
+  int s = 0;
+  uint16_t* entry = statusOf(state_, name, &s);
+  if (!entry) return ChangeResult::kNotFound;
+  if (entry[kEntryDate] != date) {
+    entry[kEntryDate] = date;
+    state_.changed[s] = true;
+  }
+  return ChangeResult::kDone;
+}
+
 Allocation Volume::allocate(const FileName& name, uint32_t blocks) {
   Allocation a;
   a.name = name;
@@ -250,6 +288,14 @@ IoResult Volume::commit() {
   }
   state_.deletionUnwritten = false;
   return IoResult::kOk;
+}
+
+bool Volume::deletionUnwritten() const { return state_.deletionUnwritten; }
+
+bool Volume::entryWritten(const FileName& name) const {
+  EntryPlace place;
+  if (!findEntry(state_, name.words.data(), &place)) return false;
+  return !state_.changed[place.segment];
 }
 
 bool Volume::hasUnwrittenChanges() const {

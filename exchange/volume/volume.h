@@ -93,6 +93,29 @@ enum class [[nodiscard]] ChangeResult : uint8_t {
   kWriteProtected,  // the device cannot be written
 };
 
+// What squeeze did. The whole plan is made before anything is written, and refused
+// (kTooManyEntries, kBlocked) with nothing written when it cannot be carried out safely.
+// It is then carried out in steps: the directory is first written as one segment (one
+// write), then each file's blocks are copied to free blocks below it and the directory is
+// written naming the new place, one write a step, so that an interruption leaves a volume
+// whose every file is whole where its entry says.
+struct SqueezeOutcome {
+  enum class Result : uint8_t {
+    kDone = 0,
+    kRefused,          // no accepted directory, or one whose changes are refused
+    kTooManyEntries,   // the entries do not fit one directory segment
+    kBlocked,          // `file` cannot pass through any free area large enough
+    kReadError,        // a block of `file` did not read (its entry is where it was)
+    kWriteError,       // a block did not write (`file`'s entry is where it was)
+    kDirectoryWriteError,  // a directory write failed (the volume is as the last one left it)
+  } result = Result::kRefused;
+  FileName file;          // the file kBlocked, kReadError or kWriteError concern
+  uint32_t fileBlocks = 0;
+  int moves = 0;  // files moved (one that passes through a later area counts twice)
+  int directoryWrites = 0;
+  bool ok() const { return result == Result::kDone; }
+};
+
 class Volume {
  public:
   static constexpr uint32_t kLargestArea = 0xFFFFFFFF;
@@ -140,6 +163,15 @@ class Volume {
   // of the new name is there, kProtected when `from` is protected; renaming a file to its
   // own name is done at once.
   [[nodiscard]] ChangeResult rename(const FileName& from, const FileName& to);
+  // Sets or clears the file's protection (status bit 0100000), in memory. A protected file
+  // is not renamed; RT-11 also keeps it from being deleted or replaced.
+  [[nodiscard]] ChangeResult setProtected(const FileName& name, bool on);
+  // Gives the file an RT-11 date word (0: undated), in memory.
+  [[nodiscard]] ChangeResult setDate(const FileName& name, uint16_t date);
+  // Moves the files toward the volume's start, in their order, leaving one empty area at
+  // the end, as RT-11's SQUEEZE does; files of type BAD (bad blocks) stay where they are.
+  // Written as it goes (see SqueezeOutcome), then read again.
+  SqueezeOutcome squeeze();
   // Finds room for a file of `blocks` blocks (kLargestArea: the largest empty area),
   // splitting a full segment when needed (that split is a change in memory too). A
   // protected file of the name gives kProtected, a device that cannot be written
@@ -155,6 +187,11 @@ class Volume {
   // Writes every changed segment. A failure leaves it and later ones marked.
   [[nodiscard]] IoResult commit();
   bool hasUnwrittenChanges() const;
+  // A removal is among the unwritten changes (commit and read clear it).
+  bool deletionUnwritten() const;
+  // The entry of the first file of that name lies in a segment with no unwritten change
+  // (after a failed commit: whether its change reached the device).
+  bool entryWritten(const FileName& name) const;
 
   // The file area's blocks.
   [[nodiscard]] IoResult readBlocks(uint32_t first, uint32_t count, void* data) {
