@@ -132,6 +132,8 @@ int serviceDevicesSlow() {
   // one or none was due; else the one already due later stands.
   if (!pendingLine())
     timer.interrupt = kNoCheck;
+  else if (checkDue && !line && (psw() & kPswPriority))
+    timer.interrupt = 1;  // held off by the priority: taken as soon as the priority allows
   else if (checkDue || timer.interrupt >= kNoCheck / 2)
     timer.interrupt = nextLatency();
   armCountdown();

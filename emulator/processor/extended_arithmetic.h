@@ -90,10 +90,19 @@ enum class FloatOp { add, subtract, multiply, divide };
 
 void floatingInstruction(FloatOp op, unsigned r);
 
-// Always slow: an error enters the trap through 244.
+// How much longer than an ordinary instruction a floating instruction lasts, in service
+// calls (on the LSI-11 about 50 to 150 us).
+constexpr int32_t kFloatingExtraDuration = 24;
+
+// Always slow: an error enters the trap through 244. Like the EIS instructions, one that an
+// interrupt request arrives in is abandoned before it has changed anything.
 template <FloatOp op>
 uint16_t fis(uint32_t insn, uint32_t pcWord, unsigned) {
   uint16_t pc = narrowPc(pcWord);
+  if (longInstructionInterrupted(kFloatingExtraDuration)) [[unlikely]] {
+    reg(kPC) = uint16_t(pc - 2);
+    return uint16_t(pc - 2);
+  }
   reg(kPC) = pc;
   floatingInstruction(op, insn & 7);
   return continueWith(reg(kPC));

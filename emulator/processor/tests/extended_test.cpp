@@ -167,6 +167,13 @@ const FisCase kFisCases[] = {
     {"FADD R0", {040200, 0}, {0, 0}, {040200, 0}, 0},                 // + 0
     {"FMUL R0", {0, 0}, {0140200, 0}, {0, 0}, Z},                     // 0 * -1: no -0
     {"FDIV R0", {0, 0}, {0140200, 0}, {0, 0}, Z},                     // 0 / -1: no -0
+    // Exponent 255 is an ordinary number (DEC's FIS test: the largest plus its negative).
+    {"FADD R0", {077777, 0177777}, {0177777, 0177777}, {0, 0}, Z},
+    {"FADD R0", {077577, 0177777}, {077577, 0177777}, {077777, 0177777}, 0},
+    {"FMUL R0", {077777, 0177777}, {040000, 0}, {077577, 0177777}, 0}, // times 0.5
+    // Exponent 0 is zero whatever its fraction.
+    {"FADD R0", {000052, 0125252}, {001357, 024642}, {001357, 024642}, 0},
+    {"FMUL R0", {000052, 0125252}, {040200, 0}, {0, 0}, Z},
 };
 
 void loadFis(const char* instruction, const uint16_t a[2], const uint16_t b[2]) {
@@ -203,7 +210,7 @@ TEST(Floating, ErrorsTrapThrough244) {
       {"FDIV R0", {040200, 0}, {0, 0}, 0340 | N | V | C, false},   // 1 / 0
       {"FDIV R0", {0, 0}, {0, 0}, 0340, false},                    // 0 / 0: invalid
       {"FMUL R0", {077400, 0}, {077400, 0}, 0340 | V, true},       // overflow
-      {"FADD R0", {077577, 0177777}, {077577, 0177777}, 0340 | V, true},
+      {"FADD R0", {077777, 0177777}, {077777, 0177777}, 0340 | V, true},
   };
   for (const Case& c : cases) {
     loadFis(c.instruction, c.a, c.b);

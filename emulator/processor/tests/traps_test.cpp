@@ -227,8 +227,7 @@ TEST(Interrupts, AnyPriorityAboveZeroBlocksAll) {
 
 // The screen's request is a level: at priority 0 with the enable set it comes back after
 // every latency until the guest clears the bit. Requests are asynchronous to the program: they
-// land at every instruction of a loop. A check made while the handler runs at priority 7 is
-// followed by another after a new latency.
+// land at every instruction of a loop.
 TEST(Interrupts, ALevelRequestLandsAtEveryPointOfALoop) {
   freshMachine();
   load(R"(
