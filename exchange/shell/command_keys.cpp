@@ -9,7 +9,6 @@
 #include "dialogs.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
-#include "directory.h"
 #include "dos_side.h"
 #include "format.h"
 #include "format_window.h"
@@ -22,6 +21,7 @@
 #include "panels.h"
 #include "rename.h"
 #include "shell_program.h"
+#include "shell_state.h"
 #include "transfer.h"
 #include "viewer.h"
 
@@ -53,8 +53,7 @@ void enterOrCreate() {
 // Empties the RT-11 panel before the diskette is formatted or initialised, with the
 // chosen format's label.
 void emptyRtPanel() {
-  volume::DirectoryState& d = directoryState();
-  d.freeBlocks = d.usedBlocks = d.fileCount = 0;
+  clearListingTotals();
   panel(kRtPanel).count = 0;
   drawPanel(kRtPanel);
   drawFormatLabel(diskSelection().formatCode);
@@ -67,9 +66,8 @@ void writeEmptyDirectory() {
     messageBox(messages::initFailed());
     return;
   }
-  // The home block first: other RT-11 tools find the directory through it.
-  uint8_t* block = initDirectory(nullptr);
-  if (writeHomeBlock() != 0 || writeBlocks(block, 1, 6) != 0) {
+  // The home block too: other RT-11 tools find the directory through it.
+  if (initialiseRtVolume() != 0) {
     messageBox(selectedImageWriteProtected() ? messages::initWriteProtected()
                                              : messages::initFailed());
     return;
@@ -109,9 +107,9 @@ void readAgain() {
 void deleteRtFile() {
   Panel& rt = panel(kRtPanel);
   if (rt.count == 0 || rtChangesRefused()) return;
-  const std::vector<volume::Entry> entries = rtVolume().list();
-  if (size_t(rt.cursor) >= entries.size() || !entries[size_t(rt.cursor)].isFile()) return;
-  const volume::FileName name = entries[size_t(rt.cursor)].name;
+  const volume::Entry* entry = rtEntry(rt.cursor);
+  if (!entry || !entry->isFile()) return;
+  const volume::FileName name = entry->name;
   // In memory: the next directory write takes the deletion to the diskette.
   if (rtVolume().remove(name) == volume::ChangeResult::kProtected) {
     messageBox(messages::fileProtected(name.text(), messages::ProtectedChange::kDelete));
@@ -130,8 +128,7 @@ void diskMenu() {
   if (choice == 0) return;
   if (choice == 1) {
     // A deletion the panel shows reaches this diskette before another is read.
-    volume::DirectoryState& d = directoryState();
-    if (d.deletionUnwritten && volume::changesAllowed(d) && writeDirectory() != 0)
+    if (rtDeletionUnwritten() && writeRtDirectory() != 0)
       messageBox(messages::deletionNotWritten());
     s.rtNeedsRead = true;
     if (chooseDiskFormat() != 0) return;
@@ -191,22 +188,21 @@ void initCommand() {
 namespace {
 // kova waits for a key with the directory as the panel shows it: at the command key, or in
 // the help window or the viewer, which change nothing.
-bool gAtRest = false;
+bool& atRest() { return activeShell().atRest; }
 }  // namespace
 
 void writeDeletionBeforeEnding() {
-  if (!gAtRest) return;
-  gAtRest = false;
-  volume::DirectoryState& d = directoryState();
-  if (d.deletionUnwritten && volume::changesAllowed(d)) (void)writeDirectory();
+  if (!atRest()) return;
+  atRest() = false;
+  if (rtDeletionUnwritten()) (void)writeRtDirectory();
 }
 
 void dispatchKey() {
   namespace sc = keycode;
   dropWaitingKeys();
-  gAtRest = true;
+  atRest() = true;
   term::Key key = takeKey();
-  gAtRest = false;
+  atRest() = false;
   PanelState& s = panelState();
   const int p = s.activePanel;
   switch (key.scan()) {
@@ -217,16 +213,16 @@ void dispatchKey() {
       if (p == kDosPanel && (key.shifts & sc::kShiftBits) == 0) enterDirectory();
       break;
     case sc::kF1:
-      gAtRest = true;
+      atRest() = true;
       helpWindow();
-      gAtRest = false;
+      atRest() = false;
       break;
     case sc::kF2: messageBox(messages::notImplemented()); break;
     case sc::kF6: renameCommand(); break;
     case sc::kF3:
-      gAtRest = true;
+      atRest() = true;
       viewFile();
-      gAtRest = false;
+      atRest() = false;
       break;
     case sc::kF4: diskMenu(); break;
     case sc::kF5: copyCommand(); break;
@@ -251,7 +247,13 @@ void dispatchKey() {
   }
 }
 
-void commandLoop() {
+void dispatchKey(ShellState& state) {
+  ActiveShell active(state);
+  dispatchKey();
+}
+
+void commandLoop(ShellState& state) {
+  ActiveShell active(state);
   for (;;) dispatchKey();
 }
 

@@ -5,8 +5,8 @@
 
 #include "command_keys.h"
 #include "rt11_directory.h"
+#include "shell_state.h"
 #include "rt11_drive.h"
-#include "directory.h"
 #include "dos_side.h"
 #include "image_diskette.h"
 #include "open_device.h"
@@ -42,7 +42,8 @@ void startShellScreen(const ShellOptions& options) {
   // MY's size, IMG for a size no diskette has (an RK05 or RL02 disk), and so on.
   selectFormat(volume::formatOfImage(diskette::imageDrives().imagePath(0)), 0);
   panel(kRtPanel).title = "A:";
-  if (initDosListing() != 0 || initDirectoryState() != 0) {
+  startRtVolume();  // its memory shows at the first read
+  if (initDosListing() != 0) {
     fatalExit(messages::noMemory(), kExitMemoryRefused);
   }
   drawMainFrame();
@@ -59,18 +60,17 @@ void startShellScreen(const ShellOptions& options) {
   messageBox(messages::splash());
 }
 
-void startShell(const ShellOptions& options) {
+void startShell(ShellState& state, const ShellOptions& options) {
+  ActiveShell active(state);
   startShellScreen(options);
-  commandLoop();
+  commandLoop(state);
 }
 
 void quitShell() {
   // A deletion the RT-11 panel shows reaches the diskette before the program ends. When
   // it cannot be written the program stays, once: the next Q ends it all the same.
-  static bool warned = false;
-  volume::DirectoryState& d = directoryState();
-  if (d.deletionUnwritten && volume::changesAllowed(d) && writeDirectory() != 0 &&
-      !warned) {
+  bool& warned = activeShell().quitWarned;
+  if (rtDeletionUnwritten() && writeRtDirectory() != 0 && !warned) {
     warned = true;
     messageBox(messages::deletionUnwritten());
     return;

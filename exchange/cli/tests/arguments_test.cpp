@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "arguments.h"
-#include "directory.h"
+#include "directory_values.h"
 #include "formats.h"
 
 namespace cli {
@@ -55,6 +55,16 @@ TEST(Arguments, ReadsEachCommandWithItsOperandsAndOptions) {
   EXPECT_EQ(parse("rm x.dsk A.MAC").request.command, Command::Remove);
   EXPECT_EQ(parse("info x.dsk").request.command, Command::Info);
   EXPECT_EQ(parse("check x.dsk").request.command, Command::Check);
+
+  a = parse("mount x.dsk mnt --read-only -f");
+  ASSERT_EQ(a.action, Arguments::Action::Run) << a.error;
+  EXPECT_EQ(a.request.command, Command::Mount);
+  EXPECT_EQ(a.request.operands, (std::vector<std::string>{"mnt"}));
+  EXPECT_TRUE(a.request.readOnly);
+  EXPECT_TRUE(a.request.foreground);
+  a = parse("mount x.dsk mnt --foreground");
+  EXPECT_TRUE(a.request.foreground);
+  EXPECT_FALSE(a.request.readOnly);
 }
 
 TEST(Arguments, HelpAndVersionWinWherever) {
@@ -87,14 +97,19 @@ TEST(Arguments, RefusesWrongUsageWithAReason) {
       {"init x.dsk --blocks 14", "--blocks needs a number from 15 to 65535, not '14'"},
       {"init x.dsk --blocks 65536", "--blocks needs a number from 15 to 65535, not '65536'"},
       {"init x.dsk --blocks 12k", "--blocks needs a number from 15 to 65535, not '12k'"},
-      {"cat x.dsk A B", "'cat' takes only the image, not 'B'"},
-      {"mv x.dsk A B C", "'mv' takes only the image, not 'C'"},
+      {"cat x.dsk A B", "'cat' takes only the image and a file name, not 'B'"},
+      {"mv x.dsk A B C", "'mv' takes only the image and two names, the old and the new, not 'C'"},
       {"squeeze x.dsk --machine", "--machine does not belong to 'squeeze'"},
       {"ls x.dsk --date 2000-01-01", "--date does not belong to 'ls'"},
       {"boot x.dsk --monitor", "--monitor needs a value"},
       {"date x.dsk A", "'date' needs --date"},
       {"date x.dsk A --date 2000-1-1", "--date needs a day as YYYY-MM-DD from 1972 to 2099, not '2000-1-1'"},
       {"boot x.dsk --device rx", "--device needs DX, DY, DL, RK or ZQ, not 'RX'"},
+      {"mount x.dsk", "'mount' needs a folder to mount it on"},
+      {"mount x.dsk a b", "'mount' takes only the image and a folder to mount it on, not 'b'"},
+      {"ls x.dsk --read-only", "--read-only does not belong to 'ls'"},
+      {"put x.dsk a -f", "-f does not belong to 'put'"},
+      {"mount x.dsk a --read-only=yes", "--read-only takes no value"},
   };
   for (const auto& c : cases) {
     Arguments a = parse(c.line);

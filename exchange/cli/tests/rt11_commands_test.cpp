@@ -64,7 +64,7 @@ TEST_F(Rt11Commands, EachCommandDoesItsWorkOrRefusesAndChangesNothing) {
       {{"mv", "*.MAC", "D.MAC"}, 1, "", "*.MAC: fits 2 files; mv renames one", ""},
       {{"mv", "A.MAC", "*.X"}, 2, "", "holds * or %", ""},
       {{"mv", "A.MAC", "A B.MAC"}, 1, "", "A B.MAC: not an RT-11 file name", ""},
-      {{"mv", "A.MAC"}, 2, "", "'mv' needs the file's name and its new name", ""},
+      {{"mv", "A.MAC"}, 2, "", "'mv' needs two names, the old and the new", ""},
       {{"protect", "*.MAC"}, 0, "", "",
        "A.MAC\t1\t1999-03-04\t14\tprotected\nBB.MAC\t1\t1999-03-04\t15\tprotected\n"
        "C.SAV\t3\t1999-03-04\t16\tprotected\n"},

@@ -218,7 +218,7 @@ TEST_F(Squeeze, AManySegmentDirectoryEndsInTheLowestSegments) {
   build(device, layout);
   Volume v(device);
   ASSERT_LE(v.read(), kDirectoryUnderused);
-  ASSERT_GT(v.state().highestSegment, 3);
+  ASSERT_GT(v.shape().segmentsInUse, 3);
   const SqueezeOutcome o = v.squeeze();
   ASSERT_TRUE(o.ok()) << int(o.result);
   expectFilesWhole(device, fileNames(layout));
