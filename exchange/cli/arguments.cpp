@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "directory.h"
+#include "directory_values.h"
 #include "formats.h"
 
 namespace cli {
@@ -246,7 +246,8 @@ Arguments parseArguments(std::span<const std::string> args) {
   if (operands < row->minOperands)
     return usage(std::string("'") + row->name + "' needs " + row->missing);
   if (row->maxOperands >= 0 && operands > row->maxOperands)
-    return usage(std::string("'") + row->name + "' takes only the image, not '" +
+    return usage(std::string("'") + row->name + "' takes only the image" +
+                 (row->maxOperands > 0 ? std::string(" and ") + row->missing : "") + ", not '" +
                  r.operands[size_t(row->maxOperands)] + "'");
   out.action = Arguments::Action::Run;
   return out;
@@ -290,6 +291,9 @@ std::string usageText() {
       "                               that is no volume, only with --force)\n"
       "  info IMAGE                   home block, directory segments, counts\n"
       "  check IMAGE                  test the directory; exit status 1 on a fault\n"
+      "  mount IMAGE DIR [--read-only] [-f]\n"
+      "                               the volume's files as a folder until\n"
+      "                               fusermount3 -u DIR (needs FUSE)\n"
       "\n"
       "Options:\n"
       "  --format MY|MZ|DZ|DZup|RX01|RX02|IMG\n"
@@ -301,6 +305,8 @@ std::string usageText() {
       "  --blocks N                   init: the volume's size in blocks (15 to 65535)\n"
       "  --force                      init: also over a volume that holds files or a\n"
       "                               file of data that is no RT-11 volume\n"
+      "  --read-only                  mount: no change reaches the image\n"
+      "  -f, --foreground             mount: stay in the foreground until unmounted\n"
       "  --help, --version\n"
       "\n"
       "Patterns: * stands for any run of characters, % for one; either case. A name\n"

@@ -92,10 +92,7 @@ class MountedVolumeTest : public ::testing::Test {
     return out;
   }
   void protect(const std::string& name) {
-    volume::EntryPlace place;
-    ASSERT_EQ(volume::findEntry(volume_.state(), FileName::parse(name).words.data(), &place), 1);
-    volume_.state().segment[place.segment][place.index] |= 0100000;
-    volume_.state().changed[place.segment] = true;
+    ASSERT_EQ(volume_.setProtected(FileName::parse(name), true), volume::ChangeResult::kDone);
     ASSERT_EQ(volume_.commit(), volume::IoResult::kOk);
   }
 
@@ -348,14 +345,16 @@ TEST_F(MountedVolumeTest, NamesOutsideRt11RulesAreRefused) {
   EXPECT_TRUE(onDisk().empty());
 }
 
-TEST_F(MountedVolumeTest, SyncWritesOpenFilesAndSpaceCountsBlocks) {
+TEST_F(MountedVolumeTest, FilesOpenWithChangesAreCountedAndSpaceCountsBlocks) {
   Handle h = 0;
   ASSERT_EQ(m_.create("OPEN.TXT", &h), 0);
   ASSERT_EQ(m_.write(h, 0, std::string(3000, 'o').data(), 3000), 3000);
+  EXPECT_EQ(m_.unsavedFiles(), 1);
   SpaceAttributes s = m_.space();
   EXPECT_EQ(s.blocks, 200u);
   EXPECT_EQ(s.freeBlocks, 186u);
-  ASSERT_EQ(m_.sync(), 0);
+  ASSERT_EQ(m_.flush(h), 0);
+  EXPECT_EQ(m_.unsavedFiles(), 0);
   EXPECT_EQ(onDisk("OPEN.TXT")->length, 6u);
   s = m_.space();
   EXPECT_EQ(s.freeBlocks, 180u);

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "cp866.h"
+#include "radix50.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
 #include "dos_files.h"
