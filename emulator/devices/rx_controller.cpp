@@ -23,9 +23,6 @@ int32_t rxServiceCalls(RxDelay delay, uint32_t words = 0) {
   return 2;
 }
 
-// A countdown with nothing to do expires this rarely, and then only finds nothing again.
-constexpr int32_t kNoStep = 1 << 30;
-
 // Error codes, as DEC's controllers report them.
 constexpr uint8_t kErrorInitDrive0 = 0010;
 constexpr uint8_t kErrorNoDrive1 = 0020;
@@ -64,11 +61,10 @@ void RxController::attachToBus() {
   attachRegister(kRxcs, this, readCsr, writeCsr);
   attachRegister(kRxdb, this, readDb, writeDb);
   attachInterrupt(kVectorRx, this, requesting, taken);
-  countdown_ = attachCountdown(kNoStep, kNoStep, this, expired);
+  attachTimer();
   attachReset(this, busReset);
   step_ = Step::idle;
   event_ = Event::none;
-  setInProgress(false);
   publish();
 }
 
@@ -116,7 +112,7 @@ uint16_t RxController::readDb(void* self, uint16_t address) {
   if (rx.step_ == Step::emptyByte && rx.transferReady_) {
     // The program took the byte: the next one follows.
     rx.transferReady_ = false;
-    rx.schedule(Event::work, rxServiceCalls(RxDelay::handshake));
+    rx.after(Event::work, rxServiceCalls(RxDelay::handshake));
     rx.publish();
   }
   return value;
@@ -130,7 +126,7 @@ void RxController::writeDb(void* self, uint16_t, uint16_t value) {
   } else if (rx.transferReady_ && rx.step_ != Step::emptyByte) {
     rx.db_ = data;
     rx.transferReady_ = false;
-    rx.schedule(Event::take, rxServiceCalls(RxDelay::handshake));
+    rx.after(Event::take, rxServiceCalls(RxDelay::handshake));
   }
   rx.publish();
 }
@@ -166,30 +162,25 @@ void RxController::setInterruptEnable(bool enable) {
 
 // --- Timing ---
 
-void RxController::schedule(Event event, int32_t calls) {
+void RxController::after(Event event, int32_t calls) {
   event_ = event;
-  setInProgress(true);
-  setCountdownInterval(countdown_, std::max<int32_t>(calls, 1));
+  schedule(0, calls);
 }
 
-void RxController::expired(void* self) {
-  auto& rx = *static_cast<RxController*>(self);
-  setCountdownInterval(rx.countdown_, kNoStep);
-  const Event event = std::exchange(rx.event_, Event::none);
-  rx.setInProgress(false);
-  switch (event) {
+void RxController::complete(int) {
+  switch (std::exchange(event_, Event::none)) {
     case Event::none: return;
-    case Event::offer: rx.transferReady_ = true; break;
-    case Event::take: rx.take(); break;
-    case Event::work: rx.work(); break;
+    case Event::offer: transferReady_ = true; break;
+    case Event::take: take(); break;
+    case Event::work: work(); break;
   }
-  rx.publish();
+  publish();
 }
 
 void RxController::offer(Step next) {
   step_ = next;
   transferReady_ = false;
-  schedule(Event::offer, rxServiceCalls(RxDelay::handshake));
+  after(Event::offer, rxServiceCalls(RxDelay::handshake));
 }
 
 // --- Functions ---
@@ -213,7 +204,7 @@ void RxController::startFunction(uint16_t value) {
         offer(Step::wordCount);
       } else {
         step_ = Step::emptyByte;
-        schedule(Event::work, rxServiceCalls(RxDelay::handshake));
+        after(Event::work, rxServiceCalls(RxDelay::handshake));
       }
       return;
     case kRxWrite:
@@ -237,7 +228,7 @@ void RxController::startFunction(uint16_t value) {
       break;
   }
   step_ = Step::command;
-  schedule(Event::work, rxServiceCalls(RxDelay::command));
+  after(Event::work, rxServiceCalls(RxDelay::command));
 }
 
 void RxController::startInit() {
@@ -254,7 +245,7 @@ void RxController::startInit() {
   wordCount_ = 0;
   busAddress_ = 0;
   step_ = Step::init;
-  schedule(Event::work, rxServiceCalls(RxDelay::command));
+  after(Event::work, rxServiceCalls(RxDelay::command));
 }
 
 // The value the program wrote to RXDB, for the step that asked for it.
@@ -263,7 +254,7 @@ void RxController::take() {
     case Step::fillByte:
       buffer_[bytePointer_++] = uint8_t(db_);
       if (bytePointer_ >= rxSectorBytes(RxDensity::single)) {
-        complete(0, 0);
+        finish(0, 0);
       } else {
         transferReady_ = true;
       }
@@ -276,7 +267,7 @@ void RxController::take() {
     case Step::trackAddress:
       track_ = uint8_t(db_ & 0377);
       step_ = Step::sectorTransfer;
-      schedule(Event::work, rxServiceCalls(RxDelay::sector, functionSectorBytes() / 2));
+      after(Event::work, rxServiceCalls(RxDelay::sector, functionSectorBytes() / 2));
       return;
     case Step::wordCount:
       wordCount_ = uint8_t(db_ & 0377);
@@ -286,20 +277,20 @@ void RxController::take() {
     case Step::busAddress:
       busAddress_ = db_;
       step_ = Step::dmaTransfer;
-      schedule(Event::work, rxServiceCalls(RxDelay::sector, wordCount_));
+      after(Event::work, rxServiceCalls(RxDelay::sector, wordCount_));
       return;
     case Step::densityKey:
       if ((db_ & 0377) != kDensityKey) {
-        complete(0, kErrorDensityKey);
+        finish(0, kErrorDensityKey);
         return;
       }
       step_ = Step::densityErase;
-      schedule(Event::work, rxServiceCalls(RxDelay::erase, uint32_t(rxImageBytes(functionDensity()) / 2)));
+      after(Event::work, rxServiceCalls(RxDelay::erase, uint32_t(rxImageBytes(functionDensity()) / 2)));
       return;
     case Step::statusAddress:
       busAddress_ = db_;
       step_ = Step::statusTransfer;
-      schedule(Event::work, rxServiceCalls(RxDelay::command));
+      after(Event::work, rxServiceCalls(RxDelay::command));
       return;
     default:
       return;
@@ -314,16 +305,16 @@ void RxController::work() {
       return;
     case Step::command:
       if (function() == kRxReadErrorCode) {
-        complete(0, errorCode_, /*keepDb=*/true);
+        finish(0, errorCode_, /*keepDb=*/true);
         db_ = errorCode_;
         error_ = false;  // reading the code is no error of its own
       } else {
-        complete(0, 0);
+        finish(0, 0);
       }
       return;
     case Step::emptyByte:
       if (bytePointer_ >= rxSectorBytes(RxDensity::single)) {
-        complete(0, 0);
+        finish(0, 0);
       } else {
         db_ = buffer_[bytePointer_++];
         transferReady_ = true;
@@ -349,21 +340,21 @@ void RxController::work() {
 void RxController::transferSector() {
   Drive& drive = drives_[size_t(unit())];
   if (!drive.image.attached()) {
-    complete(0, kErrorNoDiskette);
+    finish(0, kErrorNoDiskette);
     return;
   }
   if (track_ >= kRxTracks) {
-    complete(0, kErrorTrack);
+    finish(0, kErrorTrack);
     return;
   }
   drive.headTrack = track_;
   if (sector_ == 0 || sector_ > kRxSectors) {
-    complete(0, kErrorSector);
+    finish(0, kErrorSector);
     return;
   }
   const RxDensity density = functionDensity();
   if (rx211() && density != drive.density) {
-    complete(kRxesDensityError, kErrorDensity);
+    finish(kRxesDensityError, kErrorDensity);
     return;
   }
   const uint32_t size = rxSectorBytes(density);
@@ -371,26 +362,26 @@ void RxController::transferSector() {
   noteHostActivity();
   if (function() == kRxRead) {
     if (!drive.image.read(offset, buffer_.data(), size)) {
-      complete(kRxesCrc, kErrorCrc);
+      finish(kRxesCrc, kErrorCrc);
       return;
     }
   } else {
     if (drive.image.writeLocked()) {
-      complete(rx211() ? 0 : kRxesWriteLocked, kErrorWriteLocked);
+      finish(rx211() ? 0 : kRxesWriteLocked, kErrorWriteLocked);
       return;
     }
     if (!drive.image.write(offset, buffer_.data(), size)) {
-      complete(0, kErrorNoDiskette);
+      finish(0, kErrorNoDiskette);
       return;
     }
   }
-  complete(0, 0);
+  finish(0, 0);
 }
 
 void RxController::moveWords() {
   const uint32_t size = functionSectorBytes();
   if (uint32_t(wordCount_) * 2 > size) {
-    complete(kRxesWordCountOverflow, kErrorWordCount);
+    finish(kRxesWordCountOverflow, kErrorWordCount);
     return;
   }
   const uint32_t base = uint32_t(command_ & kRxExtendedAddress) << 4 | busAddress_;
@@ -409,18 +400,18 @@ void RxController::moveWords() {
     }
     if (!present) {
       wordCount_ = uint8_t(wordCount_ - i);  // the words not moved
-      complete(kRxesNonExistentMemory, 0);
+      finish(kRxesNonExistentMemory, 0);
       return;
     }
   }
   wordCount_ = 0;
-  complete(0, 0);
+  finish(0, 0);
 }
 
 void RxController::eraseDiskette() {
   Drive& drive = drives_[size_t(unit())];
   if (!drive.image.attached()) {
-    complete(0, kErrorNoDiskette);
+    finish(0, kErrorNoDiskette);
     return;
   }
   const RxDensity density = functionDensity();
@@ -428,7 +419,7 @@ void RxController::eraseDiskette() {
   // A diskette image longer than the new density's cannot become shorter here: it is left
   // as it is rather than holding one density's layout under another's size.
   if (drive.image.writeLocked() || drive.image.fileSize() > bytes) {
-    complete(0, kErrorWriteLocked);
+    finish(0, kErrorWriteLocked);
     return;
   }
   drive.image.setCapacity(std::max(bytes, drive.image.capacity()));
@@ -436,13 +427,13 @@ void RxController::eraseDiskette() {
   noteHostActivity();
   for (uint64_t at = 0; at < bytes; at += zeros.size()) {
     if (!drive.image.write(at, zeros.data(), size_t(std::min<uint64_t>(zeros.size(), bytes - at)))) {
-      complete(0, kErrorNoDiskette);
+      finish(0, kErrorNoDiskette);
       return;
     }
   }
   drive.image.setCapacity(bytes);
   drive.density = density;
-  complete(0, 0);
+  finish(0, 0);
 }
 
 void RxController::writeExtendedStatus() {
@@ -463,11 +454,11 @@ void RxController::writeExtendedStatus() {
   const uint32_t base = uint32_t(command_ & kRxExtendedAddress) << 4 | busAddress_;
   for (uint32_t i = 0; i < 4; ++i) {
     if (!dmaWriteWord((base + 2 * i) & 0777777, uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8))) {
-      complete(kRxesNonExistentMemory, 0);
+      finish(kRxesNonExistentMemory, 0);
       return;
     }
   }
-  complete(0, 0);
+  finish(0, 0);
 }
 
 void RxController::finishInit() {
@@ -475,18 +466,18 @@ void RxController::finishInit() {
   drives_[1].headTrack = 0;
   Drive& drive0 = drives_[0];
   if (!drive0.image.attached()) {
-    complete(rx211() ? kRxesInitDone : 0, kErrorInitDrive0);
+    finish(rx211() ? kRxesInitDone : 0, kErrorInitDrive0);
     return;
   }
   // The controller reads sector 1 of track 1 into its buffer, as DEC's does after INIT.
   const uint32_t size = rxSectorBytes(drive0.density);
   if (!drive0.image.read(rxSectorOffset(1, 1, drive0.density), buffer_.data(), size))
     buffer_.fill(0);
-  complete(kRxesInitDone, 0);
+  finish(kRxesInitDone, 0);
   if (!drives_[1].image.attached()) errorCode_ = kErrorNoDrive1;
 }
 
-void RxController::complete(uint16_t statusBits, uint16_t errorCode, bool keepDb) {
+void RxController::finish(uint16_t statusBits, uint16_t errorCode, bool keepDb) {
   step_ = Step::idle;
   transferReady_ = false;
   done_ = true;

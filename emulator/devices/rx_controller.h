@@ -144,7 +144,6 @@ class RxController final : public DiskController {
   static void writeDb(void* self, uint16_t address, uint16_t value);
   static bool requesting(void* self);
   static void taken(void* self);
-  static void expired(void* self);
   static void busReset(void* self);
 
   bool rx211() const { return model_ == RxModel::rx211; }
@@ -156,8 +155,9 @@ class RxController final : public DiskController {
   void startFunction(uint16_t value);
   void startInit();
   void setInterruptEnable(bool enable);
-  // `event` comes when the countdown ends, `calls` service calls from now.
-  void schedule(Event event, int32_t calls);
+  // `event` comes `calls` service calls from now, through the controller's countdown.
+  void after(Event event, int32_t calls);
+  void complete(int slot) override;
   // The controller waits for RXDB in `next`, with TR set after the handshake's delay.
   void offer(Step next);
   void take();
@@ -169,7 +169,7 @@ class RxController final : public DiskController {
   void finishInit();
   // Ends the function: DONE, RXES in RXDB (unless `keepDb`), the error code, ERR for an
   // error, the interrupt when enabled.
-  void complete(uint16_t statusBits, uint16_t errorCode, bool keepDb = false);
+  void finish(uint16_t statusBits, uint16_t errorCode, bool keepDb = false);
   // The boot ROM's steps: waits (service calls) for any of `bits` in RXCS; reads a sector.
   bool waitForCsr(uint16_t bits);
   bool bootReadSector(int unit, int sector, uint16_t density);
@@ -177,7 +177,6 @@ class RxController final : public DiskController {
   void publish();
 
   RxModel model_;
-  int countdown_ = -1;
   std::array<Drive, 2> drives_;
   std::array<uint8_t, 256> buffer_{};
   Step step_ = Step::idle;
