@@ -79,6 +79,14 @@ void giveUp() {
 
 void check(void*) {
   ++checks;
+  if (functionsInProgress > 0) {
+    // A device function ends the loop by itself: no attempt now, the next one a coarse
+    // check later, without counting this as a failure.
+    mode = Mode::coarse;
+    backOff = 0;
+    setCountdownInterval(countdown, kKeyboardPollInterval);
+    return;
+  }
   const MachineState state = current();
   switch (mode) {
     case Mode::locked:

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "console_terminal.h"
+#include "host_activity.h"
 #include "host_console.h"
 #include "register_display.h"
 #include "standard_devices.h"
@@ -32,6 +33,8 @@ int idleTimeoutMs() {
 }
 
 void idleWait() {
+  // A device function in progress ends the wait by itself, soon: no blocking on the host.
+  if (functionsInProgress > 0) return;
   // A key taken from the terminal goes to the guest at the next poll: no waiting for it.
   if (hostKeyQueued() && !(memory[kKeyboardStatus] & kDeviceDone)) return;
   const int timeout = idleTimeoutMs();

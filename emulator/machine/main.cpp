@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
       {.program = "zq", .rows = 25, .input = term::InputMode::kBreakSignal});
   zq::attachConsole(console.get());
   zq::setKeyboardThrottle(true);
-  const int status = zq::startEmulator(line.devices, line.clockHz);
+  const int status = zq::startEmulator(line.devices, line.clockHz, line.dec);
   const std::string lastScreen = zq::screenText(console->screen());
   console->close();  // the terminal is back as it was
   zq::attachConsole(nullptr);

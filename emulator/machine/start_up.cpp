@@ -30,6 +30,7 @@ constexpr size_t kBootImageSize = 512;
 constexpr char kBootImageName[] = "zqboot.sav";
 
 std::string programDirectory;
+dec::DecControllers controllers;
 
 struct OpenedFile {
   int fd = -1;
@@ -165,7 +166,10 @@ void buildUnitTable(const std::vector<std::string>& arguments) {
   }
 }
 
-void prepareEmulator(const std::vector<std::string>& arguments, int clockHz) {
+dec::DecControllers& decControllers() { return controllers; }
+
+void prepareEmulator(const std::vector<std::string>& arguments, int clockHz,
+                     const dec::DecSetup& dec) {
   term::Screen& s = hostScreen();
   s.window(kWholeScreen);
   drawStatusLine();
@@ -176,19 +180,28 @@ void prepareEmulator(const std::vector<std::string>& arguments, int clockHz) {
   attachStandardDevices(clockHz);
   attachIdleDetector();
   resetConsoleState();
-  loadBootImage();
+  controllers.clear();
+  if (dec.boot)
+    std::memset(memory, 0, 01000);  // the boot read's place: zeros unless it succeeds
+  else
+    loadBootImage();
   buildUnitTable(arguments);
+  for (const std::string& message : controllers.attach(dec.units)) printOutput(message);
   installMachineHooks();
   startProcessor();
+  if (dec.boot && !controllers.boot(*dec.boot))
+    printWithArgument("zq: block 0 of %s could not be read\n", dec::decUnitName(*dec.boot));
   installBreakHandler();
   ignoreFileSizeSignal();
 }
 
-int startEmulator(const std::vector<std::string>& arguments, int clockHz) {
-  prepareEmulator(arguments, clockHz);
+int startEmulator(const std::vector<std::string>& arguments, int clockHz,
+                  const dec::DecSetup& dec) {
+  prepareEmulator(arguments, clockHz, dec);
   const RunResult result = runMachine();
   hostConsole().refresh();
   closeUnits();
+  controllers.clear();
   return result.exitStatus;
 }
 

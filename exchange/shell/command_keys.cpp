@@ -108,7 +108,14 @@ void readAgain() {
 void deleteRtFile() {
   Panel& rt = panel(kRtPanel);
   if (rt.count == 0 || rtChangesRefused()) return;
-  deleteEntry(rt.cursor);
+  const std::vector<volume::Entry> entries = rtVolume().list();
+  if (size_t(rt.cursor) >= entries.size() || !entries[size_t(rt.cursor)].isFile()) return;
+  const volume::FileName name = entries[size_t(rt.cursor)].name;
+  // In memory: the next directory write takes the deletion to the diskette.
+  if (rtVolume().remove(name) == volume::ChangeResult::kProtected) {
+    messageBox(messages::fileProtected(name.text(), messages::ProtectedChange::kDelete));
+    return;
+  }
   panelState().rebuildOnly = true;
   refreshPanel(kRtPanel);
   drawCursorLine(kRtPanel, true);

@@ -330,6 +330,19 @@ const MessageList& changesRefused() {
   return list;
 }
 
+const MessageList& writeProtected() {
+  static const MessageList list =
+      fromUtf8({"   дискетка защищена от записи:", "   менять на ней ничего нельзя."});
+  return list;
+}
+
+MessageList fileProtected(const std::string& name, ProtectedChange change) {
+  const char* what = change == ProtectedChange::kDelete    ? "       удалять его нельзя."
+                     : change == ProtectedChange::kReplace ? "       заменять его нельзя."
+                                                           : "   переименовывать его нельзя.";
+  return {cp866("   файл  ") + name + cp866("  защищен:"), cp866(what)};
+}
+
 const MessageList& deletionUnwritten() {
   static const MessageList list = fromUtf8({"не пишется каталог на дискетке RT-11:",
                                             "   удаленные файлы остались на ней.",

@@ -116,6 +116,11 @@ const MessageList& initWriteProtected();
 const MessageList& directoryUnderused();  // directory code 1
 const MessageList& directoryOverrun();    // directory code 2
 const MessageList& changesRefused();      // a change asked of such a directory
+const MessageList& writeProtected();      // a change asked of a write-protected diskette
+// A change asked of a protected RT-11 file (its name in code page 866): F8, F5's copy
+// over it, F6.
+enum class ProtectedChange { kDelete, kReplace, kRename };
+MessageList fileProtected(const std::string& name, ProtectedChange change);
 const MessageList& deletionUnwritten();   // Q could not write a deletion
 const MessageList& deletionNotWritten();  // nor could the change of diskette
 const MessageList& invalidDirectory();    // codes 3..13

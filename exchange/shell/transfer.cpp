@@ -249,6 +249,15 @@ CopyResult copyToRt11(int index, GroupOverwrite* group) {
       const std::string question = cp866(" файл  ") + entry->name + cp866(" перезаписать?");
       if (!confirmBox("", question, 1)) return kCopyDeclined;
     }
+  } else if (plan.result == volume::AllocationResult::kProtected) {
+    messageBox(messages::fileProtected(name->text(), messages::ProtectedChange::kReplace));
+    return kCopyCannotCreate;
+  } else if (plan.result == volume::AllocationResult::kWriteProtected) {
+    messageBox(messages::writeProtected());
+    return kCopyCannotCreate;
+  } else if (plan.result == volume::AllocationResult::kRefused) {
+    messageBox(messages::changesRefused());
+    return kCopyCannotCreate;
   } else if (!plan.ok()) {
     return reportNoRoomOnRt11((entry->size + 511) / 512);
   }

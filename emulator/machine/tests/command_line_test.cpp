@@ -81,3 +81,54 @@ TEST(CommandLine, TraceOptions) {
 }
 
 }  // namespace
+
+TEST(CommandLine, DecUnitsAndBoot) {
+  using zq::dec::DecDevice;
+  using Name = zq::dec::DecUnitName;
+  struct Case {
+    std::vector<std::string> arguments;
+    Outcome outcome;
+    std::vector<zq::dec::DecUnitArgument> units;
+    std::optional<Name> boot;
+    std::string error;
+  } cases[] = {
+      // Without ZQ units the first DEC unit boots; with them zq's own boot does.
+      {{"--rk0", "v4.dsk"}, Outcome::run, {{{DecDevice::rk, 0}, "v4.dsk"}}, Name{DecDevice::rk, 0}, ""},
+      {{"--dl1=b.dsk", "--rk7", "a.dsk"}, Outcome::run,
+       {{{DecDevice::dl, 1}, "b.dsk"}, {{DecDevice::rk, 7}, "a.dsk"}}, Name{DecDevice::dl, 1}, ""},
+      {{"z.dsk", "--dx0", "f.dsk"}, Outcome::run, {{{DecDevice::dx, 0}, "f.dsk"}}, std::nullopt, ""},
+      {{"z.dsk", "--dy1", "f.dsk", "--boot", "dy1", "--clock", "60"}, Outcome::run,
+       {{{DecDevice::dy, 1}, "f.dsk"}}, Name{DecDevice::dy, 1}, ""},
+      {{"--rk0", "a", "--dl0", "b", "--boot=dl0"}, Outcome::run,
+       {{{DecDevice::rk, 0}, "a"}, {{DecDevice::dl, 0}, "b"}}, Name{DecDevice::dl, 0}, ""},
+      {{"--rk0", "a", "z.dsk", "--boot", "zq"}, Outcome::run, {{{DecDevice::rk, 0}, "a"}}, std::nullopt, ""},
+      // Refusals.
+      {{"--rk0"}, Outcome::refused, {}, std::nullopt, "zq: --rk0 needs a file name\n"},
+      {{"--rk0="}, Outcome::refused, {}, std::nullopt, "zq: --rk0 needs a file name\n"},
+      {{"--rk8", "a"}, Outcome::refused, {}, std::nullopt, "zq: unknown option --rk8\n"},
+      {{"--dl4", "a"}, Outcome::refused, {}, std::nullopt, "zq: unknown option --dl4\n"},
+      {{"--dx2", "a"}, Outcome::refused, {}, std::nullopt, "zq: unknown option --dx2\n"},
+      {{"--rk0", "a", "--rk0", "b"}, Outcome::refused, {}, std::nullopt, "zq: --rk0 is given twice\n"},
+      {{"--dx0", "a", "--dy1", "b"}, Outcome::refused, {}, std::nullopt,
+       "zq: DX and DY units cannot be used together: the one RX controller is either an RX11 "
+       "(RX01) or an RX211 (RX02)\n"},
+      {{"--rk0", "a", "--boot", "dl0"}, Outcome::refused, {}, std::nullopt, "zq: --boot dl0 needs --dl0 FILE\n"},
+      {{"--rk0", "a", "--boot", "zq"}, Outcome::refused, {}, std::nullopt,
+       "zq: --boot zq needs a ZQ unit (an image given without an option)\n"},
+      {{"--rk0", "a", "--boot", "rk"}, Outcome::refused, {}, std::nullopt,
+       "zq: --boot takes zq or a DEC unit (rk0-rk7, dl0-dl3, dx0-dx1, dy0-dy1), not \"rk\"\n"},
+      {{"--rk0", "a", "--boot"}, Outcome::refused, {}, std::nullopt,
+       "zq: --boot needs a unit name (zq, rk0, dl0, dx0, dy0 ...)\n"},
+      {{"--boot", "zq"}, Outcome::refused, {}, std::nullopt,
+       "zq: --boot zq needs a ZQ unit (an image given without an option)\n"},
+  };
+  for (const Case& c : cases) {
+    const zq::CommandLine line = zq::parseCommandLine(c.arguments);
+    const std::string what = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.outcome, c.outcome) << what;
+    EXPECT_EQ(line.error, c.error) << what;
+    if (c.outcome != Outcome::run) continue;
+    EXPECT_EQ(line.dec.units, c.units) << what;
+    EXPECT_EQ(line.dec.boot, c.boot) << what;
+  }
+}
