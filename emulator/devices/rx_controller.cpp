@@ -79,6 +79,7 @@ std::string RxController::attachDrive(int unit, DriveImage image) {
                          std::to_string(unit) + ")\n";
   }
   Drive& drive = drives_[size_t(unit)];
+  image.setCapacity(largest);  // to look at a short image's home block
   drive.density = rx211() ? rx02MediumDensity(image.fileSize(), readImage, &image)
                           : RxDensity::single;
   image.setCapacity(rxImageBytes(drive.density));

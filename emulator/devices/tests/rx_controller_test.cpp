@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -341,6 +342,49 @@ TEST_F(RxTest, Rx211SetDensityErasesTheDisketteInTheNewDensity) {
   EXPECT_EQ(errorCode(), 0240);  // now a double-density diskette
   sectorFunction(kRxRead, 0, 76, 26, kRxDoubleDensity);
   EXPECT_FALSE(csr() & kRxError);
+}
+
+// The medium in an RX02 drive from its image: by its size, and for an image shorter than a
+// whole single-density diskette (SIMH writes only what was touched) by where RT-11's home
+// block is, double density when it tells nothing.
+TEST_F(RxTest, Rx02DriveTakesItsDensityFromTheImage) {
+  struct Case {
+    const char* what;
+    uint64_t bytes;
+    int homeBlock;  // 0 none, else written in the layout of 1 single, 2 double density
+    RxDensity density;
+  } cases[] = {
+      {"whole RX02", rxImageBytes(RxDensity::double_), 0, RxDensity::double_},
+      {"whole RX01", rxImageBytes(RxDensity::single), 0, RxDensity::single},
+      {"longer than an RX01", rxImageBytes(RxDensity::single) + 512, 0, RxDensity::double_},
+      {"short, RT-11 single density", 149632, 1, RxDensity::single},
+      {"short, RT-11 double density", 155392, 2, RxDensity::double_},
+      {"short, no RT-11 volume", 20000, 0, RxDensity::double_},
+      {"empty", 0, 0, RxDensity::double_},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start(RxModel::rx211);
+    std::vector<uint8_t> bytes(c.bytes, 0);
+    if (c.homeBlock) {
+      const RxDensity layout = c.homeBlock == 1 ? RxDensity::single : RxDensity::double_;
+      const uint64_t at = rxRt11ByteOffset(1, 0760, layout);
+      std::copy_n("DECRT11A", 8, bytes.begin() + long(at));
+    }
+    kittest::writeBytes(imagePath(0), bytes);
+    const char* failure = nullptr;
+    DriveImage image = DriveImage::open(imagePath(0).string(), failure);
+    ASSERT_EQ(rx_->attachDrive(0, std::move(image)), "");
+    EXPECT_EQ(rx_->density(0), c.density);
+  }
+  // Where RT-11 keeps its blocks on a diskette: 2:1 interleave, a skew of 6 a track, from
+  // track 1 (what DEC's handlers do, and SIMH's images hold).
+  EXPECT_EQ(rxRt11ByteOffset(0, 0, RxDensity::single), rxSectorOffset(1, 1, RxDensity::single));
+  EXPECT_EQ(rxRt11ByteOffset(0, 130, RxDensity::single), rxSectorOffset(1, 3, RxDensity::single) + 2);
+  EXPECT_EQ(rxRt11ByteOffset(3, 0, RxDensity::single), rxSectorOffset(1, 25, RxDensity::single));
+  EXPECT_EQ(rxRt11ByteOffset(3, 128, RxDensity::single), rxSectorOffset(1, 2, RxDensity::single));
+  EXPECT_EQ(rxRt11ByteOffset(6, 256, RxDensity::single), rxSectorOffset(2, 7, RxDensity::single));
+  EXPECT_EQ(rxRt11ByteOffset(13, 0, RxDensity::double_), rxSectorOffset(2, 7, RxDensity::double_));
 }
 
 // INIT and RESET end what is going on; INIT finds drive 0 at track 1 (the extended status
