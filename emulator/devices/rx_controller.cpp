@@ -360,6 +360,9 @@ void RxController::transferSector() {
   }
   const uint32_t size = rxSectorBytes(density);
   const uint64_t offset = rxSectorOffset(track_, sector_, density);
+  // The images keep no data marks: a deleted-data write is shown in RXES as it ends (as
+  // SIMH does), and every read finds ordinary data.
+  if (function() == kRxWriteDeleted) status_ |= kRxesDeletedData;
   noteHostActivity();
   if (function() == kRxRead) {
     if (!drive.image.read(offset, buffer_.data(), size)) {
