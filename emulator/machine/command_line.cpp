@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -8,6 +9,7 @@ namespace zq {
 const char kUsage[] =
     "ZQ: Usage: ZQ [--clock 50|60] [--trace FILE [--trace-from ADDR]] RT11DEV [...]\n"
     "       ZQ [--clock 50|60] --rk0 FILE [--rk1 FILE ...] [--boot NAME] [RT11DEV ...]\n"
+    "       ZQ --batch [--idle-exit SECONDS] [--timeout SECONDS] [options] RT11DEV [...]\n"
     "  --clock HZ         the LSI-11 line clock at 50 or 60 ticks a second (none without it)\n"
     "  --trace FILE       a line in FILE for every instruction executed: its address, word\n"
     "                     and text, the registers and the PSW after it\n"
@@ -19,6 +21,14 @@ const char kUsage[] =
     "  --boot NAME        boot zq (ZQ unit 0, the default with RT11DEVs) or a DEC unit\n"
     "                     (rk0, dl0, dx0, dy0 ...; the default: the first one given)\n"
     "                     DEC images are SIMH's disk images, write-locked if read-only\n"
+    "  --batch            no screen (also whenever standard input is not a terminal):\n"
+    "                     keys from standard input as the guest takes them (LF as CR,\n"
+    "                     Cyrillic as KOI-7 with SO and SI), the console's text on\n"
+    "                     standard output as UTF-8 lines. Exit status 0 once standard\n"
+    "                     input has ended and the guest has waited for a key for 1 s,\n"
+    "                     3 at a HALT (its message on standard error), 124 at --timeout\n"
+    "  --idle-exit SECONDS  how long the guest waits for a key before the end (1)\n"
+    "  --timeout SECONDS  end a headless run after this long, exit status 124\n"
     "  --help             this text\n"
     "  --                 every argument after it is a device\n";
 
@@ -57,6 +67,22 @@ bool parseTracePath(std::string_view value, CommandLine& line) {
   }
   line.outcome = CommandLine::Outcome::refused;
   line.error = "zq: --trace needs a file name\n";
+  return false;
+}
+
+// A positive number of seconds (decimals allowed) for --idle-exit and --timeout.
+bool parseSeconds(const std::string& option, std::string_view value, double& seconds,
+                  CommandLine& line) {
+  const std::string text(value);
+  char* end = nullptr;
+  const double parsed = text.empty() ? 0 : std::strtod(text.c_str(), &end);
+  const bool digitsOnly = text.find_first_not_of("0123456789.") == std::string::npos;
+  if (!text.empty() && digitsOnly && end && *end == '\0' && parsed > 0 && parsed <= 1e6) {
+    seconds = parsed;
+    return true;
+  }
+  line.outcome = CommandLine::Outcome::refused;
+  line.error = "zq: " + option + " takes a number of seconds, not \"" + text + "\"\n";
   return false;
 }
 
@@ -101,6 +127,22 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       if (!parseClock(arguments[++i], line)) return line;
     } else if (argument.rfind("--clock=", 0) == 0) {
       if (!parseClock(std::string_view(argument).substr(8), line)) return line;
+    } else if (argument == "--batch") {
+      line.batch = true;
+    } else if (argument == "--idle-exit" || argument == "--timeout") {
+      if (i + 1 == arguments.size()) {
+        line.outcome = CommandLine::Outcome::refused;
+        line.error = "zq: " + argument + " needs a value\n";
+        return line;
+      }
+      double& seconds = argument == "--timeout" ? line.timeoutSeconds : line.idleExitSeconds;
+      if (!parseSeconds(argument, arguments[++i], seconds, line)) return line;
+    } else if (argument.rfind("--idle-exit=", 0) == 0) {
+      if (!parseSeconds("--idle-exit", std::string_view(argument).substr(12), line.idleExitSeconds, line))
+        return line;
+    } else if (argument.rfind("--timeout=", 0) == 0) {
+      if (!parseSeconds("--timeout", std::string_view(argument).substr(10), line.timeoutSeconds, line))
+        return line;
     } else if (argument == "--trace" || argument == "--trace-from") {
       if (i + 1 == arguments.size()) {
         line.outcome = CommandLine::Outcome::refused;

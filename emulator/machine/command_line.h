@@ -1,7 +1,7 @@
 // zq's command line: options, then the device arguments (images, drive letters).
 //
 //   zq [--clock 50|60] [--trace FILE [--trace-from ADDR]] [--rk0 FILE ...] [--boot NAME]
-//      [RT11DEV ...]
+//      [--batch [--idle-exit SECONDS] [--timeout SECONDS]] [RT11DEV ...]
 //
 // The device arguments are ZQ units 0, 1, ...; "--rk0 FILE" ... "--dy1 FILE" attach images
 // to DEC's controllers (dec_units.h names them) and "--boot NAME" picks what boots: "zq" (ZQ
@@ -31,6 +31,9 @@ struct CommandLine {
   int clockHz = 0;                    // 0: no line clock
   std::string tracePath;              // --trace: the instruction trace file, or empty
   std::optional<uint16_t> traceFrom;  // --trace-from: trace from the first arrival here
+  bool batch = false;                 // --batch: no screen, keys from stdin, text to stdout
+  double idleExitSeconds = 1.0;       // --idle-exit: the idle end of a headless run
+  double timeoutSeconds = 0;          // --timeout: a headless run's limit, 0 for none
   std::vector<std::string> devices;  // ZQ units 0, 1, ...
   dec::DecSetup dec;                 // the DEC units and the boot
 };

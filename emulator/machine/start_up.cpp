@@ -30,6 +30,7 @@ constexpr size_t kBootImageSize = 512;
 constexpr char kBootImageName[] = "zqboot.sav";
 
 std::string programDirectory;
+std::FILE* messageStream = nullptr;
 dec::DecControllers controllers;
 
 struct OpenedFile {
@@ -76,12 +77,16 @@ void printWithArgument(std::string_view format, const std::string& argument) {
   printOutput(out);
 }
 
-// Opens zqboot.sav in the current directory, else beside the executable; -1 if neither.
+// Opens zqboot.sav in the current directory, else beside the executable (the build tree),
+// else in ../share/pdp11kit from the executable (where cmake --install and the package put
+// it: PREFIX/bin/zq, PREFIX/share/pdp11kit/zqboot.sav); -1 if none.
 // Read-only: the image is never written, and an installed copy need not be writable.
 int openBootImage() {
   int fd = openRegularFile(kBootImageName, O_RDONLY).fd;
   if (fd < 0 && !programDirectory.empty())
     fd = openRegularFile(programDirectory + "/" + kBootImageName, O_RDONLY).fd;
+  if (fd < 0 && !programDirectory.empty())
+    fd = openRegularFile(programDirectory + "/../share/pdp11kit/" + kBootImageName, O_RDONLY).fd;
   return fd;
 }
 
@@ -114,7 +119,14 @@ void drawStatusLine() {
   s.setAttribute(kOutputAttribute);
 }
 
+void setMessageStream(std::FILE* stream) { messageStream = stream; }
+
 void printOutput(std::string_view utf8) {
+  if (messageStream) {
+    std::fwrite(utf8.data(), 1, utf8.size(), messageStream);
+    std::fflush(messageStream);
+    return;
+  }
   term::Screen& s = hostScreen();
   for (char c : term::utf8ToCp866(utf8)) {
     if (c == '\n') s.putChar('\r');
@@ -200,9 +212,13 @@ int startEmulator(const std::vector<std::string>& arguments, int clockHz,
   prepareEmulator(arguments, clockHz, dec);
   const RunResult result = runMachine();
   hostConsole().refresh();
+  closeMachine();
+  return result.exitStatus;
+}
+
+void closeMachine() {
   closeUnits();
   controllers.clear();
-  return result.exitStatus;
 }
 
 std::string screenText(const term::Screen& screen) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +32,12 @@ void drawStatusLine();
 // UTF-8 shown in code page 866.
 void printOutput(std::string_view utf8);
 
+// Sends the program's standard output to `stream` instead of the output window (a headless
+// run's messages go to the standard error); null: the output window again.
+void setMessageStream(std::FILE* stream);
+
 // Where zqboot.sav is looked for after the current directory: the directory of the zq
-// executable (set by main; empty means nowhere else).
+// executable, then ../share/pdp11kit from it (set by main; empty means nowhere else).
 void setProgramDirectory(std::string directory);
 
 // Fills memory from 000000 with up to 512 bytes of zqboot.sav. Reports a missing or
@@ -65,6 +70,9 @@ void prepareEmulator(const std::vector<std::string>& arguments, int clockHz = 0,
 // key). The usage check is the caller's, since it comes before the terminal is touched.
 int startEmulator(const std::vector<std::string>& arguments, int clockHz = 0,
                   const dec::DecSetup& dec = {});
+
+// After a run: the units' images and the DEC controllers closed.
+void closeMachine();
 
 // The screen as text, one line per row with trailing blanks removed and trailing empty
 // rows left out (what zq prints when it ends).

@@ -9,13 +9,13 @@
 #include "dialogs.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
-#include "directory.h"
 #include "dos_side.h"
 #include "format.h"
 #include "format_window.h"
 #include "group_commands.h"
 #include "help_window.h"
 #include "image_diskette.h"
+#include "key_codes.h"
 #include "keyboard.h"
 #include "marks.h"
 #include "panels.h"
@@ -52,8 +52,7 @@ void enterOrCreate() {
 // Empties the RT-11 panel before the diskette is formatted or initialised, with the
 // chosen format's label.
 void emptyRtPanel() {
-  volume::DirectoryState& d = directoryState();
-  d.freeBlocks = d.usedBlocks = d.fileCount = 0;
+  clearListingTotals();
   panel(kRtPanel).count = 0;
   drawPanel(kRtPanel);
   drawFormatLabel(diskSelection().formatCode);
@@ -66,9 +65,8 @@ void writeEmptyDirectory() {
     messageBox(messages::initFailed());
     return;
   }
-  // The home block first: other RT-11 tools find the directory through it.
-  uint8_t* block = initDirectory(nullptr);
-  if (writeHomeBlock() != 0 || writeBlocks(block, 1, 6) != 0) {
+  // The home block too: other RT-11 tools find the directory through it.
+  if (initialiseRtVolume() != 0) {
     messageBox(selectedImageWriteProtected() ? messages::initWriteProtected()
                                              : messages::initFailed());
     return;
@@ -108,9 +106,9 @@ void readAgain() {
 void deleteRtFile() {
   Panel& rt = panel(kRtPanel);
   if (rt.count == 0 || rtChangesRefused()) return;
-  const std::vector<volume::Entry> entries = rtVolume().list();
-  if (size_t(rt.cursor) >= entries.size() || !entries[size_t(rt.cursor)].isFile()) return;
-  const volume::FileName name = entries[size_t(rt.cursor)].name;
+  const volume::Entry* entry = rtEntry(rt.cursor);
+  if (!entry || !entry->isFile()) return;
+  const volume::FileName name = entry->name;
   // In memory: the next directory write takes the deletion to the diskette.
   if (rtVolume().remove(name) == volume::ChangeResult::kProtected) {
     messageBox(messages::fileProtected(name.text(), messages::ProtectedChange::kDelete));
@@ -129,8 +127,7 @@ void diskMenu() {
   if (choice == 0) return;
   if (choice == 1) {
     // A deletion the panel shows reaches this diskette before another is read.
-    volume::DirectoryState& d = directoryState();
-    if (d.deletionUnwritten && volume::changesAllowed(d) && writeDirectory() != 0)
+    if (rtDeletionUnwritten() && writeRtDirectory() != 0)
       messageBox(messages::deletionNotWritten());
     s.rtNeedsRead = true;
     if (chooseDiskFormat() != 0) return;
@@ -196,12 +193,11 @@ bool gAtRest = false;
 void writeDeletionBeforeEnding() {
   if (!gAtRest) return;
   gAtRest = false;
-  volume::DirectoryState& d = directoryState();
-  if (d.deletionUnwritten && volume::changesAllowed(d)) (void)writeDirectory();
+  if (rtDeletionUnwritten()) (void)writeRtDirectory();
 }
 
 void dispatchKey() {
-  namespace sc = term::scan;
+  namespace sc = keycode;
   dropWaitingKeys();
   gAtRest = true;
   term::Key key = takeKey();
@@ -210,10 +206,10 @@ void dispatchKey() {
   const int p = s.activePanel;
   switch (key.scan()) {
     case sc::kTab: switchPanels(); break;
-    case 0x10: quitShell(); break;  // Q
-    case 0x13: readAgain(); break;  // R
+    case sc::kQ: quitShell(); break;
+    case sc::kR: readAgain(); break;
     case sc::kEnter:
-      if (p == kDosPanel && (key.shifts & 0x0F) == 0) enterDirectory();
+      if (p == kDosPanel && (key.shifts & sc::kShiftBits) == 0) enterDirectory();
       break;
     case sc::kF1:
       gAtRest = true;
@@ -242,10 +238,10 @@ void dispatchKey() {
     case sc::kDown: cursorDown(p); break;
     case sc::kPageDown: pageDown(p); break;
     case sc::kInsert: toggleMark(p); break;
-    case 0x0D:  // the + key (= unshifted) and the keypad's +
-    case 0x4E: markByPatternDialog(p, true); break;
-    case 0x0C:  // the - key and the keypad's -
-    case 0x4A: markByPatternDialog(p, false); break;
+    case sc::kEquals:  // the + key (= unshifted) and the keypad's +
+    case sc::kPadPlus: markByPatternDialog(p, true); break;
+    case sc::kMinus:
+    case sc::kPadMinus: markByPatternDialog(p, false); break;
     default: break;  // the break keys and every other key: nothing
   }
 }

@@ -6,7 +6,6 @@
 
 #include "cp866.h"
 #include "dialogs.h"
-#include "directory.h"
 #include "dos_side.h"
 #include "panels.h"
 #include "screen_layout.h"
@@ -23,7 +22,10 @@ uint8_t& markOf(int p, int index) { return gMarks[p][size_t(index)]; }
 bool inList(int p, int index) { return index >= 0 && index < int(gMarks[p].size()) && index < panel(p).count; }
 
 uint64_t entryBlocks(int p, int index) {
-  if (p == kRtPanel) return directoryState().records[index].length;
+  if (p == kRtPanel) {
+    const volume::Entry* e = rtEntry(index);
+    return e ? e->length : 0;
+  }
   const host::SearchResult* r = dosSearchResult(index);
   return r ? (r->size + 511) / 512 : 0;
 }
@@ -55,18 +57,18 @@ const uint8_t* freshMarks(int p, int count) {
 
 bool markable(int p, int index) {
   if (!inList(p, index)) return false;
-  if (p == kRtPanel) return directoryState().records[index].name[0] != '<';
+  if (p == kRtPanel) {
+    const volume::Entry* e = rtEntry(index);
+    return e && e->isFile();
+  }
   const host::SearchResult* r = dosSearchResult(index);
   return r && (r->attribute & host::kAttrDirectory) == 0;
 }
 
 std::string entryName(int p, int index) {
   if (p == kRtPanel) {
-    std::string name;
-    for (char c : std::string_view(directoryState().records[index].name, 10)) {
-      if (c != ' ' && c != 0) name.push_back(c);
-    }
-    return name;
+    const volume::Entry* e = rtEntry(index);
+    return e && e->isFile() ? e->name.text() : "<unused>";
   }
   const host::SearchResult* r = dosSearchResult(index);
   return r ? r->hostName : "";
@@ -108,27 +110,29 @@ void toggleMark(int p) {
 }
 
 int markByPattern(int p, const std::string& pattern, bool mark) {
-  int changed = 0;
+  int fitting = 0;
   const std::string wanted = matchForm(pattern);
   for (int k = 0; k < panel(p).count; ++k) {
     if (!markable(p, k)) continue;
     const std::string name = p == kRtPanel ? entryName(p, k) : term::utf8ToCp866(entryName(p, k));
     if (!volume::matchesPattern(wanted, matchForm(name))) continue;
-    uint8_t& m = markOf(p, k);
-    const uint8_t want = mark ? kMarkGlyph : 0;
-    if (m != want) ++changed;
-    m = want;
+    markOf(p, k) = mark ? kMarkGlyph : 0;
+    ++fitting;
   }
-  return changed;
+  return fitting;
 }
 
 void markByPatternDialog(int p, bool mark) {
   if (panel(p).count == 0) return;
   std::string pattern = "*.*";
   const std::string title = cp866(mark ? " пометить файлы " : " снять пометку ");
-  if (!inputBox(title, cp866("шаблон имени (* и %):"), pattern, 38)) return;
+  if (!inputBox(title, cp866("шаблон имени (* и %):"), pattern, 38, EditStart::kProposal)) return;
   if (pattern.empty()) return;
-  markByPattern(p, pattern, mark);
+  if (markByPattern(p, pattern, mark) == 0) {
+    // The pattern as typed, cut to the window (the dialog takes up to 38 characters).
+    messageBox({cp866("   ни один файл не подходит под шаблон"), "   " + pattern.substr(0, 36)});
+    return;
+  }
   redrawAfterChange(p);
 }
 

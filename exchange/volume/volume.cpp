@@ -33,12 +33,33 @@ std::string FileName::text() const {
 
 // ---- Volume ----
 
-Volume::Volume(BlockDevice& device) : device_(&device) {
+Volume::Volume(BlockDevice& device)
+    : device_(&device), held_(std::make_unique<DirectoryState>()), state_(*held_) {
   state_.device = device_;
   (void)initDirectoryState(state_);  // a refusal shows at read(): no segment buffer
 }
 
 Volume::~Volume() { releaseDirectoryState(state_); }
+
+DirectoryState& directoryOf(Volume& volume) { return volume.state_; }
+const DirectoryState& directoryOf(const Volume& volume) { return volume.state_; }
+
+bool Volume::accepted() const { return state_.accepted; }
+bool Volume::changesRefused() const { return state_.changesRefused; }
+
+Volume::Shape Volume::shape() const {
+  Shape s;
+  if (!state_.accepted) return s;
+  s.segments = state_.segmentCount;
+  forEachSegment(state_, [&](int) {
+    ++s.segmentsInUse;
+    return true;
+  });
+  s.entriesPerSegment = state_.maxEntriesPerSegment;
+  s.extraBytes = (state_.entryWords - 7) * 2;
+  s.firstFileBlock = uint32_t(2 * (state_.segmentCount + 3));
+  return s;
+}
 
 uint32_t Volume::capacity() const {
   return std::min<uint32_t>(device_->blockCount(), kMaxVolumeBlocks);
@@ -163,6 +184,44 @@ ChangeResult Volume::rename(const FileName& from, const FileName& to) {
   }
 }
 
+namespace {
+
+// The status word of the first permanent file of that name, or nullptr.
+uint16_t* statusOf(DirectoryState& d, const FileName& name, int* segment) {
+  EntryPlace place;
+  if (!findEntry(d, name.words.data(), &place)) return nullptr;
+  *segment = place.segment;
+  return d.segment[place.segment] + place.index;
+}
+
+}  // namespace
+
+ChangeResult Volume::setProtected(const FileName& name, bool on) {
+  if (const ChangeResult r = mayChange(); r != ChangeResult::kDone) return r;
+  int s = 0;
+  uint16_t* entry = statusOf(state_, name, &s);
+  if (!entry) return ChangeResult::kNotFound;
+  const uint16_t status = on ? uint16_t(entry[0] | kStatusProtected)
+                             : uint16_t(entry[0] & ~kStatusProtected);
+  if (status != entry[0]) {
+    entry[0] = status;
+    state_.changed[s] = true;
+  }
+  return ChangeResult::kDone;
+}
+
+ChangeResult Volume::setDate(const FileName& name, uint16_t date) {
+  if (const ChangeResult r = mayChange(); r != ChangeResult::kDone) return r;
+  int s = 0;
+  uint16_t* entry = statusOf(state_, name, &s);
+  if (!entry) return ChangeResult::kNotFound;
+  if (entry[kEntryDate] != date) {
+    entry[kEntryDate] = date;
+    state_.changed[s] = true;
+  }
+  return ChangeResult::kDone;
+}
+
 Allocation Volume::allocate(const FileName& name, uint32_t blocks) {
   Allocation a;
   a.name = name;
@@ -250,6 +309,14 @@ IoResult Volume::commit() {
   }
   state_.deletionUnwritten = false;
   return IoResult::kOk;
+}
+
+bool Volume::deletionUnwritten() const { return state_.deletionUnwritten; }
+
+bool Volume::entryWritten(const FileName& name) const {
+  EntryPlace place;
+  if (!findEntry(state_, name.words.data(), &place)) return false;
+  return !state_.changed[place.segment];
 }
 
 bool Volume::hasUnwrittenChanges() const {

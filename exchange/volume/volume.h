@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,9 +19,11 @@
 #include <vector>
 
 #include "block_device.h"
-#include "directory.h"
+#include "directory_values.h"
 
 namespace volume {
+
+struct DirectoryState;
 
 // A file name as its three Radix-50 words (name, name, type).
 struct FileName {
@@ -93,6 +96,29 @@ enum class [[nodiscard]] ChangeResult : uint8_t {
   kWriteProtected,  // the device cannot be written
 };
 
+// What squeeze did. The whole plan is made before anything is written, and refused
+// (kTooManyEntries, kBlocked) with nothing written when it cannot be carried out safely.
+// It is then carried out in steps: the directory is first written as one segment (one
+// write), then each file's blocks are copied to free blocks below it and the directory is
+// written naming the new place, one write a step, so that an interruption leaves a volume
+// whose every file is whole where its entry says.
+struct SqueezeOutcome {
+  enum class Result : uint8_t {
+    kDone = 0,
+    kRefused,          // no accepted directory, or one whose changes are refused
+    kTooManyEntries,   // the entries do not fit one directory segment
+    kBlocked,          // `file` cannot pass through any free area large enough
+    kReadError,        // a block of `file` did not read (its entry is where it was)
+    kWriteError,       // a block did not write (`file`'s entry is where it was)
+    kDirectoryWriteError,  // a directory write failed (the volume is as the last one left it)
+  } result = Result::kRefused;
+  FileName file;          // the file kBlocked, kReadError or kWriteError concern
+  uint32_t fileBlocks = 0;
+  int moves = 0;  // files moved (one that passes through a later area counts twice)
+  int directoryWrites = 0;
+  bool ok() const { return result == Result::kDone; }
+};
+
 class Volume {
  public:
   static constexpr uint32_t kLargestArea = 0xFFFFFFFF;
@@ -110,10 +136,19 @@ class Volume {
   // areas merge, empty segments leave the chain). Unsaved changes are lost. Codes 0..3
   // accept the directory; after any other the volume lists nothing and refuses changes.
   [[nodiscard]] DirectoryResult read();
-  bool accepted() const { return state_.accepted; }
+  bool accepted() const;
   // Accepted, but describing more blocks than the volume or wrapping past block 65535:
   // listed and read, never changed (every change is kRefused).
-  bool changesRefused() const { return state_.changesRefused; }
+  bool changesRefused() const;
+  // How the accepted directory is laid out (all 0 before an accepted read).
+  struct Shape {
+    int segments = 0;            // provided
+    int segmentsInUse = 0;       // along the chain
+    int entriesPerSegment = 0;
+    int extraBytes = 0;          // an entry
+    uint32_t firstFileBlock = 0; // 2 × (segments + 3)
+  };
+  Shape shape() const;
 
   // Whether the volume may change at all, the one test every change makes first: kDone;
   // kRefused without an accepted directory or when changesRefused(); kWriteProtected when
@@ -140,6 +175,15 @@ class Volume {
   // of the new name is there, kProtected when `from` is protected; renaming a file to its
   // own name is done at once.
   [[nodiscard]] ChangeResult rename(const FileName& from, const FileName& to);
+  // Sets or clears the file's protection (status bit 0100000), in memory. A protected file
+  // is not renamed; RT-11 also keeps it from being deleted or replaced.
+  [[nodiscard]] ChangeResult setProtected(const FileName& name, bool on);
+  // Gives the file an RT-11 date word (0: undated), in memory.
+  [[nodiscard]] ChangeResult setDate(const FileName& name, uint16_t date);
+  // Moves the files toward the volume's start, in their order, leaving one empty area at
+  // the end, as RT-11's SQUEEZE does; files of type BAD (bad blocks) stay where they are.
+  // Written as it goes (see SqueezeOutcome), then read again.
+  SqueezeOutcome squeeze();
   // Finds room for a file of `blocks` blocks (kLargestArea: the largest empty area),
   // splitting a full segment when needed (that split is a change in memory too). A
   // protected file of the name gives kProtected, a device that cannot be written
@@ -155,6 +199,11 @@ class Volume {
   // Writes every changed segment. A failure leaves it and later ones marked.
   [[nodiscard]] IoResult commit();
   bool hasUnwrittenChanges() const;
+  // A removal is among the unwritten changes (commit and read clear it).
+  bool deletionUnwritten() const;
+  // The entry of the first file of that name lies in a segment with no unwritten change
+  // (after a failed commit: whether its change reached the device).
+  bool entryWritten(const FileName& name) const;
 
   // The file area's blocks.
   [[nodiscard]] IoResult readBlocks(uint32_t first, uint32_t count, void* data) {
@@ -164,15 +213,17 @@ class Volume {
     return device_->write(first, count, data);
   }
 
-  // The directory's words, for tools that inspect segments (checks, fuzzing).
-  const DirectoryState& state() const { return state_; }
-  DirectoryState& state() { return state_; }
 
  private:
   void tidy();
 
+  friend DirectoryState& directoryOf(Volume&);
+  friend const DirectoryState& directoryOf(const Volume&);
+
   BlockDevice* device_;
-  DirectoryState state_;
+  // The directory's words and counters (the library's own, internal/directory.h).
+  std::unique_ptr<DirectoryState> held_;
+  DirectoryState& state_;
 };
 
 // ---- Making volumes ----

@@ -156,7 +156,8 @@ TEST_P(Rt11OnDecVolumes, AWriteLockedDriveRefusesTheCopy) {
   ASSERT_TRUE(rt11.waitForPrompt()) << tmux_.capture();
   const std::string dev1 = std::string(c.device) + "1:";
   rt11.command("COPY " + std::string(c.device) + "0:CHASER.MAC " + dev1 + "NEW.MAC");
-  EXPECT_NE(rt11.after("COPY").find("?MON-F-Directory I/O error"), std::string::npos) << tmux_.capture();
+  // SJ says "?MON-F-Directory I/O error", FB "?MON-F-Dir IO err".
+  EXPECT_NE(rt11.after("COPY").find("?MON-F-Dir"), std::string::npos) << tmux_.capture();
   rt11.command("DIR " + dev1 + "*.MAC");
   EXPECT_EQ(rt11.after("DIR " + dev1 + "*.MAC").find("NEW"), std::string::npos) << tmux_.capture();
   tmux_.sendKeys({"C-x"});
@@ -168,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
     Volumes, Rt11OnDecVolumes,
     ::testing::Values(
         VolumeCase{"RX01", "rx01.dsk", "RX01", "--dx0", "--dx1", "DX", "RT-11SJ  V04.00C", true},
-        VolumeCase{"RX02", "rx02.dsk", "RX02", "--dy0", "--dy1", "DY", "RT-11SJ  V04.00C", true}),
+        VolumeCase{"RX02", "rx02.dsk", "RX02", "--dy0", "--dy1", "DY", "RT-11SJ  V04.00C", true},
+        VolumeCase{"RL02", "rl02.dsk", nullptr, "--dl0", "--dl1", "DL", "RT-11FB  V04.00G", false}),
     [](const ::testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -132,3 +132,43 @@ TEST(CommandLine, DecUnitsAndBoot) {
     EXPECT_EQ(line.dec.boot, c.boot) << what;
   }
 }
+
+namespace {
+
+TEST(CommandLine, HeadlessOptions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    Outcome outcome;
+    bool batch;
+    double idleExit, timeout;
+    std::string error;
+  } cases[] = {
+      {{"a.dsk"}, Outcome::run, false, 1.0, 0, ""},
+      {{"--batch", "a.dsk"}, Outcome::run, true, 1.0, 0, ""},
+      {{"--batch", "--idle-exit", "0.5", "--timeout=30", "a.dsk"}, Outcome::run, true, 0.5, 30, ""},
+      {{"--idle-exit=2", "a.dsk", "--timeout", "600"}, Outcome::run, false, 2, 600, ""},
+      {{"--timeout", "0", "a.dsk"}, Outcome::refused, false, 1.0, 0,
+       "zq: --timeout takes a number of seconds, not \"0\"\n"},
+      {{"--idle-exit", "-1", "a.dsk"}, Outcome::refused, false, 1.0, 0,
+       "zq: --idle-exit takes a number of seconds, not \"-1\"\n"},
+      {{"--timeout=1e3", "a.dsk"}, Outcome::refused, false, 1.0, 0,
+       "zq: --timeout takes a number of seconds, not \"1e3\"\n"},
+      {{"--timeout", "5s", "a.dsk"}, Outcome::refused, false, 1.0, 0,
+       "zq: --timeout takes a number of seconds, not \"5s\"\n"},
+      {{"a.dsk", "--timeout"}, Outcome::refused, false, 1.0, 0, "zq: --timeout needs a value\n"},
+  };
+  for (const Case& c : cases) {
+    const zq::CommandLine line = zq::parseCommandLine(c.arguments);
+    const std::string what = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(line.outcome, c.outcome) << what;
+    EXPECT_EQ(line.batch, c.batch) << what;
+    EXPECT_EQ(line.idleExitSeconds, c.idleExit) << what;
+    EXPECT_EQ(line.timeoutSeconds, c.timeout) << what;
+    EXPECT_EQ(line.error, c.error) << what;
+  }
+  const std::string usage = zq::kUsage;
+  for (const char* option : {"--batch", "--idle-exit SECONDS", "--timeout SECONDS", "waited for a key for 1 s"})
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+}  // namespace
