@@ -14,10 +14,8 @@
 #include <vector>
 
 #include "host_files.h"
-#include "rt11_prompt.h"
-#include "scratch_folder.h"
+#include "rt11_session.h"
 #include "shared_folder.h"
-#include "tmux_driver.h"
 
 namespace {
 
@@ -63,10 +61,12 @@ struct VolumeCase {
 };
 void PrintTo(const VolumeCase& c, std::ostream* os) { *os << c.name; }
 
-class Rt11OnDecVolumes : public ::testing::TestWithParam<VolumeCase> {
+class Rt11OnDecVolumes : public dectest::Rt11Session,
+                         public ::testing::WithParamInterface<VolumeCase> {
  protected:
   void SetUp() override {
-    KIT_NEED_TOOL(tmuxtest::TmuxSession::available(), "tmux is not installed");
+    dectest::Rt11Session::SetUp();
+    if (IsSkipped()) return;
     KIT_NEED_TOOL(run("command -v pdp11") == 0, "pdp11 (SIMH, Debian package simh) is not on PATH");
     KIT_NEED_TOOL(run("command -v zstd") == 0, "zstd is not installed");
     KIT_NEED_TOOL(run("python3 -c 'import pexpect'") == 0, "python3-pexpect is not installed");
@@ -87,8 +87,6 @@ class Rt11OnDecVolumes : public ::testing::TestWithParam<VolumeCase> {
   }
 
   fs::path volumes_;
-  kittest::ScratchFolder dir_{"rt11-dec-volumes"};
-  tmuxtest::TmuxSession tmux_;
 };
 
 TEST_P(Rt11OnDecVolumes, BootsListsAndCopiesToItsSecondDrive) {
@@ -104,28 +102,25 @@ TEST_P(Rt11OnDecVolumes, BootsListsAndCopiesToItsSecondDrive) {
   const std::string dev0 = std::string(c.device) + "0:";
   const std::string dev1 = std::string(c.device) + "1:";
 
-  ASSERT_TRUE(tmux_.start({ZQ_PATH, "--clock", "60", c.unit0, system.string(), c.unit1, work.string()},
-                          80, 25, {"LANG=C.UTF-8"}, "tmux-256color", dir_.path().string()))
-      << tmux_.lastError();
-  dectest::Rt11Prompt rt11(tmux_);
-  ASSERT_TRUE(tmux_.waitForText(c.banner, 60000)) << tmux_.capture();
-  ASSERT_TRUE(rt11.waitForPrompt()) << tmux_.capture();
+  ASSERT_TRUE(startZq({"--clock", "60", c.unit0, system.string(), c.unit1, work.string()}))
+      << tmux->lastError();
+  ASSERT_TRUE(tmux->waitForText(c.banner, 60000)) << tmux->capture();
+  ASSERT_TRUE(waitForPrompt()) << tmux->capture();
 
-  rt11.command("DIR " + dev0);
-  const std::string listing = rt11.after("DIR " + dev0);
+  command("DIR " + dev0);
+  const std::string listing = after("DIR " + dev0);
   for (const char* file : {"SWAP  .SYS", "CHASER.MAC", "MACRO .SAV"})
     EXPECT_NE(listing.find(file), std::string::npos) << file << "\n" << listing;
   EXPECT_NE(listing.find(std::string(c.device) + "    .SYS"), std::string::npos) << listing;
 
-  rt11.command("INITIALIZE " + dev1, {{"Are you sure?", "Y"}});
-  rt11.command("COPY " + dev0 + "CHASER.MAC " + dev1 + "CHASER.MAC");
-  rt11.command("COPY " + dev0 + "MACRO.SAV " + dev1 + "MACRO.SAV");
-  rt11.command("DIR " + dev1);
-  const std::string copies = rt11.after("DIR " + dev1);
+  command("INITIALIZE/NOQUERY " + dev1);
+  command("COPY " + dev0 + "CHASER.MAC " + dev1 + "CHASER.MAC");
+  command("COPY " + dev0 + "MACRO.SAV " + dev1 + "MACRO.SAV");
+  command("DIR " + dev1);
+  const std::string copies = after("DIR " + dev1);
   EXPECT_NE(copies.find("CHASER.MAC     2"), std::string::npos) << copies;
   EXPECT_NE(copies.find("MACRO .SAV    51"), std::string::npos) << copies;
-  tmux_.sendKeys({"C-x"});
-  EXPECT_EQ(tmux_.waitForExit(10000), 0);
+  quit();
 
   // The copies hold the bytes of the distribution's files.
   for (const char* name : {"CHASER.MAC", "MACRO.SAV"}) {
@@ -148,20 +143,17 @@ TEST_P(Rt11OnDecVolumes, AWriteLockedDriveRefusesTheCopy) {
   fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read);
   const std::vector<uint8_t> before = kittest::readBytes(locked);
 
-  ASSERT_TRUE(tmux_.start({ZQ_PATH, "--clock", "60", c.unit0, system.string(), c.unit1, locked.string()},
-                          80, 25, {"LANG=C.UTF-8"}, "tmux-256color", dir_.path().string()))
-      << tmux_.lastError();
-  dectest::Rt11Prompt rt11(tmux_);
-  ASSERT_TRUE(tmux_.waitForText("read-only " + locked.string(), 20000)) << tmux_.capture();
-  ASSERT_TRUE(rt11.waitForPrompt()) << tmux_.capture();
+  ASSERT_TRUE(startZq({"--clock", "60", c.unit0, system.string(), c.unit1, locked.string()}))
+      << tmux->lastError();
+  ASSERT_TRUE(tmux->waitForText("read-only " + locked.string(), 20000)) << tmux->capture();
+  ASSERT_TRUE(waitForPrompt()) << tmux->capture();
   const std::string dev1 = std::string(c.device) + "1:";
-  rt11.command("COPY " + std::string(c.device) + "0:CHASER.MAC " + dev1 + "NEW.MAC");
+  command("COPY " + std::string(c.device) + "0:CHASER.MAC " + dev1 + "NEW.MAC");
   // SJ says "?MON-F-Directory I/O error", FB "?MON-F-Dir IO err".
-  EXPECT_NE(rt11.after("COPY").find("?MON-F-Dir"), std::string::npos) << tmux_.capture();
-  rt11.command("DIR " + dev1 + "*.MAC");
-  EXPECT_EQ(rt11.after("DIR " + dev1 + "*.MAC").find("NEW"), std::string::npos) << tmux_.capture();
-  tmux_.sendKeys({"C-x"});
-  EXPECT_EQ(tmux_.waitForExit(10000), 0);
+  EXPECT_NE(after("COPY").find("?MON-F-Dir"), std::string::npos) << tmux->capture();
+  command("DIR " + dev1 + "*.MAC");
+  EXPECT_EQ(after("DIR " + dev1 + "*.MAC").find("NEW"), std::string::npos) << tmux->capture();
+  quit();
   EXPECT_EQ(kittest::readBytes(locked), before);
 }
 
