@@ -45,7 +45,7 @@ constexpr CommandRow kCommands[] = {
     {"check", Command::Check, 0, 0, 0, ""},
     {"mount", Command::Mount, 1, 1, kOptReadOnly | kOptForeground, "a folder to mount it on"},
     {"cat", Command::Cat, 1, 1, 0, "a file name"},
-    {"mv", Command::Move, 2, 2, 0, "the file's name and its new name"},
+    {"mv", Command::Move, 2, 2, 0, "two names, the old and the new"},
     {"protect", Command::Protect, 1, -1, 0, "a file pattern"},
     {"unprotect", Command::Unprotect, 1, -1, 0, "a file pattern"},
     {"squeeze", Command::Squeeze, 0, 0, 0, ""},
