@@ -14,15 +14,13 @@
 namespace shell {
 namespace {
 
-Rt11Listing& listingHeld() { return activeShell().rtListing; }
-
 uint32_t paragraphsFor(size_t bytes) {
   return uint32_t((bytes + host::MemoryService::kParagraph - 1) / host::MemoryService::kParagraph);
 }
 
 // Gives the listing's areas back: 0, or 14 when one is refused (it stays held; a later
 // call may still give it back).
-int releaseListing() {
+int releaseListing(Rt11Listing& listing) {
   host::MemoryService& mem = host::memoryService();
   int refused = 0;
   auto giveBack = [&](auto*& area) {
@@ -33,33 +31,32 @@ int releaseListing() {
     }
     area = nullptr;
   };
-  giveBack(listingHeld().lines);
-  giveBack(listingHeld().lineLocation);
-  listingHeld().count = 0;
-  listingHeld().entries.clear();
-  listingHeld().totals = {};
+  giveBack(listing.lines);
+  giveBack(listing.lineLocation);
+  listing.count = 0;
+  listing.entries.clear();
+  listing.totals = {};
   return refused;
 }
 
 // The lines of the volume's entries: 0, or 15 when memory is refused.
-int buildListing() {
-  std::vector<volume::Entry> entries = rtVolume().list();
+int buildListing(const volume::Volume& v, Rt11Listing& listing) {
+  std::vector<volume::Entry> entries = v.list();
   const size_t n = entries.size();
   host::MemoryService& mem = host::memoryService();
-  listingHeld().lines = static_cast<ListingLine*>(mem.obtain(paragraphsFor(n * sizeof(ListingLine))));
-  listingHeld().lineLocation =
-      static_cast<const char**>(mem.obtain(paragraphsFor(n * sizeof(char*))));
-  if (!listingHeld().lines || !listingHeld().lineLocation) {
-    (void)releaseListing();  // what was granted goes back; the list stays empty
+  listing.lines = static_cast<ListingLine*>(mem.obtain(paragraphsFor(n * sizeof(ListingLine))));
+  listing.lineLocation = static_cast<const char**>(mem.obtain(paragraphsFor(n * sizeof(char*))));
+  if (!listing.lines || !listing.lineLocation) {
+    (void)releaseListing(listing);  // what was granted goes back; the list stays empty
     return volume::kDirectoryNoMemory;
   }
   for (size_t k = 0; k < n; ++k) {
-    formatListingLine(entries[k], listingHeld().lines[k].text);
-    listingHeld().lineLocation[k] = listingHeld().lines[k].text;
+    formatListingLine(entries[k], listing.lines[k].text);
+    listing.lineLocation[k] = listing.lines[k].text;
   }
-  listingHeld().entries = std::move(entries);
-  listingHeld().totals = rtVolume().totals();
-  listingHeld().count = int(n);
+  listing.entries = std::move(entries);
+  listing.totals = v.totals();
+  listing.count = int(n);
   return 0;
 }
 
@@ -85,24 +82,19 @@ CalendarDate (*dateSource)() = systemToday;
 
 }  // namespace
 
-volume::Volume& rtVolume() { return *activeShell().volume; }
-
-void startRtVolume() {
-  (void)releaseListing();
-  ShellState& s = activeShell();
+void startRtVolume(ShellState& s) {
+  (void)releaseListing(s.rtListing);
   s.volume = std::make_unique<volume::Volume>(s.drive);
 }
 
-int releaseRtListing() { return releaseListing(); }
+int releaseRtListing(Rt11Listing& listing) { return releaseListing(listing); }
 
-const Rt11Listing& rtListing() { return listingHeld(); }
-
-const volume::Entry* rtEntry(int k) {
-  if (k < 0 || size_t(k) >= listingHeld().entries.size()) return nullptr;
-  return &listingHeld().entries[size_t(k)];
+const volume::Entry* rtEntry(const Rt11Listing& listing, int k) {
+  if (k < 0 || size_t(k) >= listing.entries.size()) return nullptr;
+  return &listing.entries[size_t(k)];
 }
 
-void clearListingTotals() { listingHeld().totals = {}; }
+void clearListingTotals(Rt11Listing& listing) { listing.totals = {}; }
 
 void formatListingLine(const volume::Entry& e, char* line) {
   std::memset(line, ' ', kListingLineLength);
@@ -126,42 +118,42 @@ void formatListingLine(const volume::Entry& e, char* line) {
   putRightAligned(line, 30, 5, int16_t(e.start));
 }
 
-int readDirectory() {
-  if (releaseListing() != 0) return volume::kDirectoryReleaseRefused;
-  const int code = rtVolume().read();
+int readDirectory(ShellState& s) {
+  if (releaseListing(s.rtListing) != 0) return volume::kDirectoryReleaseRefused;
+  const int code = s.volume->read();
   if (code > volume::kDirectoryOverrunWrapped) return code;
-  if (const int listed = buildListing(); listed != 0) return listed;
+  if (const int listed = buildListing(*s.volume, s.rtListing); listed != 0) return listed;
   return code;
 }
 
-int buildFileList() {
-  if (releaseListing() != 0) return volume::kDirectoryReleaseRefused;
-  return buildListing();
+int buildFileList(ShellState& s) {
+  if (releaseListing(s.rtListing) != 0) return volume::kDirectoryReleaseRefused;
+  return buildListing(*s.volume, s.rtListing);
 }
 
-int writeRtDirectory() {
-  volume::Volume& v = rtVolume();
+int writeRtDirectory(ShellState& s) {
+  volume::Volume& v = *s.volume;
   if (!v.hasUnwrittenChanges()) return 0;
   return v.commit() == volume::IoResult::kOk ? 0 : 1;
 }
 
-bool rtDeletionUnwritten() { return rtVolume().deletionUnwritten(); }
+bool rtDeletionUnwritten(const ShellState& s) { return s.volume->deletionUnwritten(); }
 
-int renameRtFile(int k, const std::string& newText) {
-  const volume::Entry* e = rtEntry(k);
+int renameRtFile(ShellState& s, int k, const std::string& newText) {
+  const volume::Entry* e = rtEntry(s.rtListing, k);
   if (!e || !e->isFile()) return 3;
   bool proper = false;
   const volume::FileName to = volume::FileName::parse(newText, &proper);
   if (!proper || (to.words[0] == 0 && to.words[1] == 0)) return 2;
   const volume::FileName from = e->name;
-  volume::Volume& v = rtVolume();
+  volume::Volume& v = *s.volume;
   switch (v.rename(from, to)) {
     case volume::ChangeResult::kDone: break;
     case volume::ChangeResult::kExists: return 1;
     case volume::ChangeResult::kNotFound: return 3;
     default: return 6;
   }
-  if (writeRtDirectory() == 0) return 0;
+  if (writeRtDirectory(s) == 0) return 0;
   if (v.entryWritten(to)) return 5;  // the entry's segment is on the drive
   // Its segment did not reach the drive: the old name is what the drive holds, and what
   // the directory in memory holds again. Should the volume refuse even that (the image
@@ -169,38 +161,40 @@ int renameRtFile(int k, const std::string& newText) {
   return v.rename(to, from) == volume::ChangeResult::kDone ? 4 : 5;
 }
 
-int checkNewName(const std::string& text) {
+int checkNewName(const volume::Volume& v, const std::string& text) {
   bool proper = false;
   const volume::FileName name = volume::FileName::parse(text, &proper);
   if (!proper) return 2;
-  return rtVolume().find(name) ? 1 : 0;
+  return v.find(name) ? 1 : 0;
 }
 
-int enterRtFileAt(const std::string& text, int start, int size) {
+int enterRtFileAt(ShellState& s, const std::string& text, int start, int size) {
   if (start < 0 || size < 0) return 2;
   const CalendarDate t = today();
   const volume::FileName name = volume::FileName::parse(text);
-  if (rtVolume().enterAt(name, uint32_t(start), uint32_t(size),
-                         volume::makeRt11Date(t.year, t.month, t.day)) != volume::ChangeResult::kDone)
+  if (s.volume->enterAt(name, uint32_t(start), uint32_t(size),
+                        volume::makeRt11Date(t.year, t.month, t.day)) !=
+      volume::ChangeResult::kDone)
     return 2;
-  return writeRtDirectory() == 0 ? 0 : 1;
+  return writeRtDirectory(s) == 0 ? 0 : 1;
 }
 
 void setDateSource(CalendarDate (*source)()) { dateSource = source ? source : systemToday; }
 CalendarDate today() { return dateSource(); }
 
-int formatDiskette(int formatCode, int drive, volume::FormatProgress& progress) {
-  selectFormat(formatCode, drive);
+int formatDiskette(DiskSelection& sel, int formatCode, int drive,
+                   volume::FormatProgress& progress) {
+  selectFormat(sel, formatCode, drive);
   return volume::formatVolume(formatCode, diskette::service(), drive,
                               diskette::imageDrives().imagePath(drive), progress);
 }
 
-int initialiseRtVolume() {
+int initialiseRtVolume(ShellState& s) {
   // Often straight after a change of format with no read in between: the drive must take
   // the selected medium first, or an image would place the blocks by the sides of the
   // format read last.
-  (void)prepareDrive();
-  return volume::initialiseVolume(selectedDrive(), 4) == volume::IoResult::kOk ? 0 : 1;
+  (void)prepareDrive(s.selection);
+  return volume::initialiseVolume(s.drive, 4) == volume::IoResult::kOk ? 0 : 1;
 }
 
 }  // namespace shell
