@@ -142,6 +142,9 @@ Arguments parseArguments(std::span<const std::string> args) {
       if (!noValue(option)) return usage(out.error);
       r.force = true;
       given |= kOptForce;
+    } else if (option == "--wait") {
+      if (!noValue(option)) return usage(out.error);
+      r.wait = true;
     } else {
       return usage("unknown option '" + arg + "'");
     }
@@ -198,6 +201,8 @@ std::string usageText() {
       "  --blocks N                   init: the volume's size in blocks (15 to 65535)\n"
       "  --force                      init: also over a volume that holds files or a\n"
       "                               file of data that is no RT-11 volume\n"
+      "  --wait                       wait while another program (rt11, kova, zq) holds\n"
+      "                               the image; without it a busy image is an error\n"
       "  --help, --version\n"
       "\n"
       "Patterns: * stands for any run of characters, % for one; either case.\n"

@@ -26,6 +26,7 @@ struct Request {
   std::string outputDir;   // get -o DIR ("" the current directory)
   std::optional<long> blocks;  // init --blocks N
   bool force = false;      // init --force
+  bool wait = false;       // --wait: wait while another program holds the image
 };
 
 struct Arguments {

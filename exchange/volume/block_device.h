@@ -90,7 +90,10 @@ class HostFile {
   // owner may not write it (for root too) or the system refuses writing.
   [[nodiscard]] OpenResult open(const std::string& path, bool wantWrite = true);
   // Creates the file when it is missing (never truncates an existing one), then opens it.
-  [[nodiscard]] OpenResult create(const std::string& path);
+  // *created (if given) tells whether this call made the file: only such a file may be
+  // removed again when what follows fails (a path that names anything else, a FIFO, a
+  // device, a symbolic link, is never the caller's to remove).
+  [[nodiscard]] OpenResult create(const std::string& path, bool* created = nullptr);
   bool isOpen() const { return fd_ >= 0; }
   bool writable() const { return writable_; }
   uint64_t size() const;
