@@ -164,6 +164,8 @@ bool HostFile::resize(uint64_t bytes) {
 
 bool HostFile::sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
 
+bool HostFile::syncData() { return fd_ >= 0 && ::fdatasync(fd_) == 0; }
+
 // ---- ImageFile ----
 
 OpenResult ImageFile::open(const std::string& path, bool wantWrite, uint32_t sizeBlocks) {

@@ -45,7 +45,8 @@ LockResult ImageLock::acquire(const std::string& path, Mode mode, bool wait) {
 LockResult ImageLock::change(Mode mode, bool wait) {
   if (fd_ < 0) return LockResult::kFailed;
   const int operation = (mode == Mode::kExclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB);
-  for (;;) {
+  // A holder that the table no longer names has just let go: try again a few times.
+  for (int unnamed = 0;;) {
     if (::flock(fd_, operation) == 0) {
       locked_ = true;
       return LockResult::kLocked;
@@ -53,6 +54,10 @@ LockResult ImageLock::change(Mode mode, bool wait) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return LockResult::kFailed;
     holder_ = lockHolderOf(device_, inode_);
+    if (holder_.empty() && ++unnamed < 5) {
+      ::usleep(10000);
+      continue;
+    }
     if (holder_.empty()) holder_ = "another program";
     return LockResult::kBusy;
   }

@@ -120,6 +120,12 @@ class Volume {
   // Gives the file `from` the name `to` (in memory; commit writes it). kExists when a file
   // of the new name is there; renaming a file to its own name is done at once.
   [[nodiscard]] ChangeResult rename(const FileName& from, const FileName& to);
+  // The file `name` that starts at block `start` (a volume may hold two files of one name
+  // for a moment while one replaces the other): its name becomes `to`, even when a file of
+  // that name is there, or it becomes an empty area. In memory.
+  [[nodiscard]] ChangeResult renameFileAt(const FileName& name, uint32_t start,
+                                          const FileName& to);
+  [[nodiscard]] ChangeResult removeFileAt(const FileName& name, uint32_t start);
   // Finds room for a file of `blocks` blocks (kLargestArea: the largest empty area),
   // splitting a full segment when needed (that split is a change in memory too).
   [[nodiscard]] Allocation allocate(const FileName& name, uint32_t blocks);
@@ -130,7 +136,9 @@ class Volume {
   // Enters a file for blocks [start, start + size) that lie inside one empty area.
   [[nodiscard]] ChangeResult enterAt(const FileName& name, uint32_t start, uint32_t size,
                                      uint16_t date);
-  // Writes every changed segment. A failure leaves it and later ones marked.
+  // Writes every changed segment, in an order that keeps the volume sound at each write
+  // (writeDirectorySegments): the file blocks written so far are flushed first, and the
+  // directory is durable when it returns kOk. A failure leaves it and later ones marked.
   [[nodiscard]] IoResult commit();
   bool hasUnwrittenChanges() const;
 
@@ -148,6 +156,7 @@ class Volume {
 
  private:
   void tidy();
+  EntryPlace placeOfFile(const FileName& name, uint32_t start) const;
 
   BlockDevice* device_;
   DirectoryState state_;
