@@ -3,9 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace zqboot {
@@ -26,17 +24,11 @@ struct VolumeLayout {
   std::vector<VolumeFile> files;
 };
 
-// Radix-50 of up to three characters (blank padded); nullopt for a character outside
-// A-Z 0-9 blank $ . * (* is code 035; lower case folds to upper).
-std::optional<uint16_t> radix50(std::string_view three);
-
-// The RT-11 date word, years 1972-2099 (years past 2003 in the age bits 14-15).
-uint16_t rt11Date(int year, int month, int day);
-
-// The whole image: boot block, home block (block 1, with its checksum), blocks 2-5, an
-// RT-11 directory in segment 1 (blocks 6-7) with the files from block 2 * (segments + 3)
-// on and one empty area for the rest. Throws std::invalid_argument for a bad name or a
-// layout that does not fit.
+// The whole image, made by the volume library on a volume in memory: boot block, the
+// library's home block (block 1) with the layout's volume id and owner and its checksum,
+// blocks 2-5, a directory of `segments` segments with the files in order from the file
+// area's first block and one empty area for the rest. Throws std::invalid_argument for a
+// bad or repeated name, a date outside 1972-2099, or a layout that does not fit.
 std::vector<uint8_t> buildVolume(const VolumeLayout& layout);
 
 // An absolute-loader tape: `leader` zero bytes, frames of up to `frameData` data bytes

@@ -10,28 +10,28 @@ namespace {
 ConsoleHooks hooks;
 int pollCountdown = -1;
 
-uint16_t readKeyboardData(uint16_t address) {
+uint16_t readKeyboardData(void*, uint16_t address) {
   memory[kKeyboardStatus] &= uint8_t(~kDeviceDone);
   return readWordRaw(address);
 }
 
-void writeWithDone(uint16_t address, uint16_t value) {
+void writeWithDone(void*, uint16_t address, uint16_t value) {
   writeWordRaw(address, uint16_t(value | kDeviceDone));
 }
 
-void writeScreenData(uint16_t, uint16_t value) {
+void writeScreenData(void*, uint16_t, uint16_t value) {
   noteHostActivity();
   if (hooks.putChar) hooks.putChar(uint8_t(value & 0177));
 }
 
-bool keyboardRequesting() {
+bool keyboardRequesting(void*) {
   return (memory[kKeyboardStatus] & (kDeviceDone | kDeviceInterruptEnable)) ==
          (kDeviceDone | kDeviceInterruptEnable);
 }
 
-bool screenRequesting() { return memory[kScreenStatus] & kDeviceInterruptEnable; }
+bool screenRequesting(void*) { return memory[kScreenStatus] & kDeviceInterruptEnable; }
 
-void pollKeyboard() {
+void pollKeyboard(void*) {
   if (!hooks.keyWaiting || !hooks.keyWaiting()) return;
   if (memory[kKeyboardStatus] & kDeviceDone) return;  // the key waits for a later poll
   memory[kKeyboardStatus] |= kDeviceDone;
@@ -41,7 +41,7 @@ void pollKeyboard() {
   noteHostActivity();
 }
 
-void reset() {
+void reset(void*) {
   memory[kKeyboardStatus] = 0;
   memory[kScreenStatus] = 0200;
 }
@@ -52,13 +52,13 @@ ConsoleHooks& consoleHooks() { return hooks; }
 
 void attachConsoleDevice() {
   attachRegister(kKeyboardStatus);
-  attachRegister(kKeyboardData, readKeyboardData, writeWithDone);
-  attachRegister(kScreenStatus, nullptr, writeWithDone);
-  attachRegister(kScreenData, nullptr, writeScreenData);
-  attachInterrupt(kVectorKeyboard, keyboardRequesting);
-  attachInterrupt(kVectorScreen, screenRequesting);
-  pollCountdown = attachCountdown(kKeyboardFirstPoll, kKeyboardPollInterval, pollKeyboard);
-  attachReset(reset);
+  attachRegister(kKeyboardData, nullptr, readKeyboardData, writeWithDone);
+  attachRegister(kScreenStatus, nullptr, nullptr, writeWithDone);
+  attachRegister(kScreenData, nullptr, nullptr, writeScreenData);
+  attachInterrupt(kVectorKeyboard, nullptr, keyboardRequesting);
+  attachInterrupt(kVectorScreen, nullptr, screenRequesting);
+  pollCountdown = attachCountdown(kKeyboardFirstPoll, kKeyboardPollInterval, nullptr, pollKeyboard);
+  attachReset(nullptr, reset);
 }
 
 void deliverBreakCharacter() {

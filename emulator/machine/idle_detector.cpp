@@ -77,8 +77,16 @@ void giveUp() {
   setCountdownInterval(countdown, kKeyboardPollInterval);
 }
 
-void check() {
+void check(void*) {
   ++checks;
+  if (functionsInProgress > 0) {
+    // A device function ends the loop by itself: no attempt now, the next one a coarse
+    // check later, without counting this as a failure.
+    mode = Mode::coarse;
+    backOff = 0;
+    setCountdownInterval(countdown, kKeyboardPollInterval);
+    return;
+  }
   const MachineState state = current();
   switch (mode) {
     case Mode::locked:
@@ -119,7 +127,7 @@ void attachIdleDetector(std::function<void()> sleep) {
   mode = Mode::coarse;
   samples = failures = backOff = 0;
   checks = sleeps = memoryReads = 0;
-  countdown = attachCountdown(kKeyboardFirstPoll, kKeyboardPollInterval, check);
+  countdown = attachCountdown(kKeyboardFirstPoll, kKeyboardPollInterval, nullptr, check);
 }
 
 uint64_t idleChecks() { return checks; }

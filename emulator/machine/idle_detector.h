@@ -20,6 +20,8 @@
 // every 100th call, up to 256 times (the registers first, memory only when they match; after
 // 8 matches of the registers with memory changed the attempt ends, so a busy loop whose
 // registers come back pays for a few reads of memory, not 256).
+// While a device function is in progress (host_activity.h) no attempt is made at all: its
+// end changes the machine by itself.
 // Found: the checks come d calls apart, and each one sleeps while the state stays the
 // snapshot's; a change (a key, a tick) starts a new attempt at once. Not found: the next
 // attempt waits 2, 4 ... 256 checks of 2000 calls, so that a busy guest costs little.

@@ -14,7 +14,7 @@ int64_t nextTick = -1;
 bool requested = false;
 uint64_t ticks = 0;
 
-void check() {
+void check(void*) {
   const int64_t now = source();
   if (now < nextTick) return;
   requested = true;
@@ -23,8 +23,8 @@ void check() {
   if (nextTick <= now) nextTick = now + period;  // a long absence is not made up
 }
 
-bool requesting() { return requested; }
-void taken() { requested = false; }
+bool requesting(void*) { return requested; }
+void taken(void*) { requested = false; }
 
 }  // namespace
 
@@ -42,8 +42,8 @@ void attachLineClock(int hz, ClockSource clockSource) {
   source = clockSource;
   period = 1'000'000'000 / hz;
   nextTick = source() + period;
-  attachInterrupt(kVectorClock, requesting, taken);
-  attachCountdown(kClockCheckInterval, kClockCheckInterval, check);
+  attachInterrupt(kVectorClock, nullptr, requesting, taken);
+  attachCountdown(kClockCheckInterval, kClockCheckInterval, nullptr, check);
 }
 
 int64_t nextClockTick() { return nextTick; }

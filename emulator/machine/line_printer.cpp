@@ -41,27 +41,27 @@ void printByte(uint8_t byte) {
   }
 }
 
-void writeStatus(uint16_t address, uint16_t value) {
+void writeStatus(void*, uint16_t address, uint16_t value) {
   writeWordRaw(address, uint16_t(value | 0200));
 }
 
-void writeData(uint16_t, uint16_t value) {
+void writeData(void*, uint16_t, uint16_t value) {
   noteHostActivity();
   printByte(uint8_t(value));
 }
 
-bool requesting() { return memory[kPrinterStatus] & 0100; }
+bool requesting(void*) { return memory[kPrinterStatus] & 0100; }
 
-void reset() { memory[kPrinterStatus] = 0200; }
+void reset(void*) { memory[kPrinterStatus] = 0200; }
 
 }  // namespace
 
 void attachLinePrinter() {
   closePrinter();
-  attachRegister(kPrinterStatus, nullptr, writeStatus);
-  attachRegister(kPrinterData, nullptr, writeData);
-  attachInterrupt(kVectorPrinter, requesting);
-  attachReset(reset);
+  attachRegister(kPrinterStatus, nullptr, nullptr, writeStatus);
+  attachRegister(kPrinterData, nullptr, nullptr, writeData);
+  attachInterrupt(kVectorPrinter, nullptr, requesting);
+  attachReset(nullptr, reset);
 }
 
 void setPrinterPath(const std::string& path) {

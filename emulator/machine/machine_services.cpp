@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "console_terminal.h"
+#include "host_activity.h"
 #include "host_console.h"
 #include "register_display.h"
 #include "standard_devices.h"
@@ -14,6 +15,7 @@ namespace zq {
 
 namespace {
 constexpr int kIdleSliceMs = 100;  // longest single block; the screen is shown before each
+std::function<void()> replacement;
 }
 
 HaltAnswer haltDialogue(uint16_t pc) {
@@ -31,7 +33,15 @@ int idleTimeoutMs() {
   return int(std::min<int64_t>(kIdleSliceMs, (left + 999'999) / 1'000'000));
 }
 
+void replaceIdleWait(std::function<void()> wait) { replacement = std::move(wait); }
+
 void idleWait() {
+  // A device function in progress ends the wait by itself, soon: no blocking on the host.
+  if (functionsInProgress > 0) return;
+  if (replacement) {
+    replacement();
+    return;
+  }
   // A key taken from the terminal goes to the guest at the next poll: no waiting for it.
   if (hostKeyQueued() && !(memory[kKeyboardStatus] & kDeviceDone)) return;
   const int timeout = idleTimeoutMs();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "processor.h"
 
@@ -19,5 +20,12 @@ HaltAnswer haltDialogue(uint16_t pc);
 // instead of spinning. With the keyboard register full a waiting key cannot end the wait,
 // so it only sleeps (the break key's signal cuts the sleep short).
 void idleWait();
+
+// Puts `wait` in idleWait's place (a headless run waits on its standard input); empty: the
+// terminal's wait again.
+void replaceIdleWait(std::function<void()> wait);
+
+// How long an idle wait may block: until the next clock tick, at most 100 ms.
+int idleTimeoutMs();
 
 }  // namespace zq

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "batch_run.h"
 #include "command_line.h"
 #include "host_console.h"
 #include "instruction_trace.h"
@@ -48,12 +49,21 @@ int main(int argc, char** argv) {
     }
   }
   zq::setProgramDirectory(executableDirectory());
+  if (line.batch || !isatty(STDIN_FILENO)) {
+    const int status = zq::runBatch({.devices = line.devices,
+                                     .clockHz = line.clockHz,
+                                     .dec = line.dec,
+                                     .idleExitSeconds = line.idleExitSeconds,
+                                     .timeoutSeconds = line.timeoutSeconds});
+    std::fputs(zq::instructionTraceError().c_str(), stderr);
+    return status;
+  }
 
   auto console = term::TerminalConsole::openOrExit(
       {.program = "zq", .rows = 25, .input = term::InputMode::kBreakSignal});
   zq::attachConsole(console.get());
   zq::setKeyboardThrottle(true);
-  const int status = zq::startEmulator(line.devices, line.clockHz);
+  const int status = zq::startEmulator(line.devices, line.clockHz, line.dec);
   const std::string lastScreen = zq::screenText(console->screen());
   console->close();  // the terminal is back as it was
   zq::attachConsole(nullptr);

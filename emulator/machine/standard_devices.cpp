@@ -3,6 +3,7 @@
 namespace zq {
 
 uint64_t hostActivity = 0;
+int functionsInProgress = 0;
 
 void attachStandardDevices(int clockHz) {
   attachLineClock(clockHz);

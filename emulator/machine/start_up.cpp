@@ -32,6 +32,8 @@ constexpr size_t kBootImageSize = 512;
 constexpr char kBootImageName[] = "zqboot.sav";
 
 std::string programDirectory;
+std::FILE* messageStream = nullptr;
+dec::DecControllers controllers;
 
 struct OpenedFile {
   int fd = -1;
@@ -129,7 +131,14 @@ void drawStatusLine() {
   s.setAttribute(kOutputAttribute);
 }
 
+void setMessageStream(std::FILE* stream) { messageStream = stream; }
+
 void printOutput(std::string_view utf8) {
+  if (messageStream) {
+    std::fwrite(utf8.data(), 1, utf8.size(), messageStream);
+    std::fflush(messageStream);
+    return;
+  }
   term::Screen& s = hostScreen();
   for (char c : term::utf8ToCp866(utf8)) {
     if (c == '\n') s.putChar('\r');
@@ -184,7 +193,10 @@ void buildUnitTable(const std::vector<std::string>& arguments) {
   }
 }
 
-void prepareEmulator(const std::vector<std::string>& arguments, int clockHz) {
+dec::DecControllers& decControllers() { return controllers; }
+
+void prepareEmulator(const std::vector<std::string>& arguments, int clockHz,
+                     const dec::DecSetup& dec) {
   term::Screen& s = hostScreen();
   s.window(kWholeScreen);
   drawStatusLine();
@@ -195,20 +207,33 @@ void prepareEmulator(const std::vector<std::string>& arguments, int clockHz) {
   attachStandardDevices(clockHz);
   attachIdleDetector();
   resetConsoleState();
-  loadBootImage();
+  controllers.clear();
+  if (dec.boot)
+    std::memset(memory, 0, 01000);  // the boot read's place: zeros unless it succeeds
+  else
+    loadBootImage();
   buildUnitTable(arguments);
+  for (const std::string& message : controllers.attach(dec.units)) printOutput(message);
   installMachineHooks();
   startProcessor();
+  if (dec.boot && !controllers.boot(*dec.boot))
+    printWithArgument("zq: block 0 of %s could not be read\n", dec::decUnitName(*dec.boot));
   installBreakHandler();
   ignoreFileSizeSignal();
 }
 
-int startEmulator(const std::vector<std::string>& arguments, int clockHz) {
-  prepareEmulator(arguments, clockHz);
+int startEmulator(const std::vector<std::string>& arguments, int clockHz,
+                  const dec::DecSetup& dec) {
+  prepareEmulator(arguments, clockHz, dec);
   const RunResult result = runMachine();
   hostConsole().refresh();
-  closeUnits();
+  closeMachine();
   return result.exitStatus;
+}
+
+void closeMachine() {
+  closeUnits();
+  controllers.clear();
 }
 
 std::string screenText(const term::Screen& screen) {

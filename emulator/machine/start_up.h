@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dec_controllers.h"
 #include "screen.h"
 
 namespace zq {
@@ -30,6 +32,10 @@ void drawStatusLine();
 // UTF-8 shown in code page 866.
 void printOutput(std::string_view utf8);
 
+// Sends the program's standard output to `stream` instead of the output window (a headless
+// run's messages go to the standard error); null: the output window again.
+void setMessageStream(std::FILE* stream);
+
 // Where zqboot.sav is looked for after the current directory: the directory of the zq
 // executable (set by main; empty means nowhere else).
 void setProgramDirectory(std::string directory);
@@ -46,16 +52,27 @@ void loadBootImage();
 // a regular file is ever opened for blocking I/O.
 void buildUnitTable(const std::vector<std::string>& arguments);
 
+// The DEC controllers of the run (made by prepareEmulator for the DEC units it was given).
+dec::DecControllers& decControllers();
+
 // Everything before the first instruction: screen, processor state, boot image, units,
 // machine hooks, processor entry state (PC 000000, PSW 000340, devices reset) and the break
-// key's signal handler; `clockHz` 50 or 60 adds the line clock. Tests run the processor from
-// here themselves.
-void prepareEmulator(const std::vector<std::string>& arguments, int clockHz = 0);
+// key's signal handler; `clockHz` 50 or 60 adds the line clock. `dec` adds DEC's
+// controllers with their units; when it names a DEC unit to boot, that unit's controller
+// reads its block 0 to 000000 instead of zqboot.sav being loaded, and R0 = the unit and R1 =
+// the CSR (a failed read says so and leaves zeros: the guest halts). Tests run the processor
+// from here themselves.
+void prepareEmulator(const std::vector<std::string>& arguments, int clockHz = 0,
+                     const dec::DecSetup& dec = {});
 
 // The whole run of zq on an attached console: screen, boot image, units, processor.
 // Returns the exit status (0 after Ctrl-X or F10, 1 after HALT answered with an extended
 // key). The usage check is the caller's, since it comes before the terminal is touched.
-int startEmulator(const std::vector<std::string>& arguments, int clockHz = 0);
+int startEmulator(const std::vector<std::string>& arguments, int clockHz = 0,
+                  const dec::DecSetup& dec = {});
+
+// After a run: the units' images and the DEC controllers closed.
+void closeMachine();
 
 // The screen as text, one line per row with trailing blanks removed and trailing empty
 // rows left out (what zq prints when it ends).

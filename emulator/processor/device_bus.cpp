@@ -12,18 +12,24 @@ namespace zq {
 namespace {
 
 struct Register {
+  void* device;
   RegisterRead read;
   RegisterWrite write;
 };
 
-constexpr int kMaxRegisters = 32;
-constexpr int kMaxResets = 8;
+struct Reset {
+  void* device;
+  DeviceEvent reset;
+};
+
+constexpr int kMaxRegisters = 64;
+constexpr int kMaxResets = 16;
 
 // slotOf[(address - 160000) / 2]: 0 for no register, else 1 + the index into `registers`.
 std::array<uint8_t, (kMemorySize - kIoPageBase) / 2> slotOf{};
 std::array<Register, kMaxRegisters> registers{};
 int registerCount = 0;
-std::array<void (*)(), kMaxResets> resets{};
+std::array<Reset, kMaxResets> resets{};
 int resetCount = 0;
 
 // 0 when no register answers at `address` (odd addresses never do).
@@ -34,25 +40,25 @@ int slot(uint16_t address) {
 
 }  // namespace
 
-void attachRegister(uint16_t address, RegisterRead read, RegisterWrite write) {
+void attachRegister(uint16_t address, void* device, RegisterRead read, RegisterWrite write) {
   if (address < kIoPageBase || (address & 1)) return;
   uint8_t& entry = slotOf[(address - kIoPageBase) >> 1];
   if (entry == 0) {
     if (registerCount == kMaxRegisters) return;
     entry = uint8_t(++registerCount);
   }
-  registers[size_t(entry - 1)] = {read, write};
+  registers[size_t(entry - 1)] = {device, read, write};
 }
 
-void attachReset(void (*reset)()) {
-  if (resetCount < kMaxResets) resets[size_t(resetCount++)] = reset;
+void attachReset(void* device, DeviceEvent reset) {
+  if (resetCount < kMaxResets) resets[size_t(resetCount++)] = {device, reset};
 }
 
 uint16_t ioPageRead(uint16_t address) {
   const int s = slot(address);
   if (s == 0) trapTo(kVectorBusError);
   const Register& r = registers[size_t(s - 1)];
-  return r.read ? r.read(address) : readWordRaw(address);
+  return r.read ? r.read(r.device, address) : readWordRaw(address);
 }
 
 void ioPageWrite(uint16_t address, uint16_t value) {
@@ -60,7 +66,7 @@ void ioPageWrite(uint16_t address, uint16_t value) {
   if (s == 0) trapTo(kVectorBusError);
   const Register& r = registers[size_t(s - 1)];
   if (r.write)
-    r.write(address, value);
+    r.write(r.device, address, value);
   else
     writeWordRaw(address, value);
 }
@@ -70,7 +76,10 @@ void ioPageCheck(uint16_t address) {
 }
 
 void resetDevices() {
-  for (int i = 0; i < resetCount; ++i) resets[size_t(i)]();
+  for (int i = 0; i < resetCount; ++i) {
+    const Reset& r = resets[size_t(i)];
+    r.reset(r.device);
+  }
 }
 
 bool stopPending() { return detail::timer.stop; }

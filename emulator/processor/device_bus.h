@@ -10,6 +10,10 @@
 // address from 160000 up, and the odd (high) byte of any register, is a bus error:
 // trapTo(004).
 //
+// Every callback gets the `device` pointer it was attached with, so a device is an object
+// that owns its state and there can be several of a kind (two controllers, two drives);
+// devices without state of their own pass nullptr.
+//
 // Everything attached is removed by initialiseProcessor: a machine attaches its devices after
 // it, and every device starts from its own program-start state when it attaches.
 #pragma once
@@ -20,25 +24,30 @@ namespace zq {
 
 // A register's read: the value an instruction reads at `address` (exact, possibly odd for a
 // byte operand, which uses the low byte). Null: the word as it stands in memory.
-using RegisterRead = uint16_t (*)(uint16_t address);
+using RegisterRead = uint16_t (*)(void* device, uint16_t address);
 // A register's write: `value` is always the full store value, also for byte instructions.
 // Null: the value is stored as it is.
-using RegisterWrite = void (*)(uint16_t address, uint16_t value);
+using RegisterWrite = void (*)(void* device, uint16_t address, uint16_t value);
+// An interrupt line's question, and the event callbacks (taken, countdown, reset).
+using DeviceQuery = bool (*)(void* device);
+using DeviceEvent = void (*)(void* device);
 
 // Attaches a register at the even `address` (160000-177774); a second attachment of the
 // same address replaces the first.
-void attachRegister(uint16_t address, RegisterRead read = nullptr, RegisterWrite write = nullptr);
+void attachRegister(uint16_t address, void* device = nullptr, RegisterRead read = nullptr,
+                    RegisterWrite write = nullptr);
 
 // An interrupt line: `requesting` is asked at every interrupt check made at priority 0;
 // when it says yes the interrupt through `vector` is taken and `taken` (may be null) is
 // called first, for a line whose request is an event rather than a level. Lines attached
 // first are served first.
-void attachInterrupt(uint16_t vector, bool (*requesting)(), void (*taken)() = nullptr);
+void attachInterrupt(uint16_t vector, void* device, DeviceQuery requesting,
+                     DeviceEvent taken = nullptr);
 
 // A countdown of service calls: `expired` runs in the service call that counts it to 0 (the
 // `first`th call from now, then every `interval` calls), before the trace trap and the
 // interrupt check of that call. Returns its number for countdownLeft.
-int attachCountdown(int32_t first, int32_t interval, void (*expired)());
+int attachCountdown(int32_t first, int32_t interval, void* device, DeviceEvent expired);
 // Service calls left until the countdown `number` expires (1: the next call).
 int countdownLeft(int number);
 // Makes the countdown `number` expire `interval` calls from now and every `interval` calls
@@ -46,7 +55,7 @@ int countdownLeft(int number);
 void setCountdownInterval(int number, int32_t interval);
 
 // Runs at startProcessor and at every RESET instruction, in the order of attachment.
-void attachReset(void (*reset)());
+void attachReset(void* device, DeviceEvent reset);
 
 // The value an instruction reads from `address`.
 uint16_t ioPageRead(uint16_t address);

@@ -19,10 +19,11 @@ namespace {
 
 struct InterruptLine {
   uint16_t vector;
-  bool (*requesting)();
-  void (*taken)();
+  void* device;
+  DeviceQuery requesting;
+  DeviceEvent taken;
 };
-constexpr int kMaxLines = 8;
+constexpr int kMaxLines = 16;
 InterruptLine lines[kMaxLines];
 int lineCount = 0;
 
@@ -62,7 +63,7 @@ void deliverBreak() {
 // The first interrupt line that requests service, or null.
 const InterruptLine* pendingLine() {
   for (int i = 0; i < lineCount; ++i)
-    if (lines[i].requesting()) return &lines[i];
+    if (lines[i].requesting(lines[i].device)) return &lines[i];
   return nullptr;
 }
 
@@ -99,7 +100,7 @@ int serviceDevicesSlow() {
     if (device.left > 0) continue;
     device.left = device.interval;
     ++timer.expiries;
-    device.expired();
+    device.expired(device.context);
     if (timer.stop) {  // a quit key: the program ends before another instruction runs
       armCountdown();
       return kServiceStop;
@@ -118,7 +119,7 @@ int serviceDevicesSlow() {
   }
   armCountdown();
   if (line) {
-    if (line->taken) line->taken();
+    if (line->taken) line->taken(line->device);
     enterTrap(line->vector);
     return kServiceTrap;
   }
@@ -172,18 +173,18 @@ void skipToNextCountdown() {
 
 }  // namespace detail
 
-void attachInterrupt(uint16_t vector, bool (*requesting)(), void (*taken)()) {
+void attachInterrupt(uint16_t vector, void* device, DeviceQuery requesting, DeviceEvent taken) {
   using namespace detail;
-  if (lineCount < kMaxLines) lines[lineCount++] = {vector, requesting, taken};
+  if (lineCount < kMaxLines) lines[lineCount++] = {vector, device, requesting, taken};
 }
 
-int attachCountdown(int32_t first, int32_t interval, void (*expired)()) {
+int attachCountdown(int32_t first, int32_t interval, void* device, DeviceEvent expired) {
   using namespace detail;
   if (timer.deviceCount == kMaxCountdowns) return -1;
   settleChain();
   syncCountdowns();
   const int number = timer.deviceCount++;
-  timer.devices[number] = {first, first, interval, expired};
+  timer.devices[number] = {first, first, interval, device, expired};
   armCountdown();
   return number;
 }

@@ -26,9 +26,10 @@ struct DeviceCountdown {
   int32_t left;
   int32_t first;
   int32_t interval;
-  void (*expired)();
+  void* context;
+  void (*expired)(void* context);
 };
-constexpr int kMaxCountdowns = 8;
+constexpr int kMaxCountdowns = 16;
 
 struct ServiceTimer {
   int32_t countdown;

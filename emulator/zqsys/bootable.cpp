@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "radix50.h"
 #include "volume_access.h"
 
 namespace zqsys {
@@ -46,8 +47,8 @@ std::optional<std::array<uint16_t, 2>> monitorWords(const std::string& name) {
   if (dot == std::string::npos || dot == 0 || dot > 6 || name.substr(dot) != ".SYS")
     return std::nullopt;
   const std::string base = name.substr(0, dot) + "     ";
-  const auto first = radix50(std::string_view(base).substr(0, 3));
-  const auto second = radix50(std::string_view(base).substr(3, 3));
+  const auto first = ::volume::radix50Word(std::string_view(base).substr(0, 3));
+  const auto second = ::volume::radix50Word(std::string_view(base).substr(3, 3));
   if (!first || !second) return std::nullopt;
   return std::array<uint16_t, 2>{*first, *second};
 }
@@ -107,8 +108,8 @@ Outcome makeBootable(std::vector<uint8_t>& image, const std::vector<uint8_t>& ha
     if (!monitor) return failure("no monitor " + name + " on the volume");
     if (!looksLikeMonitor(volume, *monitor)) return failure(name + " is not an RT-11 monitor");
   } else {
-    const std::string named = radix50Text(wordAt(volume, 01000 + kBootMonitor)) +
-                              radix50Text(wordAt(volume, 01000 + kBootMonitor + 2));
+    const std::string named = ::volume::radix50Text(wordAt(volume, 01000 + kBootMonitor)) +
+                              ::volume::radix50Text(wordAt(volume, 01000 + kBootMonitor + 2));
     std::string trimmed = named.substr(0, named.find_last_not_of(' ') + 1);
     if (trimmed.find(' ') == std::string::npos && !trimmed.empty())
       monitor = findFile(trimmed + ".SYS");

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "block_device.h"
-#include "radix50.h"
 #include "volume.h"
 
 namespace zqsys {
@@ -59,24 +58,6 @@ std::unique_ptr<VolumeFiles> VolumeFiles::open(std::vector<uint8_t>& image) {
   auto volume = std::make_unique<LibraryVolume>(image);
   if (!volume->read()) return nullptr;
   return volume;
-}
-
-std::optional<uint16_t> radix50(std::string_view three) {
-  if (three.size() > 3) return std::nullopt;
-  char text[4] = {' ', ' ', ' ', '\0'};
-  std::copy(three.begin(), three.end(), text);
-  uint16_t word = 0;
-  volume::encodeRadix50(text, &word, 1);
-  // The library reads lower case as upper case and a character without a code as a space:
-  // only a word that gives back the very characters holds them.
-  if (radix50Text(word) != text) return std::nullopt;
-  return word;
-}
-
-std::string radix50Text(uint16_t word) {
-  char text[4];
-  volume::decodeRadix50(&word, 1, text);
-  return text;
 }
 
 }  // namespace zqsys

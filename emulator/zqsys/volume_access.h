@@ -1,6 +1,6 @@
 // The RT-11 directory of a volume image held in memory, as zqsys needs it: the files it
-// holds, and entering one file; and Radix-50 words. This is the only part of zqsys that
-// uses the volume library.
+// holds, and entering one file. This is the only part of zqsys that uses the volume
+// library's directory (Radix-50 words come from its radix50.h).
 #pragma once
 
 #include <cstdint>
@@ -37,11 +37,5 @@ class VolumeFiles {
   virtual std::optional<uint32_t> enter(const std::string& name, uint32_t blocks,
                                         uint16_t date) = 0;
 };
-
-// Three characters (fewer: padded with spaces) as one Radix-50 word; nothing when one of
-// them has no Radix-50 code (lower-case letters included).
-std::optional<uint16_t> radix50(std::string_view three);
-// A Radix-50 word as its three characters.
-std::string radix50Text(uint16_t word);
 
 }  // namespace zqsys

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "directory.h"
 #include "formats.h"
 
 namespace cli {
@@ -14,7 +15,16 @@ enum OptionBit : unsigned {
   kOptOutput = 1u << 2,
   kOptBlocks = 1u << 3,
   kOptForce = 1u << 4,
+  kOptMachine = 1u << 5,
+  kOptDate = 1u << 6,
+  kOptMonitor = 1u << 7,
+  kOptDevice = 1u << 8,
+  kOptReadOnly = 1u << 9,
+  kOptForeground = 1u << 10,
 };
+
+// Options a command cannot go without.
+constexpr unsigned kRequired[] = {kOptDate};
 
 struct CommandRow {
   const char* name;
@@ -26,14 +36,39 @@ struct CommandRow {
 };
 
 constexpr CommandRow kCommands[] = {
-    {"ls", Command::List, 0, -1, kOptFull, ""},
+    {"ls", Command::List, 0, -1, kOptFull | kOptMachine, ""},
     {"get", Command::Get, 1, -1, kOptLower | kOptOutput, "a file pattern"},
     {"put", Command::Put, 1, -1, 0, "a host file"},
     {"rm", Command::Remove, 1, -1, 0, "a file pattern"},
     {"init", Command::Init, 0, 0, kOptBlocks | kOptForce, ""},
     {"info", Command::Info, 0, 0, 0, ""},
     {"check", Command::Check, 0, 0, 0, ""},
+    {"mount", Command::Mount, 1, 1, kOptReadOnly | kOptForeground, "a folder to mount it on"},
+    {"cat", Command::Cat, 1, 1, 0, "a file name"},
+    {"mv", Command::Move, 2, 2, 0, "the file's name and its new name"},
+    {"protect", Command::Protect, 1, -1, 0, "a file pattern"},
+    {"unprotect", Command::Unprotect, 1, -1, 0, "a file pattern"},
+    {"squeeze", Command::Squeeze, 0, 0, 0, ""},
+    {"date", Command::Date, 1, -1, kOptDate, "a file pattern"},
+    {"boot", Command::Boot, 0, 0, kOptMonitor | kOptDevice, ""},
 };
+
+const char* optionName(unsigned bit) {
+  switch (bit) {
+    case kOptFull: return "--full";
+    case kOptLower: return "--lower";
+    case kOptOutput: return "-o";
+    case kOptBlocks: return "--blocks";
+    case kOptForce: return "--force";
+    case kOptMachine: return "--machine";
+    case kOptDate: return "--date";
+    case kOptMonitor: return "--monitor";
+    case kOptDevice: return "--device";
+    case kOptReadOnly: return "--read-only";
+    case kOptForeground: return "-f";
+  }
+  return "?";
+}
 
 Arguments usage(std::string error) {
   Arguments a;
@@ -51,6 +86,24 @@ std::optional<long> parseBlockCount(std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<uint16_t> parseDate(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  auto number = [&](size_t at, size_t length) -> int {
+    int value = 0;
+    for (size_t k = at; k < at + length; ++k) {
+      if (text[k] < '0' || text[k] > '9') return -1;
+      value = value * 10 + (text[k] - '0');
+    }
+    return value;
+  };
+  const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+  if (year < 1972 || year > 2099 || month < 1 || month > 12 || day < 1) return std::nullopt;
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
+  return volume::makeRt11Date(year, month, day);
+}
 
 Arguments parseArguments(std::span<const std::string> args) {
   Arguments out;
@@ -122,6 +175,30 @@ Arguments parseArguments(std::span<const std::string> args) {
       if (!noValue(option)) return usage(out.error);
       r.full = true;
       given |= kOptFull;
+    } else if (option == "--machine") {
+      if (!noValue(option)) return usage(out.error);
+      r.machine = true;
+      given |= kOptMachine;
+    } else if (option == "--date") {
+      std::string text;
+      if (!value(option, &text)) return usage(out.error);
+      const auto date = parseDate(text);
+      if (!date) return usage("--date needs a day as YYYY-MM-DD from 1972 to 2099, not '" + text + "'");
+      r.date = *date;
+      given |= kOptDate;
+    } else if (option == "--monitor") {
+      if (!value(option, &r.monitor)) return usage(out.error);
+      if (r.monitor.empty()) return usage("--monitor needs a file name");
+      given |= kOptMonitor;
+    } else if (option == "--device") {
+      std::string text;
+      if (!value(option, &text)) return usage(out.error);
+      for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+      if (text != "DX" && text != "DY" && text != "DL" && text != "RK" && text != "ZQ")
+        return usage("--device needs DX, DY, DL, RK or ZQ, not '" + text + "'");
+      r.device = text;
+      given |= kOptDevice;
     } else if (option == "--lower") {
       if (!noValue(option)) return usage(out.error);
       r.lower = true;
@@ -145,20 +222,26 @@ Arguments parseArguments(std::span<const std::string> args) {
     } else if (option == "--wait") {
       if (!noValue(option)) return usage(out.error);
       r.wait = true;
+    } else if (option == "--read-only") {
+      if (!noValue(option)) return usage(out.error);
+      r.readOnly = true;
+      given |= kOptReadOnly;
+    } else if (arg == "-f" || option == "--foreground") {
+      if (!noValue(option)) return usage(out.error);
+      r.foreground = true;
+      given |= kOptForeground;
     } else {
       return usage("unknown option '" + arg + "'");
     }
   }
 
   if (row == nullptr) return usage("no command given");
-  if (unsigned wrong = given & ~row->options; wrong != 0) {
-    const char* name = (wrong & kOptFull)     ? "--full"
-                       : (wrong & kOptLower)  ? "--lower"
-                       : (wrong & kOptOutput) ? "-o"
-                       : (wrong & kOptBlocks) ? "--blocks"
-                                              : "--force";
-    return usage(std::string(name) + " does not belong to '" + row->name + "'");
-  }
+  if (unsigned wrong = given & ~row->options; wrong != 0)
+    return usage(std::string(optionName(wrong & (~wrong + 1u))) + " does not belong to '" + row->name + "'");
+  if (r.full && r.machine) return usage("--full and --machine do not go together");
+  for (unsigned needed : kRequired)
+    if ((row->options & needed) && !(given & needed))
+      return usage(std::string("'") + row->name + "' needs " + optionName(needed));
   if (words.empty()) return usage(std::string("'") + row->name + "' needs an image file");
   r.image = words.front();
   r.operands.assign(words.begin() + 1, words.end());
@@ -179,13 +262,33 @@ std::string usageText() {
       "\n"
       "Commands:\n"
       "  ls IMAGE [PATTERN...]        list files (--full: start blocks, unused areas,\n"
-      "                               tentative and protected files)\n"
+      "                               tentative and protected files; --machine: one line\n"
+      "                               a file, NAME<tab>BLOCKS<tab>YYYY-MM-DD<tab>START<tab>\n"
+      "                               FLAGS, the date empty for an undated file, FLAGS\n"
+      "                               'protected' or empty; no totals)\n"
       "  get IMAGE PATTERN... [-o DIR] [--lower]\n"
       "                               copy files out, with their dates\n"
       "  put IMAGE FILE...            copy host files in, dated by their modification time\n"
-      "  rm IMAGE PATTERN...          remove files\n"
+      "  cat IMAGE FILE               a file's bytes to standard output\n"
+      "  rm IMAGE PATTERN...          remove files (not protected ones)\n"
+      "  mv IMAGE OLD NEW             rename a file (never over an existing file, never a\n"
+      "                               protected one)\n"
+      "  protect IMAGE PATTERN...     protect files from removal and replacement\n"
+      "  unprotect IMAGE PATTERN...   take the protection away\n"
+      "  date IMAGE PATTERN... --date YYYY-MM-DD\n"
+      "                               set the files' date\n"
+      "  squeeze IMAGE                move the files toward the start, in their order, so\n"
+      "                               that the free blocks form one area at the end\n"
+      "  boot IMAGE [--monitor NAME.SYS] [--device DX|DY|DL|RK|ZQ]\n"
+      "                               make the volume bootable, as RT-11's COPY/BOOT: block\n"
+      "                               0 from the boot section of the volume's DEV.SYS,\n"
+      "                               blocks 2-5 from the monitor (RT11SJ.SYS unless\n"
+      "                               named); the device from the format (RX01 DX, RX02\n"
+      "                               DY, an image of 4800 or 4872 blocks RK, of 10240 or\n"
+      "                               20480 blocks DL) unless named\n"
       "  init IMAGE [--blocks N] [--force]\n"
-      "                               write an empty directory (creates a missing image;\n"
+      "                               write an empty directory and a block 0 that says\n"
+      "                               the volume has no boot (creates a missing image;\n"
       "                               a volume holding files, or a file holding data\n"
       "                               that is no volume, only with --force)\n"
       "  info IMAGE                   home block, directory segments, counts\n"
@@ -205,8 +308,12 @@ std::string usageText() {
       "                               the image; without it a busy image is an error\n"
       "  --help, --version\n"
       "\n"
-      "Patterns: * stands for any run of characters, % for one; either case.\n"
+      "Patterns: * stands for any run of characters, % for one; either case. A name\n"
+      "without * or % names exactly that file.\n"
       "  '*.MAC' every MAC file, 'A%%.*' three-letter names beginning with A, '*' all.\n"
+      "\n"
+      "Changes are checked in full before anything is written: a command that cannot do\n"
+      "all it was asked changes nothing.\n"
       "\n"
       "Exit status: 0 done, 1 failed, 2 wrong usage.\n";
 }

@@ -15,6 +15,9 @@ std::string describeCopy(volume::CopyResult result) {
     case CopyResult::kVolumeWriteError: return "writing to the image failed; nothing is entered";
     case CopyResult::kDirectoryWriteError: return "the directory could not be written";
     case CopyResult::kNoBuffer: return "no memory for the copy";
+    case CopyResult::kProtected: return "a protected file of that name is there; nothing is copied";
+    case CopyResult::kWriteProtected: return "write-protected (its owner may not write it)";
+    case CopyResult::kRefused: return "the directory may not be changed; nothing is copied";
   }
   return "the copy failed";
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bootstrap.h"
 #include "commands.h"
 #include "formats.h"
 #include "image.h"
@@ -87,6 +88,9 @@ int initCommand(const Request& request) {
   if (!takeLock()) return kExitFailed;
   if (volume::initialiseVolume(image.device()) != volume::IoResult::kOk)
     return fail(path, "the home block and directory could not be written");
+  // Block 0 as RT-11's INITIALIZE leaves it: booting the volume says it has no boot.
+  if (image.device().write(0, 1, volume::noBootBlock().data()) != volume::IoResult::kOk)
+    return fail(path, "block 0 could not be written");
   return kExitDone;
 }
 

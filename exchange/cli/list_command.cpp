@@ -53,6 +53,15 @@ int listCommand(const Request& request) {
   }
 
   std::string out;
+  if (request.machine) {
+    for (size_t k : shown) {
+      const volume::Entry& e = entries[k];
+      out += machineLine(e.name.text(), e.length, e.date, e.start, e.isProtected());
+      out += '\n';
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return kExitDone;
+  }
   int fileCount = 0;
   long used = 0;
   for (size_t k : shown) {

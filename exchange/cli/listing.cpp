@@ -19,6 +19,21 @@ std::string dateText(uint16_t date) {
   return text;
 }
 
+std::string isoDateText(uint16_t date) {
+  const int month = volume::rt11Month(date);
+  const int day = volume::rt11Day(date);
+  if (date == 0 || month < 1 || month > 12 || day < 1) return {};
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", volume::rt11Year(date), month, day);
+  return text;
+}
+
+std::string machineLine(const std::string& name, uint32_t length, uint16_t date, uint32_t start,
+                        bool isProtected) {
+  return name + '\t' + std::to_string(length) + '\t' + isoDateText(date) + '\t' +
+         std::to_string(start) + '\t' + (isProtected ? "protected" : "");
+}
+
 std::string entryLine(const ListedEntry& e, bool full) {
   using Kind = ListedEntry::Kind;
   const std::string name = e.kind == Kind::kUnused ? "<unused>" : e.name;

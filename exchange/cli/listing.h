@@ -4,6 +4,9 @@
 //   --full  NAME.EXT   LENGTH  DD-Mon-YYYY  START  [protected | tentative]
 //           <unused>   LENGTH               START
 //   totals  N files, B blocks used, F free
+//   --machine  NAME.EXT<tab>LENGTH<tab>YYYY-MM-DD<tab>START<tab>FLAGS      no totals
+//              the date empty when there is none or RT-11 cannot read it; FLAGS
+//              "protected" or empty
 //
 // A file without a date has a blank date; a date word RT-11 cannot read (month or day 0,
 // month above 12) shows as -BAD-, as RT-11's own listing shows it.
@@ -25,6 +28,9 @@ struct ListedEntry {
 
 std::string dateText(uint16_t date);
 std::string entryLine(const ListedEntry& entry, bool full);
+std::string isoDateText(uint16_t date);
+std::string machineLine(const std::string& name, uint32_t length, uint16_t date, uint32_t start,
+                        bool isProtected);
 std::string totalsLine(int files, long usedBlocks, long freeBlocks);
 
 }  // namespace cli

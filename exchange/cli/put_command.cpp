@@ -71,8 +71,6 @@ int putCommand(const Request& request) {
     const auto name = volume::rt11NameForHostFile(baseName(path));
     if (!name) return fail(v.path(), path + ": no RT-11 name can be made of it");
     s.name = *name;
-    if (const auto old = v.volume().find(s.name); old && old->isProtected())
-      return fail(v.path(), path + ": " + s.name.text() + " is protected; nothing is copied");
     for (const volume::HostSource& earlier : sources)
       if (earlier.name == s.name)
         return fail(v.path(), path + " and " + earlier.path + " would both be " + s.name.text());
@@ -88,6 +86,10 @@ int putCommand(const Request& request) {
     return fail(v.path(), s.path + ": " +
                               whyNoRoom(v.volume(), (s.bytes + volume::kBlockBytes - 1) /
                                                         volume::kBlockBytes));
+  }
+  if (o.result == volume::CopyResult::kProtected) {
+    const volume::HostSource& s = sources[o.failed];
+    return fail(v.path(), s.path + ": " + s.name.text() + " is protected; nothing is copied");
   }
   if (o.result != volume::CopyResult::kDone)
     return fail(v.path(), (o.failed < sources.size() ? sources[o.failed].path + ": " : "") +

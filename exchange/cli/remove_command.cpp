@@ -13,15 +13,19 @@ int removeCommand(const Request& request) {
 
   const auto files = v.pickFiles(request.operands);
   if (!files) return kExitFailed;
-  // A protected file stays, as RT-11 keeps it; then nothing else goes either.
-  for (const volume::Entry& e : *files)
-    if (e.isProtected()) return fail(v.path(), e.name.text() + ": protected; nothing is removed");
-
-  // All in memory first, one directory write at the end. Two files of one name (a
-  // damaged directory) are both picked: each remove takes the first that is left.
-  for (const volume::Entry& e : *files)
-    if (v.volume().remove(e.name) != volume::ChangeResult::kDone)
-      return fail(v.path(), e.name.text() + ": cannot be removed; nothing is changed");
+  // All in memory first, one directory write at the end; a protected file stays, as RT-11
+  // keeps it, and then nothing else goes either. Two files of one name (a damaged
+  // directory) are both picked: each remove takes the first that is left.
+  std::vector<volume::FileName> names;
+  for (const volume::Entry& e : *files) names.push_back(e.name);
+  size_t failed = 0;
+  switch (v.volume().removeAll(names, &failed)) {
+    case volume::ChangeResult::kDone: break;
+    case volume::ChangeResult::kProtected:
+      return fail(v.path(), names[failed].text() + ": protected; nothing is removed");
+    default:
+      return fail(v.path(), names[failed].text() + ": cannot be removed; nothing is changed");
+  }
   if (v.volume().commit() != volume::IoResult::kOk)
     return fail(v.path(), "the directory could not be written");
   return kExitDone;

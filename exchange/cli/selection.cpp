@@ -4,6 +4,14 @@
 
 namespace cli {
 
+bool patternPicks(const std::string& pattern, const std::string& name) {
+  if (volume::isWildcardPattern(pattern)) return volume::matchesPattern(pattern, name);
+  std::string exact = pattern;
+  for (char& c : exact)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return exact == name || exact + "." == name;
+}
+
 Selection selectByPatterns(const std::vector<std::string>& names,
                            const std::vector<std::string>& patterns) {
   Selection s;
@@ -11,7 +19,7 @@ Selection selectByPatterns(const std::vector<std::string>& names,
   for (const std::string& pattern : patterns) {
     bool any = false;
     for (size_t k = 0; k < names.size(); ++k) {
-      if (!volume::matchesPattern(pattern, names[k])) continue;
+      if (!patternPicks(pattern, names[k])) continue;
       picked[k] = true;
       any = true;
     }

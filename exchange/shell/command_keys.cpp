@@ -16,6 +16,7 @@
 #include "group_commands.h"
 #include "help_window.h"
 #include "image_diskette.h"
+#include "key_codes.h"
 #include "keyboard.h"
 #include "marks.h"
 #include "panels.h"
@@ -108,7 +109,14 @@ void readAgain() {
 void deleteRtFile() {
   Panel& rt = panel(kRtPanel);
   if (rt.count == 0 || rtChangesRefused()) return;
-  deleteEntry(rt.cursor);
+  const std::vector<volume::Entry> entries = rtVolume().list();
+  if (size_t(rt.cursor) >= entries.size() || !entries[size_t(rt.cursor)].isFile()) return;
+  const volume::FileName name = entries[size_t(rt.cursor)].name;
+  // In memory: the next directory write takes the deletion to the diskette.
+  if (rtVolume().remove(name) == volume::ChangeResult::kProtected) {
+    messageBox(messages::fileProtected(name.text(), messages::ProtectedChange::kDelete));
+    return;
+  }
   panelState().rebuildOnly = true;
   refreshPanel(kRtPanel);
   drawCursorLine(kRtPanel, true);
@@ -194,7 +202,7 @@ void writeDeletionBeforeEnding() {
 }
 
 void dispatchKey() {
-  namespace sc = term::scan;
+  namespace sc = keycode;
   dropWaitingKeys();
   gAtRest = true;
   term::Key key = takeKey();
@@ -203,10 +211,10 @@ void dispatchKey() {
   const int p = s.activePanel;
   switch (key.scan()) {
     case sc::kTab: switchPanels(); break;
-    case 0x10: quitShell(); break;  // Q
-    case 0x13: readAgain(); break;  // R
+    case sc::kQ: quitShell(); break;
+    case sc::kR: readAgain(); break;
     case sc::kEnter:
-      if (p == kDosPanel && (key.shifts & 0x0F) == 0) enterDirectory();
+      if (p == kDosPanel && (key.shifts & sc::kShiftBits) == 0) enterDirectory();
       break;
     case sc::kF1:
       gAtRest = true;
@@ -235,10 +243,10 @@ void dispatchKey() {
     case sc::kDown: cursorDown(p); break;
     case sc::kPageDown: pageDown(p); break;
     case sc::kInsert: toggleMark(p); break;
-    case 0x0D:  // the + key (= unshifted) and the keypad's +
-    case 0x4E: markByPatternDialog(p, true); break;
-    case 0x0C:  // the - key and the keypad's -
-    case 0x4A: markByPatternDialog(p, false); break;
+    case sc::kEquals:  // the + key (= unshifted) and the keypad's +
+    case sc::kPadPlus: markByPatternDialog(p, true); break;
+    case sc::kMinus:
+    case sc::kPadMinus: markByPatternDialog(p, false); break;
     default: break;  // the break keys and every other key: nothing
   }
 }

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "key_codes.h"
 #include "keyboard.h"
 #include "screen_layout.h"
 
 namespace shell {
 
-const HotKey kYesNoKeys[] = {makeHotKey(0x31), makeHotKey(0x15), makeHotKey(0x1C), 0};
-const HotKey kDriveKeys[] = {makeHotKey(0x1E), makeHotKey(0x30), 0};
+const HotKey kYesNoKeys[] = {makeHotKey(keycode::kN), makeHotKey(keycode::kY),
+                             makeHotKey(keycode::kEnter), 0};
+const HotKey kDriveKeys[] = {makeHotKey(keycode::kA), makeHotKey(keycode::kB), 0};
 
 namespace {
 
@@ -56,7 +58,7 @@ void writeAt(int x, int y, std::string_view text) {
 }
 
 bool matches(HotKey entry, const term::Key& key) {
-  return (entry >> 8) == key.scan() && (entry & 0x0F) == (key.shifts & 0x0F);
+  return (entry >> 8) == key.scan() && (entry & keycode::kShiftBits) == (key.shifts & keycode::kShiftBits);
 }
 
 }  // namespace
@@ -203,7 +205,8 @@ int waitForAnswer(const HotKey* list) {
   }
 }
 
-bool inputBox(std::string_view title, std::string_view prompt, std::string& text, int maxChars) {
+bool inputBox(std::string_view title, std::string_view prompt, std::string& text, int maxChars,
+              EditStart start) {
   SavedTextState saved;
   openBox(3, title, " Enter; Esc ");
   writeAt(2, 1, prompt.substr(0, size_t(gBox.width - 1)));
@@ -211,7 +214,7 @@ bool inputBox(std::string_view title, std::string_view prompt, std::string& text
   const bool cursor = screen().cursorVisible();
   showCursor();
   std::string edited = text;
-  const bool accepted = editLine(edited, std::min(maxChars, gBox.width - 2));
+  const bool accepted = editLine(edited, std::min(maxChars, gBox.width - 2), start);
   if (cursor) {
     showCursor();
   } else {
@@ -328,6 +331,19 @@ const MessageList& changesRefused() {
   static const MessageList list = fromUtf8(
       {kRt11Heading, "  оглавление не сходится с дискетой:", "  менять нельзя, копировать с нее можно."});
   return list;
+}
+
+const MessageList& writeProtected() {
+  static const MessageList list =
+      fromUtf8({"   дискетка защищена от записи:", "   менять на ней ничего нельзя."});
+  return list;
+}
+
+MessageList fileProtected(const std::string& name, ProtectedChange change) {
+  const char* what = change == ProtectedChange::kDelete    ? "       удалять его нельзя."
+                     : change == ProtectedChange::kReplace ? "       заменять его нельзя."
+                                                           : "   переименовывать его нельзя.";
+  return {cp866("   файл  ") + name + cp866("  защищен:"), cp866(what)};
 }
 
 const MessageList& deletionUnwritten() {

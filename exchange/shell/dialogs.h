@@ -18,6 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "key_codes.h"
+#include "keyboard.h"
+
 #include "console.h"
 
 namespace shell {
@@ -29,7 +32,7 @@ using MessageList = std::vector<std::string>;
 // in the high byte. A list of them ends with 0.
 using HotKey = uint16_t;
 constexpr HotKey makeHotKey(uint8_t scanCode, uint8_t shifts = 0) {
-  return HotKey(scanCode << 8 | (shifts & 0x0F));
+  return HotKey(scanCode << 8 | (shifts & keycode::kShiftBits));
 }
 // N, Y, Enter (positions 1, 2, 3), no shift key held.
 extern const HotKey kYesNoKeys[];
@@ -79,7 +82,8 @@ int waitForAnswer(const HotKey* list);
 // A question answered by typing: `prompt` in row 1, the answer in row 3, starting as
 // `text`, at most `maxChars` (up to 38) characters, with the cursor shown. True for Enter
 // with the answer in `text`; false for Esc.
-bool inputBox(std::string_view title, std::string_view prompt, std::string& text, int maxChars);
+bool inputBox(std::string_view title, std::string_view prompt, std::string& text, int maxChars,
+              EditStart start = EditStart::kKeep);
 
 // A box that stays open while work goes on (a group copy shows its file in it): it keeps
 // the cells under it itself, so message boxes may open over it and close again.
@@ -116,6 +120,11 @@ const MessageList& initWriteProtected();
 const MessageList& directoryUnderused();  // directory code 1
 const MessageList& directoryOverrun();    // directory code 2
 const MessageList& changesRefused();      // a change asked of such a directory
+const MessageList& writeProtected();      // a change asked of a write-protected diskette
+// A change asked of a protected RT-11 file (its name in code page 866): F8, F5's copy
+// over it, F6.
+enum class ProtectedChange { kDelete, kReplace, kRename };
+MessageList fileProtected(const std::string& name, ProtectedChange change);
 const MessageList& deletionUnwritten();   // Q could not write a deletion
 const MessageList& deletionNotWritten();  // nor could the change of diskette
 const MessageList& invalidDirectory();    // codes 3..13

@@ -4,10 +4,9 @@
 
 #include <string>
 
+#include "key_codes.h"
+
 namespace shell {
-namespace {
-constexpr uint16_t kEscKey = 0x011B;
-}
 
 FormatWindow::FormatWindow(term::Console& console) : console_(console) {
   term::Screen& screen = console_.screen();
@@ -20,7 +19,7 @@ FormatWindow::FormatWindow(term::Console& console) : console_(console) {
 }
 
 bool FormatWindow::stopRequested() {
-  return console_.keyWaiting() && console_.readKey().code == kEscKey;
+  return console_.keyWaiting() && console_.readKey().scan() == keycode::kEsc;
 }
 
 void FormatWindow::cylinderStarted(int cylinder) {

@@ -92,8 +92,18 @@ void deleteCommand() {
   if (!confirmBox("", countText(" удалить помеченные файлы (%d)?", group.size()), 1)) return;
   if (active == kRtPanel) {
     if (rtChangesRefused()) return;
-    // In memory, as a single deletion: the next directory write takes them to the diskette.
-    for (int k : group) deleteEntry(k);
+    // In memory, as a single deletion: the next directory write takes them to the
+    // diskette. A protected file among them keeps every one of them.
+    const std::vector<volume::Entry> entries = rtVolume().list();
+    std::vector<volume::FileName> names;
+    for (int k : group)
+      if (size_t(k) < entries.size() && entries[size_t(k)].isFile())
+        names.push_back(entries[size_t(k)].name);
+    size_t failed = 0;
+    if (rtVolume().removeAll(names, &failed) == volume::ChangeResult::kProtected) {
+      messageBox(messages::fileProtected(names[failed].text(), messages::ProtectedChange::kDelete));
+      return;
+    }
     panelState().rebuildOnly = true;
     refreshPanel(kRtPanel);
     drawCursorLine(kRtPanel, true);

@@ -1,5 +1,7 @@
 #include "keyboard.h"
 
+#include <algorithm>
+
 #include "screen_layout.h"
 
 namespace shell {
@@ -79,10 +81,65 @@ std::string readLine(int maxChars) {
   return text;
 }
 
-bool editLine(std::string& text, int maxChars) {
+bool editLine(std::string& text, int maxChars, EditStart start) {
   if (int(text.size()) > maxChars) text.resize(size_t(maxChars));
-  for (char ch : text) screen().putGlyph(uint8_t(ch));
-  return typeLine(text, maxChars, true);
+  term::Screen& s = screen();
+  const int left = s.whereX(), row = s.whereY();
+  size_t at = text.size();  // the cursor: the place the next character goes
+  size_t shown = 0;         // characters on the screen, blanked when the text shrinks
+  bool proposal = start == EditStart::kProposal && !text.empty();
+  auto draw = [&] {
+    s.gotoXY(left, row);
+    for (char ch : text) s.putGlyph(uint8_t(ch));
+    for (size_t k = text.size(); k < shown; ++k) s.putGlyph(' ');
+    shown = text.size();
+    s.gotoXY(left + int(at), row);
+  };
+  draw();
+  for (;;) {
+    const term::Key k = takeKey();
+    if (k.scan() == term::scan::kEsc) return false;
+    if (isEnter(k)) return true;
+    const uint8_t ch = k.character();
+    // A cursor key carries no character (0, or E0h from the grey keys); the keypad's
+    // digits with Num Lock do, and are text.
+    if (ch == 0 || ch == 0xE0) {
+      const size_t was = at;
+      switch (k.scan()) {
+        case term::scan::kLeft: at = at > 0 ? at - 1 : 0; break;
+        case term::scan::kRight: at = std::min(at + 1, text.size()); break;
+        case term::scan::kHome: at = 0; break;
+        case term::scan::kEnd: at = text.size(); break;
+        case term::scan::kDelete:
+          if (at < text.size()) text.erase(at, 1);
+          break;
+        default: continue;  // keys without a character are not text
+      }
+      proposal = false;
+      if (at != was || k.scan() == term::scan::kDelete) draw();
+      continue;
+    }
+    if (isBackspace(k)) {
+      proposal = false;
+      if (at > 0) text.erase(--at, 1);
+      draw();
+      continue;
+    }
+    // Control codes (Ctrl-C among them) and DEL are not text.
+    if (ch < 0x20 || ch == 0x7F) continue;
+    if (proposal) {  // the first character typed replaces the proposed text
+      proposal = false;
+      text.clear();
+      at = 0;
+    }
+    if (int(text.size()) >= maxChars) {
+      s.bell();
+      draw();
+      continue;
+    }
+    text.insert(at++, 1, char(ch));
+    draw();
+  }
 }
 
 uint16_t readNumber(int maxDigits) {

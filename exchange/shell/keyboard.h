@@ -22,9 +22,16 @@ term::Key takeKey();
 // Backspace removes the last one, Enter ends. Returns the text without the Enter.
 std::string readLine(int maxChars);
 
-// The line editor over a line that starts as `text` (shown at the cursor first): as
-// readLine, and Esc gives up. True for Enter, with the line in `text`.
-bool editLine(std::string& text, int maxChars);
+// How the line editor treats the text it starts with: kept and added to (a name to
+// change), or a proposal that the first character typed replaces, as a mark pattern is
+// in mc and FAR; Backspace, Delete, the arrows, Home and End edit the proposal instead.
+enum class EditStart { kKeep, kProposal };
+
+// The line editor over a line that starts as `text` (shown at the cursor first, the
+// cursor after it): printable keys go in at the cursor while there is room (a bell when
+// full), Backspace removes the character before the cursor, Delete the one under it, Left,
+// Right, Home and End move; Enter ends (true, the line in `text`), Esc gives up (false).
+bool editLine(std::string& text, int maxChars, EditStart start = EditStart::kKeep);
 
 // Reads an unsigned decimal number at the cursor with echo: digits (at most `maxDigits`
 // of them after any leading zeros, at most 12 in all, and never a value above 65535),

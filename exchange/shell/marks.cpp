@@ -108,27 +108,29 @@ void toggleMark(int p) {
 }
 
 int markByPattern(int p, const std::string& pattern, bool mark) {
-  int changed = 0;
+  int fitting = 0;
   const std::string wanted = matchForm(pattern);
   for (int k = 0; k < panel(p).count; ++k) {
     if (!markable(p, k)) continue;
     const std::string name = p == kRtPanel ? entryName(p, k) : term::utf8ToCp866(entryName(p, k));
     if (!volume::matchesPattern(wanted, matchForm(name))) continue;
-    uint8_t& m = markOf(p, k);
-    const uint8_t want = mark ? kMarkGlyph : 0;
-    if (m != want) ++changed;
-    m = want;
+    markOf(p, k) = mark ? kMarkGlyph : 0;
+    ++fitting;
   }
-  return changed;
+  return fitting;
 }
 
 void markByPatternDialog(int p, bool mark) {
   if (panel(p).count == 0) return;
   std::string pattern = "*.*";
   const std::string title = cp866(mark ? " пометить файлы " : " снять пометку ");
-  if (!inputBox(title, cp866("шаблон имени (* и %):"), pattern, 38)) return;
+  if (!inputBox(title, cp866("шаблон имени (* и %):"), pattern, 38, EditStart::kProposal)) return;
   if (pattern.empty()) return;
-  markByPattern(p, pattern, mark);
+  if (markByPattern(p, pattern, mark) == 0) {
+    // The pattern as typed, cut to the window (the dialog takes up to 38 characters).
+    messageBox({cp866("   ни один файл не подходит под шаблон"), "   " + pattern.substr(0, 36)});
+    return;
+  }
   redrawAfterChange(p);
 }
 

@@ -38,9 +38,10 @@ bool anyMarked(int p);
 void toggleMark(int p);
 // Sets (mark) or clears the marks of the entries that fit the pattern (code page 866, as
 // typed; host names are matched in code page 866 too, letters in either case); the number
-// changed.
+// of entries it fits (0: nothing changed).
 int markByPattern(int p, const std::string& pattern, bool mark);
-// + and -: asks for the pattern, then marks or unmarks and redraws.
+// + and -: asks for the pattern (proposing *.*, which the first character typed replaces),
+// then marks or unmarks and redraws; a pattern that fits no file is told.
 void markByPatternDialog(int p, bool mark);
 // Clears every mark of panel p and redraws it.
 void clearMarks(int p);

@@ -80,8 +80,11 @@ int readRtPanel(Panel& p) {
 PanelState& panelState() { return gPanels; }
 
 bool rtChangesRefused() {
-  if (!directoryState().changesRefused) return false;
-  messageBox(messages::changesRefused());
+  switch (rtVolume().mayChange()) {
+    case volume::ChangeResult::kDone: return false;
+    case volume::ChangeResult::kWriteProtected: messageBox(messages::writeProtected()); break;
+    default: messageBox(messages::changesRefused()); break;
+  }
   return true;
 }
 

@@ -70,9 +70,9 @@ void halfPageDown(int p);
 // Plain title and no bar on the inactive panel, highlighted ones on the active panel.
 void redrawPanels();
 
-// True, after saying so, when the RT-11 directory read may not be changed (it describes
-// more blocks than the diskette, or wraps past block 65535): a command that would change
-// it stops there.
+// True, after saying so, when the RT-11 volume may not be changed (Volume::mayChange: the
+// directory describes more blocks than the diskette or wraps past block 65535, or the
+// diskette is write-protected): a command that would change it stops there.
 bool rtChangesRefused();
 
 }  // namespace shell

@@ -107,6 +107,11 @@ void renameRtEntry() {
   if (!markable(kRtPanel, p.cursor)) return;  // an empty panel or an empty area
   if (rtChangesRefused()) return;
   const std::string current = currentRt11Name(p.cursor);
+  if (const volume::FileName name = volume::FileName::parse(current);
+      rtVolume().mayRemove(name) == volume::ChangeResult::kProtected) {
+    messageBox(messages::fileProtected(name.text(), messages::ProtectedChange::kRename));
+    return;
+  }
   std::string text = current;
   if (!inputBox(renameTitle(), cp866("новое имя (RT-11):"), text, 10)) return;
   // Enter on the name as it was is no rename.

@@ -107,6 +107,7 @@ class SelectedDrive final : public BlockDevice {
     return writeBlocks(data, int(count), int(first)) == 0 ? IoResult::kOk : IoResult::kFailed;
   }
   void prepare() override { (void)prepareDrive(); }
+  bool writable() const override { return !selectedImageWriteProtected(); }
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "file_transfer.h"
 #include "host_file_name.h"
 #include "dos_side.h"
+#include "key_codes.h"
 #include "keyboard.h"
 #include "panels.h"
 #include "radix50.h"
@@ -201,8 +202,9 @@ namespace {
 CopyResult askOverwriteInGroup(const std::string& shownName, GroupOverwrite* group) {
   if (*group == GroupOverwrite::kAll) return kCopyDone;
   if (*group == GroupOverwrite::kNone) return kCopyDeclined;
-  static const HotKey kKeys[] = {makeHotKey(0x15), makeHotKey(0x1C), makeHotKey(0x31),
-                                 makeHotKey(0x1E), makeHotKey(0x1F), 0};  // Y Enter N A S
+  static const HotKey kKeys[] = {makeHotKey(keycode::kY), makeHotKey(keycode::kEnter),
+                                 makeHotKey(keycode::kN), makeHotKey(keycode::kA),
+                                 makeHotKey(keycode::kS), 0};
   const std::string text = cp866(" файл  ") + shownName + cp866(" перезаписать?") + "\r\n\r\n" +
                            cp866(" A - да, и все следующие тоже;") + "\r\n" +
                            cp866(" S - нет, и ни один из следующих;") + "\r\n" +
@@ -249,6 +251,15 @@ CopyResult copyToRt11(int index, GroupOverwrite* group) {
       const std::string question = cp866(" файл  ") + entry->name + cp866(" перезаписать?");
       if (!confirmBox("", question, 1)) return kCopyDeclined;
     }
+  } else if (plan.result == volume::AllocationResult::kProtected) {
+    messageBox(messages::fileProtected(name->text(), messages::ProtectedChange::kReplace));
+    return kCopyCannotCreate;
+  } else if (plan.result == volume::AllocationResult::kWriteProtected) {
+    messageBox(messages::writeProtected());
+    return kCopyCannotCreate;
+  } else if (plan.result == volume::AllocationResult::kRefused) {
+    messageBox(messages::changesRefused());
+    return kCopyCannotCreate;
   } else if (!plan.ok()) {
     return reportNoRoomOnRt11((entry->size + 511) / 512);
   }

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "positional_io.h"
+
 namespace volume {
 
 // ---- MemoryDevice ----
@@ -132,30 +134,11 @@ uint64_t HostFile::size() const {
 }
 
 bool HostFile::readAt(uint64_t offset, void* data, size_t bytes) const {
-  auto* p = static_cast<uint8_t*>(data);
-  while (bytes > 0) {
-    const ssize_t n = ::pread(fd_, p, bytes, off_t(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    bytes -= size_t(n);
-    offset += uint64_t(n);
-  }
-  return true;
+  return host::readFully(fd_, data, bytes, offset);
 }
 
 bool HostFile::writeAt(uint64_t offset, const void* data, size_t bytes) {
-  if (!writable_) return false;
-  const auto* p = static_cast<const uint8_t*>(data);
-  while (bytes > 0) {
-    const ssize_t n = ::pwrite(fd_, p, bytes, off_t(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    bytes -= size_t(n);
-    offset += uint64_t(n);
-  }
-  return true;
+  return writable_ && host::writeFully(fd_, data, bytes, offset);
 }
 
 bool HostFile::resize(uint64_t bytes) {

@@ -33,6 +33,8 @@ constexpr uint16_t kStatusTentative = 0000400;
 constexpr uint16_t kStatusEmpty = 0001000;
 constexpr uint16_t kStatusPermanent = 0002000;
 constexpr uint16_t kStatusEndOfSegment = 0004000;
+// Set beside kStatusPermanent: the file is protected from deletion.
+constexpr uint16_t kStatusProtected = 0100000;
 
 // readDirectory results, in the order the reading tests them. The shell shows 1 and 2 as
 // notes and then the list, 3-13 as an invalid directory, 14 and 15 end the program, 16 and

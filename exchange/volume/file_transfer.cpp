@@ -94,11 +94,28 @@ Allocation planCopyToVolume(Volume& volume, const FileName& name, uint64_t bytes
   const Totals totals = volume.totals();
   Allocation refused;
   refused.name = name;
-  if (!volume.accepted()) return refused;
+  switch (volume.mayRemove(name)) {
+    case ChangeResult::kDone:
+    case ChangeResult::kNotFound: break;
+    case ChangeResult::kProtected: refused.result = AllocationResult::kProtected; return refused;
+    case ChangeResult::kWriteProtected:
+      refused.result = AllocationResult::kWriteProtected;
+      return refused;
+    default: return refused;  // kRefused
+  }
   refused.result = AllocationResult::kNoRoom;
   if (blocks > kMaxVolumeBlocks || blocks > uint64_t(std::max(totals.freeBlocks, 0)))
     return refused;
   return volume.allocate(name, uint32_t(blocks));
+}
+
+CopyResult copyResultOf(AllocationResult refused) {
+  switch (refused) {
+    case AllocationResult::kProtected: return CopyResult::kProtected;
+    case AllocationResult::kWriteProtected: return CopyResult::kWriteProtected;
+    case AllocationResult::kRefused: return CopyResult::kRefused;
+    default: return CopyResult::kNoRoom;
+  }
 }
 
 namespace {
@@ -184,7 +201,7 @@ bool finishReplacements(Volume& volume, const std::vector<Replacement>& replacem
 CopyResult copyToVolume(Volume& volume, const Allocation& plan, const std::string& hostPath,
                         uint64_t bytes, const CopyBuffer& buffer, HostDates dates) {
   if (!buffer.data || buffer.blocks == 0) return CopyResult::kNoBuffer;
-  if (!plan.ok()) return CopyResult::kNoRoom;
+  if (!plan.ok()) return copyResultOf(plan.result);
   const uint64_t blocks64 = (bytes + kBlockBytes - 1) / kBlockBytes;
   if (blocks64 > plan.size || blocks64 > plan.blocks) return CopyResult::kNoRoom;
   const uint32_t blocks = uint32_t(blocks64);
@@ -239,11 +256,20 @@ GroupCopyOutcome copyGroupToVolume(Volume& volume, const std::vector<HostSource>
     const uint16_t date = dateOfHostFile(handle, dates);
     (void)host::closeFile(handle);
 
-    placed[k].replacing = volume.find(s.name).has_value();
+    // A file that may not be replaced (protected), or a volume that may not change, stops
+    // the group before anything is placed for it.
+    switch (volume.mayRemove(s.name)) {
+      case ChangeResult::kDone: placed[k].replacing = true; break;
+      case ChangeResult::kNotFound: placed[k].replacing = false; break;
+      case ChangeResult::kProtected: return failure(CopyResult::kProtected, k);
+      case ChangeResult::kWriteProtected: return failure(CopyResult::kWriteProtected, k);
+      default: return failure(CopyResult::kRefused, k);
+    }
     placed[k].standIn = placed[k].replacing ? standInName(volume, sources, &counter) : s.name;
     const Allocation plan = planCopyToVolume(volume, placed[k].standIn, s.bytes);
     if (!plan.ok() || volume.enter(plan, blocksOf(s.bytes), date) != ChangeResult::kDone)
-      return GroupCopyOutcome{CopyResult::kNoRoom, k};  // the placed files stay for the caller
+      return GroupCopyOutcome{plan.ok() ? CopyResult::kNoRoom : copyResultOf(plan.result),
+                              k};  // the placed files stay for the caller
     placed[k].start = plan.start;
   }
 

@@ -39,6 +39,9 @@ enum class [[nodiscard]] CopyResult : uint8_t {
   kVolumeWriteError,     // nothing entered
   kDirectoryWriteError,  // the blocks are written, the directory is not
   kNoBuffer,             // no copy buffer given
+  kProtected,            // a protected RT-11 file of the name is there: never replaced
+  kWriteProtected,       // the volume's device cannot be written
+  kRefused,              // no accepted directory, or one that must not change
 };
 
 struct CopyOutcome {
@@ -62,11 +65,15 @@ enum class HostDates : uint8_t { kDosDates, kFullDates };
                                      const std::string& hostPath, const CopyBuffer& buffer,
                                      HostDates dates = HostDates::kDosDates);
 
-// Room for a host file of `bytes` bytes under `name`: kNoRoom when its block count, in
-// full width, is more than the free blocks or than 65535, or when no area takes it.
-// kRoomReplacing asks the front end whether to replace the file of that name.
+// Room for a host file of `bytes` bytes under `name`: the volume's refusals first
+// (kProtected, kWriteProtected, kRefused: Volume::allocate), then kNoRoom when its block
+// count, in full width, is more than the free blocks or than 65535, or when no area takes
+// it. kRoomReplacing asks the front end whether to replace the file of that name.
 [[nodiscard]] Allocation planCopyToVolume(Volume& volume, const FileName& name,
                                           uint64_t bytes);
+// The copy result of a plan that is not ok(): kNoRoom, kProtected, kWriteProtected or
+// kRefused.
+CopyResult copyResultOf(AllocationResult refused);
 // Writes the host file `hostPath` (of the planned size; a shorter one is padded with
 // zeros) into the planned area, then enters it, dated with the host file's date, and
 // writes the directory.
@@ -88,7 +95,8 @@ struct GroupCopyOutcome {
 };
 
 // Several host files in one change of the volume: every file is placed first (kNoRoom for
-// the first that finds no room, nothing written), then every file's blocks are written,
+// the first that finds no room, kProtected for the first that would replace a protected
+// file, nothing written), then every file's blocks are written,
 // and the directory is written once, at the end. A failure anywhere before that enters
 // none of them and leaves every RT-11 file as it was: the blocks go only into areas that
 // were free before, since a file being replaced gives its blocks back only when the

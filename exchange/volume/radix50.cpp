@@ -7,22 +7,40 @@ namespace {
 
 constexpr char kRadix50Chars[41] = " ABCDEFGHIJKLMNOPQRSTUVWXYZ$.*0123456789";
 
-// Radix-50 code of a character; *allowed is cleared for one a file name may not hold.
-int radix50Code(unsigned char c, bool* allowed) {
+// Radix-50 code of a character, or -1 for one outside the table. Code 035, undefined in
+// DEC's table, is the asterisk as RT-11 shows it in file names (its DIR lists such a name
+// with "*").
+int radix50Code(unsigned char c) {
   if (c >= 'a' && c <= 'z') c = uint8_t(c - 'a' + 'A');
   if (c >= 'A' && c <= 'Z') return c - 'A' + 1;
   if (c >= '0' && c <= '9') return c - '0' + 30;
-  if (c == ' ') return 0;
-  *allowed = false;
   switch (c) {
+    case ' ': return 0;
     case '$': return 27;
     case '.': return 28;
     case '*': return 29;
-    default: return 0;
+    default: return -1;
   }
 }
 
 }  // namespace
+
+std::optional<uint16_t> radix50Word(std::string_view three) {
+  if (three.size() > 3) return std::nullopt;
+  unsigned value = 0;
+  for (size_t k = 0; k < 3; ++k) {
+    const int code = k < three.size() ? radix50Code(static_cast<unsigned char>(three[k])) : 0;
+    if (code < 0) return std::nullopt;
+    value = value * 40 + unsigned(code);
+  }
+  return uint16_t(value);
+}
+
+std::string radix50Text(uint16_t word) {
+  char text[4];
+  decodeRadix50(&word, 1, text);
+  return text;
+}
 
 int encodeRadix50(const char* text, uint16_t* out, int words) {
   bool allowed = true;
@@ -30,7 +48,14 @@ int encodeRadix50(const char* text, uint16_t* out, int words) {
     unsigned value = 0;
     for (int k = 0; k < 3; ++k) {
       int code = 0;
-      if (*text != '\0') code = radix50Code(static_cast<unsigned char>(*text++), &allowed);
+      if (*text != '\0') {
+        const unsigned char c = static_cast<unsigned char>(*text++);
+        code = radix50Code(c);
+        // A file name holds letters, digits and blanks; $ . * are encoded but not allowed,
+        // anything else becomes a blank.
+        if (code < 0 || c == '$' || c == '.' || c == '*') allowed = false;
+        if (code < 0) code = 0;
+      }
       value = value * 40 + unsigned(code);
     }
     out[w] = uint16_t(value);

@@ -7,8 +7,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace volume {
+
+// One word of up to three characters (blank padded, lower case taken as upper): every
+// character of the table above, `$ . *` included. Nothing for a longer text or a character
+// outside the table. The one Radix-50 of the project: the assembler's .RAD50 and ^R, the
+// boot media and zqsys use it too.
+std::optional<uint16_t> radix50Word(std::string_view three);
+// A word's three characters.
+std::string radix50Text(uint16_t word);
 
 // Encodes `words` words from a zero-terminated text; the end of the text fills the rest
 // with spaces. Lower-case letters are taken as upper case. Returns 1 when the text holds a

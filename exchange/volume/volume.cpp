@@ -56,6 +56,19 @@ void Volume::tidy() {
   countEntries(state_);
 }
 
+ChangeResult Volume::mayChange() const {
+  if (!changesAllowed(state_)) return ChangeResult::kRefused;
+  if (!device_->writable()) return ChangeResult::kWriteProtected;
+  return ChangeResult::kDone;
+}
+
+ChangeResult Volume::mayRemove(const FileName& name) const {
+  if (const ChangeResult r = mayChange(); r != ChangeResult::kDone) return r;
+  const std::optional<Entry> file = find(name);
+  if (!file) return ChangeResult::kNotFound;
+  return file->isProtected() ? ChangeResult::kProtected : ChangeResult::kDone;
+}
+
 std::vector<Entry> Volume::list() const {
   std::vector<Entry> out;
   if (!state_.accepted) return out;
@@ -94,7 +107,7 @@ std::optional<Entry> Volume::find(const FileName& name) const {
 }
 
 ChangeResult Volume::remove(const FileName& name) {
-  if (!changesAllowed(state_)) return ChangeResult::kRefused;
+  if (const ChangeResult r = mayRemove(name); r != ChangeResult::kDone) return r;
   EntryPlace place;
   if (!findEntry(state_, name.words.data(), &place)) return ChangeResult::kNotFound;
   setStatus(state_.segment[place.segment][place.index], kStatusEmpty);
@@ -104,7 +117,45 @@ ChangeResult Volume::remove(const FileName& name) {
   return ChangeResult::kDone;
 }
 
+ChangeResult Volume::removeAll(const std::vector<FileName>& names, size_t* failed) {
+  if (const ChangeResult r = mayChange(); r != ChangeResult::kDone) {
+    if (failed) *failed = 0;
+    return r;
+  }
+  // The k-th time a name is given stands for the k-th file of that name in chain order:
+  // each remove takes the first file of the name that is left.
+  const std::vector<Entry> entries = list();
+  for (size_t k = 0; k < names.size(); ++k) {
+    size_t earlier = 0;
+    for (size_t j = 0; j < k; ++j) earlier += names[j] == names[k] ? 1 : 0;
+    const Entry* file = nullptr;
+    for (const Entry& e : entries) {
+      if (!e.isFile() || !(e.name == names[k])) continue;
+      if (earlier == 0) {
+        file = &e;
+        break;
+      }
+      --earlier;
+    }
+    ChangeResult r = ChangeResult::kDone;
+    if (!file) r = ChangeResult::kNotFound;
+    else if (file->isProtected()) r = ChangeResult::kProtected;
+    if (r != ChangeResult::kDone) {
+      if (failed) *failed = k;
+      return r;
+    }
+  }
+  for (size_t k = 0; k < names.size(); ++k) {
+    if (const ChangeResult r = remove(names[k]); r != ChangeResult::kDone) {
+      if (failed) *failed = k;  // not reached: every file was tested above
+      return r;
+    }
+  }
+  return ChangeResult::kDone;
+}
+
 ChangeResult Volume::rename(const FileName& from, const FileName& to) {
+  if (const ChangeResult r = mayRemove(from); r != ChangeResult::kDone) return r;
   EntryPlace place;
   switch (renameEntry(state_, from.words.data(), to.words.data(), &place)) {
     case 0: return ChangeResult::kDone;
@@ -154,11 +205,55 @@ ChangeResult Volume::removeFileAt(const FileName& name, uint32_t start) {
   return ChangeResult::kDone;
 }
 
+namespace {
+
+// The status word of the first permanent file of that name, or nullptr.
+uint16_t* statusOf(DirectoryState& d, const FileName& name, int* segment) {
+  EntryPlace place;
+  if (!findEntry(d, name.words.data(), &place)) return nullptr;
+  *segment = place.segment;
+  return d.segment[place.segment] + place.index;
+}
+
+}  // namespace
+
+ChangeResult Volume::setProtected(const FileName& name, bool on) {
+  if (const ChangeResult r = mayChange(); r != ChangeResult::kDone) return r;
+  int s = 0;
+  uint16_t* entry = statusOf(state_, name, &s);
+  if (!entry) return ChangeResult::kNotFound;
+  const uint16_t status = on ? uint16_t(entry[0] | kStatusProtected)
+                             : uint16_t(entry[0] & ~kStatusProtected);
+  if (status != entry[0]) {
+    entry[0] = status;
+    state_.changed[s] = true;
+  }
+  return ChangeResult::kDone;
+}
+
+ChangeResult Volume::setDate(const FileName& name, uint16_t date) {
+  if (const ChangeResult r = mayChange(); r != ChangeResult::kDone) return r;
+  int s = 0;
+  uint16_t* entry = statusOf(state_, name, &s);
+  if (!entry) return ChangeResult::kNotFound;
+  if (entry[kEntryDate] != date) {
+    entry[kEntryDate] = date;
+    state_.changed[s] = true;
+  }
+  return ChangeResult::kDone;
+}
+
 Allocation Volume::allocate(const FileName& name, uint32_t blocks) {
   Allocation a;
   a.name = name;
   a.blocks = blocks;
-  if (!changesAllowed(state_)) return a;
+  switch (mayRemove(name)) {
+    case ChangeResult::kDone:
+    case ChangeResult::kNotFound: break;
+    case ChangeResult::kProtected: a.result = AllocationResult::kProtected; return a;
+    case ChangeResult::kWriteProtected: a.result = AllocationResult::kWriteProtected; return a;
+    default: return a;  // kRefused
+  }
   // Compared in full width: a file of more blocks than a length word holds has no room.
   if (blocks != kLargestArea && blocks > kMaxVolumeBlocks) {
     a.result = AllocationResult::kNoRoom;
@@ -181,7 +276,9 @@ Allocation Volume::allocate(const FileName& name, uint32_t blocks) {
 ChangeResult Volume::enter(const Allocation& allocation, uint32_t blocks, uint16_t date) {
   const uint32_t most =
       allocation.blocks == kLargestArea ? allocation.size : std::min(allocation.blocks, allocation.size);
-  if (!changesAllowed(state_) || !allocation.ok() || blocks > most) return ChangeResult::kRefused;
+  if (const ChangeResult r = mayChange(); r != ChangeResult::kDone) return r;
+  if (!allocation.ok() || blocks > most) return ChangeResult::kRefused;
+  if (mayRemove(allocation.name) == ChangeResult::kProtected) return ChangeResult::kProtected;
   // The place is checked again by placeChosen; the file to replace is looked up afresh,
   // so that a change in between never empties another entry.
   state_.chosenPlace = allocation.place;
@@ -215,7 +312,7 @@ ChangeResult Volume::enter(const Allocation& allocation, uint32_t blocks, uint16
 
 ChangeResult Volume::enterAt(const FileName& name, uint32_t start, uint32_t size,
                              uint16_t date) {
-  if (!changesAllowed(state_)) return ChangeResult::kRefused;
+  if (const ChangeResult r = mayChange(); r != ChangeResult::kDone) return r;
   if (start > kMaxVolumeBlocks || size > kMaxVolumeBlocks) return ChangeResult::kNoRoom;
   if (placeAt(state_, name.words.data(), int(start), int(size), date) != 0)
     return ChangeResult::kNoRoom;

@@ -63,7 +63,9 @@ enum class [[nodiscard]] AllocationResult : uint8_t {
   kRoom = 0,        // an empty area takes the file
   kRoomReplacing,   // the same, and a file of that name exists: entering replaces it
   kNoRoom,          // no empty area is large enough (or the directory is full)
-  kRefused,         // no accepted directory
+  kRefused,         // no accepted directory, or one that must not change
+  kProtected,       // a protected file of that name is there: it is never replaced
+  kWriteProtected,  // the device cannot be written
 };
 
 // What allocate chose. Hand it to enter once the file's blocks are written.
@@ -83,9 +85,35 @@ enum class [[nodiscard]] ChangeResult : uint8_t {
   kDone = 0,
   kNotFound,   // no file of that name
   kNoRoom,     // not inside one empty area, or the directory is full
-  kRefused,    // no accepted directory, or the allocation no longer fits the directory
+  kRefused,    // no accepted directory, one that must not change (changesRefused), or
+               // the allocation no longer fits the directory
   kBadName,    // not a proper RT-11 name
   kExists,     // a file of the new name exists
+  kProtected,  // the file is protected: it is neither removed, replaced nor renamed
+  kWriteProtected,  // the device cannot be written
+};
+
+// What squeeze did. The whole plan is made before anything is written, and refused
+// (kTooManyEntries, kBlocked) with nothing written when it cannot be carried out safely.
+// It is then carried out in steps: the directory is first written as one segment (one
+// write), then each file's blocks are copied to free blocks below it and the directory is
+// written naming the new place, one write a step, so that an interruption leaves a volume
+// whose every file is whole where its entry says.
+struct SqueezeOutcome {
+  enum class Result : uint8_t {
+    kDone = 0,
+    kRefused,          // no accepted directory, or one whose changes are refused
+    kTooManyEntries,   // the entries do not fit one directory segment
+    kBlocked,          // `file` cannot pass through any free area large enough
+    kReadError,        // a block of `file` did not read (its entry is where it was)
+    kWriteError,       // a block did not write (`file`'s entry is where it was)
+    kDirectoryWriteError,  // a directory write failed (the volume is as the last one left it)
+  } result = Result::kRefused;
+  FileName file;          // the file kBlocked, kReadError or kWriteError concern
+  uint32_t fileBlocks = 0;
+  int moves = 0;  // files moved (one that passes through a later area counts twice)
+  int directoryWrites = 0;
+  bool ok() const { return result == Result::kDone; }
 };
 
 class Volume {
@@ -110,15 +138,30 @@ class Volume {
   // listed and read, never changed (every change is kRefused).
   bool changesRefused() const { return state_.changesRefused; }
 
+  // Whether the volume may change at all, the one test every change makes first: kDone;
+  // kRefused without an accepted directory or when changesRefused(); kWriteProtected when
+  // the device cannot be written. Front ends ask it before a dialog, to refuse early.
+  [[nodiscard]] ChangeResult mayChange() const;
+  // Whether the file may go (removed, replaced or renamed): mayChange(), then kNotFound
+  // when no file has that name, kProtected when the first of that name is protected.
+  [[nodiscard]] ChangeResult mayRemove(const FileName& name) const;
+
   std::vector<Entry> list() const;
   Totals totals() const;
   // The first permanent file of that name in chain order.
   [[nodiscard]] std::optional<Entry> find(const FileName& name) const;
 
-  // Turns the file into an empty area (in memory; commit writes it).
+  // Turns the file into an empty area (in memory; commit writes it). A protected file
+  // stays (kProtected).
   [[nodiscard]] ChangeResult remove(const FileName& name);
+  // Removes every file named, or none: each is tested first (mayRemove, a name given twice
+  // taking the next file of that name in chain order, as a damaged directory can hold
+  // two); the first that may not go is the result and *failed (if given) its index.
+  [[nodiscard]] ChangeResult removeAll(const std::vector<FileName>& names,
+                                       size_t* failed = nullptr);
   // Gives the file `from` the name `to` (in memory; commit writes it). kExists when a file
-  // of the new name is there; renaming a file to its own name is done at once.
+  // of the new name is there, kProtected when `from` is protected; renaming a file to its
+  // own name is done at once.
   [[nodiscard]] ChangeResult rename(const FileName& from, const FileName& to);
   // The file `name` that starts at block `start` (a volume may hold two files of one name
   // for a moment while one replaces the other): its name becomes `to`, even when a file of
@@ -126,8 +169,19 @@ class Volume {
   [[nodiscard]] ChangeResult renameFileAt(const FileName& name, uint32_t start,
                                           const FileName& to);
   [[nodiscard]] ChangeResult removeFileAt(const FileName& name, uint32_t start);
+  // Sets or clears the file's protection (status bit 0100000), in memory. A protected file
+  // is not renamed; RT-11 also keeps it from being deleted or replaced.
+  [[nodiscard]] ChangeResult setProtected(const FileName& name, bool on);
+  // Gives the file an RT-11 date word (0: undated), in memory.
+  [[nodiscard]] ChangeResult setDate(const FileName& name, uint16_t date);
+  // Moves the files toward the volume's start, in their order, leaving one empty area at
+  // the end, as RT-11's SQUEEZE does; files of type BAD (bad blocks) stay where they are.
+  // Written as it goes (see SqueezeOutcome), then read again.
+  SqueezeOutcome squeeze();
   // Finds room for a file of `blocks` blocks (kLargestArea: the largest empty area),
-  // splitting a full segment when needed (that split is a change in memory too).
+  // splitting a full segment when needed (that split is a change in memory too). A
+  // protected file of the name gives kProtected, a device that cannot be written
+  // kWriteProtected, a directory that must not change kRefused.
   [[nodiscard]] Allocation allocate(const FileName& name, uint32_t blocks);
   // Enters the file of `blocks` blocks (at most what was allocated) into the allocated
   // area, dated with an RT-11 date word; a file of that name is removed. In memory.

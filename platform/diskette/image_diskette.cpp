@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "positional_io.h"
+
 namespace diskette {
 namespace {
 
@@ -51,30 +53,6 @@ uint8_t openImage(const std::string& path, bool forWriting, File& file) {
     if (probe.fd >= 0) return kWriteProtected;
   }
   return kNotReady;
-}
-
-bool readAll(int fd, uint8_t* data, size_t bytes, off_t offset) {
-  while (bytes > 0) {
-    ssize_t n = ::pread(fd, data, bytes, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    bytes -= size_t(n);
-    offset += n;
-  }
-  return true;
-}
-
-bool writeAll(int fd, const uint8_t* data, size_t bytes, off_t offset) {
-  while (bytes > 0) {
-    ssize_t n = ::pwrite(fd, data, bytes, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    bytes -= size_t(n);
-    offset += n;
-  }
-  return true;
 }
 
 long long fileSize(int fd) {
@@ -161,10 +139,10 @@ uint8_t ImageDiskette::transfer(int drive, int cylinder, int head, int sector, i
   const size_t bytes = size_t(count) * kSectorBytes;
   // Sectors beyond the end of the file were never formatted.
   if (offset + (long long)bytes > fileSize(file.fd)) return kSectorNotFound;
-  if (writing) return writeAll(file.fd, out, bytes, off_t(offset)) ? kOk : kSectorNotFound;
-  if (in) return readAll(file.fd, in, bytes, off_t(offset)) ? kOk : kSectorNotFound;
+  if (writing) return host::writeFully(file.fd, out, bytes, uint64_t(offset)) ? kOk : kSectorNotFound;
+  if (in) return host::readFully(file.fd, in, bytes, uint64_t(offset)) ? kOk : kSectorNotFound;
   std::vector<uint8_t> scratch(bytes);
-  return readAll(file.fd, scratch.data(), bytes, off_t(offset)) ? kOk : kSectorNotFound;
+  return host::readFully(file.fd, scratch.data(), bytes, uint64_t(offset)) ? kOk : kSectorNotFound;
 }
 
 uint8_t ImageDiskette::readSectors(int drive, int cylinder, int head, int sector, int count,
@@ -204,7 +182,7 @@ uint8_t ImageDiskette::formatTrack(int drive, int cylinder, int head,
   std::vector<uint8_t> track(size_t(d.sectorsPerTrack) * kSectorBytes,
                              table.bytes[ParameterTable::kFillByte]);
   // Writing past the end extends the file; tracks never formatted in between read as zeros.
-  return writeAll(file.fd, track.data(), track.size(), off_t(offset)) ? kOk : kSectorNotFound;
+  return host::writeFully(file.fd, track.data(), track.size(), uint64_t(offset)) ? kOk : kSectorNotFound;
 }
 
 ImageDiskette& imageDrives() {

@@ -181,12 +181,149 @@ bool chooseUtf8Locale() {
   return false;
 }
 
+// ---- Finding the terminal and its size ----
+
+// The terminal's descriptors: the standard streams where they are one, else /dev/tty
+// (opened into ttyFd) for the one that is not. False when there is no terminal at all.
+bool findTerminal(int& inFd, int& outFd, int& ttyFd) {
+  inFd = isatty(STDIN_FILENO) ? STDIN_FILENO : -1;
+  outFd = isatty(STDOUT_FILENO) ? STDOUT_FILENO : -1;
+  if (inFd >= 0 && outFd >= 0) return true;
+  ttyFd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (ttyFd < 0) return false;
+  if (inFd < 0) inFd = ttyFd;
+  if (outFd < 0) outFd = ttyFd;
+  return true;
+}
+
 bool terminalSize(int fd, int& cols, int& rows) {
   winsize ws{};
   if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return false;
   cols = ws.ws_col;
   rows = ws.ws_row;
   return true;
+}
+
+// Empty when a terminal of that size holds the screen, else what is wrong.
+std::string sizeProblem(int cols, int rows, int needRows) {
+  if (cols >= Screen::kColumns && rows >= needRows) return {};
+  return "the terminal has " + std::to_string(cols) + " columns and " + std::to_string(rows) +
+         " rows; it needs at least 80 columns and " + std::to_string(needRows) + " rows";
+}
+
+// ---- The terminal type and the locale ----
+
+// Empty when the terminal type is known and usable and a UTF-8 locale is chosen for the
+// characters, else what is wrong.
+std::string typeAndLocaleProblem(const char* type, int outFd) {
+  if (!type || !*type) return "TERM is not set";
+  if (std::string problem = terminalTypeProblem(type, outFd); !problem.empty()) return problem;
+  if (!chooseUtf8Locale()) return "no UTF-8 locale (not even C.UTF-8) is installed";
+  return {};
+}
+
+// ---- Input modes and colours of the curses screen ----
+
+// Raw keys without echo. With the break signal, Ctrl-C raises SIGINT; the quit and
+// suspend characters are switched off so Ctrl-\ and Ctrl-Z arrive as keys like every
+// other.
+void setInputModes(int inFd, InputMode mode) {
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+  if (mode != InputMode::kBreakSignal) return;
+  termios tio{};
+  tcgetattr(inFd, &tio);
+  tio.c_lflag |= ISIG;
+  tio.c_cc[VINTR] = 0x03;
+  tio.c_cc[VQUIT] = _POSIX_VDISABLE;
+  tio.c_cc[VSUSP] = _POSIX_VDISABLE;
+#ifdef VDSUSP
+  tio.c_cc[VDSUSP] = _POSIX_VDISABLE;
+#endif
+  tcsetattr(inFd, TCSANOW, &tio);
+  def_prog_mode();
+}
+
+// The deepest palette the terminal offers, its colour pairs set up.
+ColourDepth startColours() {
+  ColourDepth depth = ColourDepth::kMonochrome;
+  if (!has_colors() || start_color() != OK) return depth;
+  if (COLORS >= 16 && COLOR_PAIRS > pairCount(ColourDepth::k16))
+    depth = ColourDepth::k16;
+  else if (COLORS >= 8 && COLOR_PAIRS > pairCount(ColourDepth::k8))
+    depth = ColourDepth::k8;
+  for (int p = 1; p <= pairCount(depth); ++p)
+    init_pair(short(p), cursesColour(pairForeground(depth, p)),
+              cursesColour(pairBackground(depth, p)));
+  return depth;
+}
+
+// ---- Signals while the terminal is open ----
+
+// The handling found before ncurses changes it: of the ending signals into `before`, of
+// the restored ones into gPrevious.
+void noteFoundHandlers(struct sigaction* before) {
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (endsProgram(sig)) sigaction(sig, nullptr, &before[sig]);
+  for (int sig : kRestoredSignals) sigaction(sig, nullptr, &gPrevious[sig]);
+}
+
+void putBackFoundHandlers(const struct sigaction* before) {
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (endsProgram(sig)) sigaction(sig, &before[sig], nullptr);
+  for (int sig : kRestoredSignals) sigaction(sig, &gPrevious[sig], nullptr);
+}
+
+// What a signal handler needs to put the terminal back, prepared now.
+void armSignalRestore(int inFd, int outFd, const termios& saved) {
+  const std::string seq = restoreSequence(LINES);
+  gRestore.inFd = inFd;
+  gRestore.outFd = outFd;
+  gRestore.saved = saved;
+  gRestore.length = std::min(seq.size(), sizeof gRestore.sequence);
+  memcpy(gRestore.sequence, seq.data(), gRestore.length);
+  gRestore.armed = 1;
+}
+
+// The terminal is put back on every ending signal, SIGWINCH and SIGCONT are noted, and
+// SIGXFSZ is ignored.
+void installSignalHandlers(const struct sigaction* before) {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (!endsProgram(sig)) continue;
+    const bool programHandles = before[sig].sa_handler != SIG_DFL &&
+                                before[sig].sa_handler != SIG_IGN;
+    // An ignored signal (nohup, a parent that ignores SIGPIPE) stays ignored. A handler the
+    // program (or the sanitizer) set stays too, except that the terminal is put back first
+    // on the signals that end a program even when it handles them: a request to end, an
+    // abort, a fault.
+    const bool chained = sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT || sig == SIGABRT ||
+                         sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
+    if (before[sig].sa_handler == SIG_IGN || (programHandles && !chained)) {
+      sigaction(sig, &before[sig], nullptr);
+      continue;
+    }
+    struct sigaction sa{};
+    sa.sa_sigaction = endingSignal;
+    sa.sa_flags = SA_SIGINFO;
+    sigemptyset(&sa.sa_mask);
+    gPrevious[sig] = before[sig];
+    sigaction(sig, &sa, nullptr);
+    gInstalled[sig] = true;
+  }
+  struct sigaction sa{};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sa.sa_handler = resizeSignal;
+  sigaction(SIGWINCH, &sa, nullptr);
+  sa.sa_handler = continueSignal;
+  sigaction(SIGCONT, &sa, nullptr);
+  sa.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &sa, nullptr);
 }
 
 TerminalConsole* gOpenConsole = nullptr;
@@ -227,25 +364,16 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const TerminalOptions& op
     return nullptr;
   }
   auto t = std::make_unique<Terminal>();
-  t->inFd = isatty(STDIN_FILENO) ? STDIN_FILENO : -1;
-  t->outFd = isatty(STDOUT_FILENO) ? STDOUT_FILENO : -1;
-  if (t->inFd < 0 || t->outFd < 0) {
-    t->ttyFd = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (t->ttyFd < 0) {
-      error = prefix + "needs a terminal";
-      return nullptr;
-    }
-    if (t->inFd < 0) t->inFd = t->ttyFd;
-    if (t->outFd < 0) t->outFd = t->ttyFd;
+  if (!findTerminal(t->inFd, t->outFd, t->ttyFd)) {
+    error = prefix + "needs a terminal";
+    return nullptr;
   }
   struct sigaction before[NSIG];  // the signal handling found, before ncurses changes it
   auto fail = [&](const std::string& message) -> std::unique_ptr<TerminalConsole> {
     if (t->screen) {
       endwin();
       delscreen(t->screen);
-      for (int sig = 1; sig < NSIG; ++sig)
-        if (endsProgram(sig)) sigaction(sig, &before[sig], nullptr);
-      for (int sig : kRestoredSignals) sigaction(sig, &gPrevious[sig], nullptr);
+      putBackFoundHandlers(before);
     }
     if (t->in) fclose(t->in);
     if (t->out) fclose(t->out);
@@ -255,20 +383,13 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const TerminalOptions& op
   };
 
   const int needRows = options.rows > 0 ? options.rows : std::max(options.minRows, 1);
-  auto sizeError = [&](int cols, int rows) {
-    return "the terminal has " + std::to_string(cols) + " columns and " +
-           std::to_string(rows) + " rows; it needs at least 80 columns and " +
-           std::to_string(needRows) + " rows";
-  };
   int cols = 0, rows = 0;
   const bool sized = terminalSize(t->outFd, cols, rows);
-  if (sized && (cols < Screen::kColumns || rows < needRows)) return fail(sizeError(cols, rows));
-
+  if (sized)
+    if (std::string problem = sizeProblem(cols, rows, needRows); !problem.empty()) return fail(problem);
   const char* type = getenv("TERM");
-  if (!type || !*type) return fail("TERM is not set");
-  if (const std::string problem = terminalTypeProblem(type, t->outFd); !problem.empty())
+  if (std::string problem = typeAndLocaleProblem(type, t->outFd); !problem.empty())
     return fail(problem);
-  if (!chooseUtf8Locale()) return fail("no UTF-8 locale (not even C.UTF-8) is installed");
   if (tcgetattr(t->inFd, &t->saved) != 0) return fail("cannot read the terminal's settings");
 
   // ncurses writes and reads through its own streams over duplicates of the descriptors.
@@ -282,93 +403,22 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(const TerminalOptions& op
   }
   // ncurses sets up handlers of its own for some signals; ours replace them below, and the
   // program's own (if it had one before) are kept.
-  for (int sig = 1; sig < NSIG; ++sig)
-    if (endsProgram(sig)) sigaction(sig, nullptr, &before[sig]);
-  for (int sig : kRestoredSignals) sigaction(sig, nullptr, &gPrevious[sig]);
-
+  noteFoundHandlers(before);
   if (gWake[0] < 0 && pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0) gWake[0] = gWake[1] = -1;
   t->screen = newterm(type, t->out, t->in);
   if (!t->screen) return fail(std::string("unknown terminal type ") + type);
   set_term(t->screen);
-  if (!sized && (COLS < Screen::kColumns || LINES < needRows)) return fail(sizeError(COLS, LINES));
-  if (!sized) rows = LINES;
-
-  raw();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, FALSE);
-  leaveok(stdscr, FALSE);
-  scrollok(stdscr, FALSE);
-  if (options.input == InputMode::kBreakSignal) {
-    // Ctrl-C raises SIGINT; the quit and suspend characters are switched off so Ctrl-\ and
-    // Ctrl-Z arrive as keys like every other.
-    termios tio{};
-    tcgetattr(t->inFd, &tio);
-    tio.c_lflag |= ISIG;
-    tio.c_cc[VINTR] = 0x03;
-    tio.c_cc[VQUIT] = _POSIX_VDISABLE;
-    tio.c_cc[VSUSP] = _POSIX_VDISABLE;
-#ifdef VDSUSP
-    tio.c_cc[VDSUSP] = _POSIX_VDISABLE;
-#endif
-    tcsetattr(t->inFd, TCSANOW, &tio);
-    def_prog_mode();
+  if (!sized) {
+    if (std::string problem = sizeProblem(COLS, LINES, needRows); !problem.empty()) return fail(problem);
+    rows = LINES;
   }
-
-  ColourDepth depth = ColourDepth::kMonochrome;
-  if (has_colors() && start_color() == OK) {
-    if (COLORS >= 16 && COLOR_PAIRS > pairCount(ColourDepth::k16))
-      depth = ColourDepth::k16;
-    else if (COLORS >= 8 && COLOR_PAIRS > pairCount(ColourDepth::k8))
-      depth = ColourDepth::k8;
-    for (int p = 1; p <= pairCount(depth); ++p)
-      init_pair(short(p), cursesColour(pairForeground(depth, p)),
-                cursesColour(pairBackground(depth, p)));
-  }
+  setInputModes(t->inFd, options.input);
+  const ColourDepth depth = startColours();
 
   const int screenRows = options.rows > 0 ? options.rows : rows;
   std::unique_ptr<TerminalConsole> console(new TerminalConsole(screenRows, std::move(t), depth));
-
-  // Ready for a signal to put the terminal back.
-  const std::string seq = restoreSequence(LINES);
-  gRestore.inFd = console->terminal_->inFd;
-  gRestore.outFd = console->terminal_->outFd;
-  gRestore.saved = console->terminal_->saved;
-  gRestore.length = std::min(seq.size(), sizeof gRestore.sequence);
-  memcpy(gRestore.sequence, seq.data(), gRestore.length);
-  gRestore.armed = 1;
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (!endsProgram(sig)) continue;
-    const bool programHandles = before[sig].sa_handler != SIG_DFL &&
-                                before[sig].sa_handler != SIG_IGN;
-    // An ignored signal (nohup, a parent that ignores SIGPIPE) stays ignored. A handler the
-    // program (or the sanitizer) set stays too, except that the terminal is put back first
-    // on the signals that end a program even when it handles them: a request to end, an
-    // abort, a fault.
-    const bool chained = sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT || sig == SIGABRT ||
-                         sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL;
-    if (before[sig].sa_handler == SIG_IGN || (programHandles && !chained)) {
-      sigaction(sig, &before[sig], nullptr);
-      continue;
-    }
-    struct sigaction sa{};
-    sa.sa_sigaction = endingSignal;
-    sa.sa_flags = SA_SIGINFO;
-    sigemptyset(&sa.sa_mask);
-    gPrevious[sig] = before[sig];
-    sigaction(sig, &sa, nullptr);
-    gInstalled[sig] = true;
-  }
-  struct sigaction sa{};
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sa.sa_handler = resizeSignal;
-  sigaction(SIGWINCH, &sa, nullptr);
-  sa.sa_handler = continueSignal;
-  sigaction(SIGCONT, &sa, nullptr);
-  sa.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &sa, nullptr);
+  armSignalRestore(console->terminal_->inFd, console->terminal_->outFd, console->terminal_->saved);
+  installSignalHandlers(before);
 
   static bool atexitRegistered = false;
   if (!atexitRegistered) {

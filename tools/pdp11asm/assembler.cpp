@@ -10,6 +10,7 @@
 
 #include "expression.h"
 #include "instructions.h"
+#include "radix50.h"
 
 namespace pdp11asm {
 
@@ -435,7 +436,7 @@ class Assembler : public ExpressionContext {
     text(
         c,
         [&](uint8_t ch) {
-          const auto code = rad50(std::string(1, static_cast<char>(ch)));
+          const auto code = volume::radix50Word(std::string(1, static_cast<char>(ch)));
           if (!code) report(std::string("character not in Radix-50: ") + static_cast<char>(ch));
           codes.push_back(code ? *code / 03100 : 0);
         },
@@ -708,21 +709,6 @@ std::vector<uint16_t> words(const Assembly& assembly, uint32_t from, uint32_t to
 
 std::vector<uint16_t> words(const Assembly& assembly) {
   return words(assembly, assembly.low, assembly.high);
-}
-
-std::optional<uint16_t> rad50(std::string_view chars) {
-  if (chars.size() > 3) return std::nullopt;
-  // Code 035, undefined in DEC's table, is the asterisk as RT-11 shows it in file names
-  // (its DIR lists such a name with "*"), the same in every Radix-50 table of the project.
-  static constexpr char kSet[] = " ABCDEFGHIJKLMNOPQRSTUVWXYZ$.*0123456789";
-  uint16_t value = 0;
-  for (size_t i = 0; i < 3; ++i) {
-    const char ch = i < chars.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(chars[i]))) : ' ';
-    const char* at = ch ? std::strchr(kSet, ch) : nullptr;
-    if (!at) return std::nullopt;
-    value = static_cast<uint16_t>(value * 050 + (at - kSet));
-  }
-  return value;
 }
 
 }  // namespace pdp11asm

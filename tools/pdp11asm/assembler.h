@@ -64,9 +64,4 @@ std::vector<uint16_t> words(const Assembly& assembly, uint32_t from, uint32_t to
 // The words from assembly.low to assembly.high.
 std::vector<uint16_t> words(const Assembly& assembly);
 
-// Radix-50 encoding of up to three characters (blank padded); returns nullopt for a
-// character outside the Radix-50 set (A-Z, 0-9, blank, $, ., * for code 035; lower case
-// folds to upper).
-std::optional<uint16_t> rad50(std::string_view three);
-
 }  // namespace pdp11asm

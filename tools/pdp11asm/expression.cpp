@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "assembler.h"
+#include "radix50.h"
 
 namespace pdp11asm {
 
@@ -135,7 +136,7 @@ Value radix50Term(Cursor& c) {
   }
   if (chars.empty()) throw SyntaxError("Radix-50 characters expected after ^R");
   Value v;
-  v.value = *rad50(chars);
+  v.value = *volume::radix50Word(chars);
   return v;
 }
 

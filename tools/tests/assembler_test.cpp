@@ -331,14 +331,10 @@ TEST(Assembler, AssembleOrThrowCarriesAllErrors) {
   }
 }
 
-TEST(Radix50, EncodesAndRejects) {
-  EXPECT_EQ(pdp11asm::rad50("ABC"), 03223);
-  EXPECT_EQ(pdp11asm::rad50("swa"), 075131);
-  EXPECT_EQ(pdp11asm::rad50(""), 0);
-  EXPECT_EQ(pdp11asm::rad50("$.*"), (033 * 050 + 034) * 050 + 035);
-  EXPECT_EQ(pdp11asm::rad50("Z9"), (032 * 050 + 047) * 050);
-  EXPECT_FALSE(pdp11asm::rad50("A-B"));
-  EXPECT_FALSE(pdp11asm::rad50("ABCD"));
+TEST(Assembler, Radix50OfFileNameCharactersAndLowerCase) {
+  // $ . * have the codes RT-11's directories give them; lower case is taken as upper.
+  const Assembly a = assembleOrThrow(".RAD50 /$.*swa/\n.WORD ^Rz9\n");
+  EXPECT_EQ(pdp11asm::words(a), (Words{0126475, 075131, 0124230}));
 }
 
 }  // namespace

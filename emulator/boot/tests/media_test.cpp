@@ -1,5 +1,5 @@
-// The volume and tape images the build makes: RT-11 directory rules, dates past 2003, the
-// home block, and the absolute-loader frames.
+// The volume and tape images the build makes: the directory and home block the volume
+// library writes, the layout's files in order, and the absolute-loader frames.
 #include "media.h"
 
 #include <gtest/gtest.h>
@@ -10,20 +10,6 @@ namespace {
 
 uint16_t word(const std::vector<uint8_t>& image, size_t offset) {
   return uint16_t(image[offset] | image[offset + 1] << 8);
-}
-
-TEST(Media, Radix50AndDates) {
-  EXPECT_EQ(zqboot::radix50("ABC"), 1 * 03100 + 2 * 050 + 3);
-  EXPECT_EQ(zqboot::radix50("z9"), 26 * 03100 + 39 * 050);
-  EXPECT_EQ(zqboot::radix50(""), 0);
-  EXPECT_FALSE(zqboot::radix50("A-B"));
-  EXPECT_FALSE(zqboot::radix50("ABCD"));
-  // Years after 2003 use the age bits 14-15: 2026 is code 22 of age 1.
-  EXPECT_EQ(zqboot::rt11Date(2026, 12, 23), 1 << 14 | 12 << 10 | 23 << 5 | 22);
-  EXPECT_EQ(zqboot::rt11Date(1972, 1, 1), 1 << 10 | 1 << 5);
-  EXPECT_EQ(zqboot::rt11Date(2099, 12, 31), 3 << 14 | 12 << 10 | 31 << 5 | 31);
-  EXPECT_THROW(zqboot::rt11Date(2100, 1, 1), std::invalid_argument);
-  EXPECT_THROW(zqboot::rt11Date(2000, 13, 1), std::invalid_argument);
 }
 
 TEST(Media, VolumeHasAConsistentDirectoryAndHomeBlock) {
@@ -52,12 +38,12 @@ TEST(Media, VolumeHasAConsistentDirectoryAndHomeBlock) {
   EXPECT_EQ(word(image, seg + 8), 14);  // file area
   // README.TXT (2 blocks from block 14), X. (1 block), the rest empty, end of segment.
   EXPECT_EQ(word(image, seg + 10), 02000);
-  EXPECT_EQ(word(image, seg + 12), *zqboot::radix50("REA"));
+  EXPECT_EQ(word(image, seg + 12), 070511);  // "REA"
   EXPECT_EQ(word(image, seg + 18), 2);
   EXPECT_EQ(image[14 * 512 + 512], 'a');
   EXPECT_EQ(image[14 * 512 + 513], 0);
   EXPECT_EQ(word(image, seg + 24), 02000);
-  EXPECT_EQ(word(image, seg + 26), *zqboot::radix50("X"));
+  EXPECT_EQ(word(image, seg + 26), 0113000);  // "X  "
   EXPECT_EQ(word(image, seg + 32), 1);
   EXPECT_EQ(image[16 * 512], 'b');
   EXPECT_EQ(word(image, seg + 38), 01000);
@@ -73,8 +59,13 @@ TEST(Media, VolumeRefusesWhatDoesNotFit) {
   EXPECT_THROW(zqboot::buildVolume(layout), std::invalid_argument);
   layout.files = {{"BIG.DAT", std::vector<uint8_t>(1600 * 512, 1)}};
   EXPECT_THROW(zqboot::buildVolume(layout), std::invalid_argument);
+  layout.files = {{"TWICE.TXT", {1}}, {"twice.txt", {2}}};
+  EXPECT_THROW(zqboot::buildVolume(layout), std::invalid_argument);
   layout.files = {};
   layout.monitor = std::vector<uint8_t>(2049, 0);
+  EXPECT_THROW(zqboot::buildVolume(layout), std::invalid_argument);
+  layout.monitor = {};
+  layout.year = 2100;
   EXPECT_THROW(zqboot::buildVolume(layout), std::invalid_argument);
 }
 

@@ -8,23 +8,28 @@ using namespace zqtest;
 
 namespace {
 
-uint16_t lastWritten = 0;
-int reads = 0, expiries = 0, resets = 0;
-bool requesting = false;
-int taken = 0;
+// A device object: the bus hands each callback the pointer it was attached with, so two
+// of them keep apart.
+struct TestDevice {
+  uint16_t lastWritten = 0;
+  int reads = 0, expiries = 0, resets = 0;
+  bool requesting = false;
+  int taken = 0;
 
-uint16_t readRegister(uint16_t address) {
-  ++reads;
-  return uint16_t(address ^ 0177777);
-}
-void writeRegister(uint16_t, uint16_t value) { lastWritten = value; }
-bool lineRequesting() { return requesting; }
-void lineTaken() {
-  requesting = false;
-  ++taken;
-}
-void expired() { ++expiries; }
-void reset() { ++resets; }
+  static TestDevice& of(void* device) { return *static_cast<TestDevice*>(device); }
+  static uint16_t read(void* device, uint16_t address) {
+    ++of(device).reads;
+    return uint16_t(address ^ 0177777);
+  }
+  static void write(void* device, uint16_t, uint16_t value) { of(device).lastWritten = value; }
+  static bool lineRequesting(void* device) { return of(device).requesting; }
+  static void lineTaken(void* device) {
+    of(device).requesting = false;
+    ++of(device).taken;
+  }
+  static void expired(void* device) { ++of(device).expiries; }
+  static void reset(void* device) { ++of(device).resets; }
+};
 
 // Only the PSW: a machine without any device.
 void bareMachine() {
@@ -36,15 +41,14 @@ void bareMachine() {
     zq::writeWordRaw(uint16_t(0600 + v), 0);
   }
   zq::cpu.registers[zq::kSP] = 01000;
-  lastWritten = 0;
-  reads = expiries = resets = taken = 0;
-  requesting = false;
 }
 
-TEST(DeviceBus, ARegisterOfItsOwn) {
+TEST(DeviceBus, RegistersOfTwoDevicesOfAKind) {
   bareMachine();
-  zq::attachRegister(0177550, readRegister, writeRegister);
+  TestDevice first, second;
+  zq::attachRegister(0177550, &first, TestDevice::read, TestDevice::write);
   zq::attachRegister(0177552);  // a plain word
+  zq::attachRegister(0177554, &second, TestDevice::read, TestDevice::write);
   run(R"(
 . = 2000
         MOV   @#177550,R0
@@ -52,14 +56,17 @@ TEST(DeviceBus, ARegisterOfItsOwn) {
         MOV   #4321,@#177552
         MOV   @#177552,R1
         TST   @#177550          ; read-only operands do not call the read
+        MOV   #5555,@#177554
         HALT
 )");
   EXPECT_EQ(octal(reg(0)), octal(0177550 ^ 0177777));
-  EXPECT_EQ(octal(lastWritten), octal(01234));
+  EXPECT_EQ(octal(first.lastWritten), octal(01234));
+  EXPECT_EQ(octal(second.lastWritten), octal(05555));
   EXPECT_EQ(octal(reg(1)), octal(04321));
-  EXPECT_EQ(reads, 1);
-  EXPECT_EQ(reg(7), 02032);  // past the HALT
-  for (const char* access : {"TSTB @#177551", "TST @#177554", "TST @#177560"}) {
+  EXPECT_EQ(first.reads, 1);
+  EXPECT_EQ(second.reads, 0);
+  EXPECT_EQ(reg(7), 02040);  // past the HALT
+  for (const char* access : {"TSTB @#177551", "TST @#177556", "TST @#177560"}) {
     load(std::string(". = 2000\n") + access + "\nHALT\n");
     zq::runProcessor(10);
     EXPECT_EQ(reg(7), caughtBy(4)) << access;
@@ -76,31 +83,36 @@ TEST(DeviceBus, ARegisterOfItsOwn) {
 
 TEST(DeviceBus, AnInterruptLineACountdownAndAReset) {
   bareMachine();
-  zq::attachInterrupt(0300, lineRequesting, lineTaken);
-  const int number = zq::attachCountdown(50, 300, expired);
-  zq::attachReset(reset);
+  TestDevice device, quiet;
+  zq::attachInterrupt(0300, &device, TestDevice::lineRequesting, TestDevice::lineTaken);
+  zq::attachInterrupt(0304, &quiet, TestDevice::lineRequesting, TestDevice::lineTaken);
+  const int number = zq::attachCountdown(50, 300, &device, TestDevice::expired);
+  zq::attachReset(&device, TestDevice::reset);
   load(". = 2000\nL: BR L\n. = 300\n.WORD 3000, 340\n. = 3000\nINC R4\nRTI\n.END 2000\n");
   zq::setPsw(0);
   zq::runProcessor(49);
-  EXPECT_EQ(expiries, 0);
+  EXPECT_EQ(device.expiries, 0);
   EXPECT_EQ(zq::countdownLeft(number), 1);
   zq::runProcessor(1);
-  EXPECT_EQ(expiries, 1);
-  requesting = true;
+  EXPECT_EQ(device.expiries, 1);
+  device.requesting = true;
   zq::runProcessor(100);             // the check at call 100 takes it, one interrupt only
-  EXPECT_EQ(taken, 1);
+  EXPECT_EQ(device.taken, 1);
+  EXPECT_EQ(quiet.taken, 0);
   EXPECT_EQ(reg(4), 1);
   zq::runProcessor(1000);
   EXPECT_EQ(reg(4), 1);
-  EXPECT_EQ(expiries, 4);            // calls 50, 350, 650, 950
+  EXPECT_EQ(device.expiries, 4);     // calls 50, 350, 650, 950
+  EXPECT_EQ(quiet.expiries, 0);
   zq::setCountdownInterval(number, 10);
   zq::runProcessor(100);
-  EXPECT_EQ(expiries, 14);
+  EXPECT_EQ(device.expiries, 14);
   load(". = 2000\nRESET\nHALT\n");
   zq::runProcessor(10);
-  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(device.resets, 1);
   zq::startProcessor();
-  EXPECT_EQ(resets, 2);
+  EXPECT_EQ(device.resets, 2);
+  EXPECT_EQ(quiet.resets, 0);
 }
 
 }  // namespace

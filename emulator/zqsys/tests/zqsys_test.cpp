@@ -14,6 +14,7 @@
 #include "bootable.h"
 #include "host_files.h"
 #include "media.h"
+#include "radix50.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -52,8 +53,8 @@ std::vector<uint8_t> volumeWith(std::vector<zqboot::VolumeFile> files, int block
   layout.files = std::move(files);
   if (!bootName.empty()) {
     layout.monitor.assign(2048, 0);
-    setWord(layout.monitor, 03724, *zqboot::radix50(bootName.substr(0, 3)));
-    setWord(layout.monitor, 03726, *zqboot::radix50(bootName.substr(3, 3)));
+    setWord(layout.monitor, 03724, *volume::radix50Word(bootName.substr(0, 3)));
+    setWord(layout.monitor, 03726, *volume::radix50Word(bootName.substr(3, 3)));
   }
   return zqboot::buildVolume(layout);
 }
@@ -61,8 +62,8 @@ std::vector<uint8_t> volumeWith(std::vector<zqboot::VolumeFile> files, int block
 // The first block of a permanent file of the directory in segment 1, or -1.
 int fileStart(const std::vector<uint8_t>& image, const std::string& name6,
               const std::string& type) {
-  const uint16_t w1 = *zqboot::radix50(name6.substr(0, 3)),
-                 w2 = *zqboot::radix50(name6.substr(3, 3)), w3 = *zqboot::radix50(type);
+  const uint16_t w1 = *volume::radix50Word(name6.substr(0, 3)),
+                 w2 = *volume::radix50Word(name6.substr(3, 3)), w3 = *volume::radix50Word(type);
   const size_t segment = 6 * 512;
   const size_t entryBytes = 14 + word(image, segment + 6);
   int block = word(image, segment + 8);
@@ -109,8 +110,8 @@ TEST(Zqsys, WritesTheHandlerAndTheBootAsCopyBootDoes) {
   EXPECT_TRUE(std::equal(image.begin(), image.begin() + 512, handler.begin() + 02000));
   std::vector<uint8_t> secondary(image.begin() + 2 * 512, image.begin() + 6 * 512);
   EXPECT_EQ(word(secondary, 03716), 0122450);                  // B$DEVN ^RZQ
-  EXPECT_EQ(word(secondary, 03724), *zqboot::radix50("RT1"));  // B$FNAM
-  EXPECT_EQ(word(secondary, 03726), *zqboot::radix50("1SJ"));
+  EXPECT_EQ(word(secondary, 03724), *volume::radix50Word("RT1"));  // B$FNAM
+  EXPECT_EQ(word(secondary, 03726), *volume::radix50Word("1SJ"));
   EXPECT_EQ(word(secondary, 03730), 0210);  // B$READ
   for (size_t offset : {03716, 03724, 03726, 03730})
     setWord(secondary, offset, word(monitor, 01000 + offset));
@@ -119,7 +120,7 @@ TEST(Zqsys, WritesTheHandlerAndTheBootAsCopyBootDoes) {
   // Again: the older ZQ.SYS is replaced, not joined by a second one.
   const std::vector<uint8_t> once = image;
   ASSERT_TRUE(zqsys::makeBootable(image, handler, "").ok);
-  EXPECT_EQ(countFiles(image, *zqboot::radix50("ZQ ")), 1);
+  EXPECT_EQ(countFiles(image, *volume::radix50Word("ZQ ")), 1);
   EXPECT_EQ(fileStart(image, "ZQ    ", "SYS"), zq);
   // (The directory's empty entries may differ in the words RT-11 does not read.)
   EXPECT_TRUE(std::equal(image.begin(), image.begin() + 6 * 512, once.begin()));

@@ -403,9 +403,14 @@ TEST_F(KovaInTmux, ReadOnlyImageIsWriteProtected) {
   kittest::writeFile(host_ / "NEW.TXT", "new\n");
   startKova({"../a.dsk"});
   moveDosCursorTo(2);
-  press("F5");
-  ASSERT_TRUE(tmux_.waitForText("ошибка при записи в RT-11")) << tmux_.capture();
+  press("F5");  // refused before a block is written
+  ASSERT_TRUE(tmux_.waitForText("менять на ней ничего нельзя.")) << tmux_.capture();
   press("Space");
+  press("Tab");
+  press("F8");  // refused at once, not when the deletion would be written
+  ASSERT_TRUE(tmux_.waitForText("менять на ней ничего нельзя.")) << tmux_.capture();
+  press("Space");
+  EXPECT_NE(tmux_.capture().find("4 files"), std::string::npos);
   press("F10");
   ASSERT_TRUE(tmux_.waitForText("Вы хотите инициализировать дискетку?")) << tmux_.capture();
   press("Enter");
@@ -469,13 +474,15 @@ INSTANTIATE_TEST_SUITE_P(Signals, KovaEndedBySignal, ::testing::Values(SIGTERM, 
 TEST_F(KovaInTmux, QuitSaysSoWhenTheDeletionCannotBeWritten) {
   if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
   fs::path image = copyImage(sample(), "a.dsk");
-  fs::permissions(image, fs::perms::owner_read);
   const std::string before = kittest::readFile(image);
   startKova({"../a.dsk"});
   press("Tab");
   ASSERT_TRUE(tmux_.waitForText("4 files")) << tmux_.capture();
   press("F8");
   ASSERT_TRUE(tmux_.waitForText("3 files")) << tmux_.capture();
+  // The image becomes write-protected after the deletion (a write-protected image refuses
+  // F8 itself).
+  fs::permissions(image, fs::perms::owner_read);
   press("q");
   ASSERT_TRUE(tmux_.waitForText("удаленные файлы остались на ней.")) << tmux_.capture();
   press("Space");

@@ -92,6 +92,47 @@ TEST_F(MarkTest, PlusAndMinusTakeRt11Wildcards) {
   EXPECT_EQ(shell::markedEntries(kRtPanel), (std::vector<int>{0}));
 }
 
+// The dialog proposes *.*: the first character typed replaces it (as in mc and FAR), the
+// editing keys edit it instead, and a pattern that fits nothing says so and marks nothing.
+TEST_F(MarkTest, ThePlusDialogsProposalIsReplacedByTypingAndEditedByTheEditingKeys) {
+  threeFiles();  // ALPHA.TXT, BETA.MAC, AB.TXT
+  const term::Key kLeft = scanKey(term::scan::kLeft), kRight = scanKey(term::scan::kRight);
+  const term::Key kDelete = scanKey(term::scan::kDelete);
+  struct Case {
+    const char* what;
+    std::vector<term::Key> keys;  // after + (the dialog shows *.*), before Enter
+    std::vector<int> marked;
+  };
+  const Case cases[] = {
+      {"typed over the proposal", {keyOf('*'), keyOf('.'), keyOf('M'), keyOf('A'), keyOf('C')}, {1}},
+      {"Enter on the proposal", {}, {0, 1, 2}},
+      {"Backspace edits it", {kBackspace, keyOf('T'), keyOf('X'), keyOf('T')}, {0, 2}},
+      {"Home, then text goes in front", {kHome, keyOf('A')}, {0, 2}},
+      {"Left goes back a character", {kLeft, kLeft, kLeft, keyOf('B')}, {1}},
+      {"Delete under the cursor", {kHome, kDelete, keyOf('A'), keyOf('*')}, {0, 2}},
+      {"Right stops at the end", {kHome, kRight, kRight, kRight, kRight, keyOf('T')}, {0, 2}},
+      {"typed text after an edit adds to it", {kBackspace, keyOf('M'), keyOf('A'), keyOf('C')}, {1}},
+  };
+  start();
+  con().type(kTab);
+  runKeys();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shell::clearMarks(kRtPanel);
+    con().type(kPlus);
+    for (term::Key k : c.keys) con().type(k);
+    con().type(kEnter);
+    runKeys();
+    EXPECT_EQ(shell::markedEntries(kRtPanel), c.marked);
+  }
+  shell::clearMarks(kRtPanel);
+  con().type({kPlus, keyOf('*'), keyOf('.'), keyOf('S'), keyOf('A'), keyOf('V'), kEnter,
+              keyOf(' ')});
+  EXPECT_TRUE(runAndSee("ни один файл не подходит под шаблон"));
+  EXPECT_TRUE(con().sawText("*.SAV"));
+  EXPECT_TRUE(shell::markedEntries(kRtPanel).empty());
+}
+
 TEST_F(MarkTest, HostMarksSkipDirectoriesAndShowInTheBottomBorder) {
   std::filesystem::create_directory(host_ / "sub.txt");
   hostFile("long file name.txt", std::string(1025, 'x'));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "radix50.h"
@@ -7,18 +8,7 @@
 namespace volume {
 namespace {
 
-uint16_t r50(char a, char b, char c) {
-  auto code = [](char ch) -> int {
-    if (ch == ' ') return 0;
-    if (ch >= 'A' && ch <= 'Z') return ch - 'A' + 1;
-    if (ch == '$') return 27;
-    if (ch == '.') return 28;
-    if (ch == '*') return 29;
-    return ch - '0' + 30;
-  };
-  return uint16_t(code(a) * 1600 + code(b) * 40 + code(c));
-}
-
+// The words are RT-11's own, as its directories and DEC's listings show them.
 TEST(Radix50, EncodesAndFlagsCharactersNamesMayNotHold) {
   const struct {
     const char* text;
@@ -26,13 +16,13 @@ TEST(Radix50, EncodesAndFlagsCharactersNamesMayNotHold) {
     uint16_t w0, w1;
     int result;
   } cases[] = {
-      {"SWAP", 2, r50('S', 'W', 'A'), r50('P', ' ', ' '), 0},
-      {"swap", 2, r50('S', 'W', 'A'), r50('P', ' ', ' '), 0},
-      {"A09", 1, r50('A', '0', '9'), 0, 0},
+      {"SWAP", 2, 075131, 062000, 0},
+      {"swap", 2, 075131, 062000, 0},
+      {"A09", 1, 05427, 0, 0},
       {"", 2, 0, 0, 0},
-      {"A$", 1, r50('A', '$', ' '), 0, 1},
-      {"A.*", 1, r50('A', '.', '*'), 0, 1},
-      {"A-B", 1, r50('A', ' ', 'B'), 0, 1},
+      {"A$", 1, 05170, 0, 1},
+      {"A.*", 1, 05275, 0, 1},
+      {"A-B", 1, 03102, 0, 1},
       {"\xA0", 1, 0, 0, 1},  // a Cyrillic letter in code page 866
   };
   for (const auto& c : cases) {
@@ -44,13 +34,27 @@ TEST(Radix50, EncodesAndFlagsCharactersNamesMayNotHold) {
   }
 }
 
+TEST(Radix50, OneWordOfThreeCharacters) {
+  const struct {
+    const char* text;
+    std::optional<uint16_t> word;
+  } cases[] = {
+      {"SWA", 075131}, {"swa", 075131}, {"EMP", 020530}, {"TY", 0100350}, {"FIL", 023364},
+      {"V3A", 0107251}, {"$.*", 0126475}, {"Z9", 0124230}, {"", 0},
+      {"A-B", std::nullopt}, {"A%", std::nullopt}, {"ABCD", std::nullopt},
+      {"\xD0\x90", std::nullopt},  // a Cyrillic letter in UTF-8
+  };
+  for (const auto& c : cases) EXPECT_EQ(radix50Word(c.text), c.word) << c.text;
+  EXPECT_EQ(radix50Text(075131), "SWA");
+  EXPECT_EQ(radix50Text(0100350), "TY ");
+}
+
 TEST(Radix50, DecodesEveryCodeAndWrapsLargeWords) {
   const struct {
     uint16_t word;
     const char* text;
-  } cases[] = {{0, "   "},           {1, "  A"},           {r50('Z', '$', '.'), "Z$."},
-               {r50('*', '0', '9'), "*09"}, {63999, "999"}, {64000, "   "},
-               {64001, "  A"},      {65535, " 8O"}};
+  } cases[] = {{0, "   "},      {1, "  A"},      {0123324, "Z$."}, {0135027, "*09"},
+               {63999, "999"}, {64000, "   "}, {64001, "  A"},   {65535, " 8O"}};
   for (const auto& c : cases) {
     char text[4];
     decodeRadix50(&c.word, 1, text);
@@ -59,7 +63,7 @@ TEST(Radix50, DecodesEveryCodeAndWrapsLargeWords) {
 }
 
 TEST(Radix50, FileNameTextKeepsItsSpaces) {
-  uint16_t w[3] = {r50('S', 'W', 'A'), r50('P', ' ', ' '), r50('S', 'Y', 'S')};
+  uint16_t w[3] = {075131, 062000, 075273};
   char text[11];
   decodeFileName(w, text);
   EXPECT_STREQ(text, "SWAP  .SYS");

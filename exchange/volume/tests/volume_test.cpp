@@ -211,10 +211,63 @@ TEST_F(VolumeOnMemory, ADirectoryPastTheVolumeOrWrappingRefusesChanges) {
     EXPECT_EQ(v.readBlocks(14, 1, data), IoResult::kOk);  // copying out still works
     EXPECT_EQ(v.allocate(FileName::parse("B.TXT"), 1).result, AllocationResult::kRefused);
     EXPECT_EQ(v.remove(name), ChangeResult::kRefused);
+    EXPECT_EQ(v.rename(name, FileName::parse("D.TXT")), ChangeResult::kRefused);
+    EXPECT_EQ(v.mayChange(), ChangeResult::kRefused);
     EXPECT_EQ(v.enterAt(FileName::parse("C.TXT"), 20, 1, date()), ChangeResult::kRefused);
     EXPECT_EQ(v.commit(), IoResult::kOk);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), device.block(0)));
   }
+}
+
+// The RT-11 rules every front end gets from the volume: a protected file is neither
+// removed, replaced nor renamed; a device that cannot be written refuses every change
+// before anything is changed in memory.
+TEST_F(VolumeOnMemory, AProtectedFileAndAWriteProtectedDeviceRefuseChanges) {
+  MemoryDevice device(800);
+  ASSERT_EQ(initialiseVolume(device), IoResult::kOk);
+  const FileName prot = FileName::parse("PROT.SAV"), free = FileName::parse("FREE.TXT");
+  {
+    Volume v(device);
+    ASSERT_EQ(v.read(), kDirectoryExact);
+    ASSERT_EQ(v.enterAt(prot, 14, 3, date()), ChangeResult::kDone);
+    ASSERT_EQ(v.enterAt(free, 17, 2, date()), ChangeResult::kDone);
+    ASSERT_EQ(v.commit(), IoResult::kOk);
+  }
+  device.block(6)[2 * 5 + 1] |= 0200;  // PROT.SAV, the first entry: the protection bit
+  const std::vector<uint8_t> before(device.block(0), device.block(0) + 800 * kBlockBytes);
+
+  Volume v(device);
+  ASSERT_EQ(v.read(), kDirectoryExact);
+  ASSERT_TRUE(v.find(prot)->isProtected());
+  EXPECT_EQ(v.mayChange(), ChangeResult::kDone);
+  EXPECT_EQ(v.mayRemove(prot), ChangeResult::kProtected);
+  EXPECT_EQ(v.mayRemove(free), ChangeResult::kDone);
+  EXPECT_EQ(v.remove(prot), ChangeResult::kProtected);
+  EXPECT_EQ(v.rename(prot, FileName::parse("NEW.SAV")), ChangeResult::kProtected);
+  EXPECT_EQ(v.allocate(prot, 1).result, AllocationResult::kProtected);
+  EXPECT_EQ(planCopyToVolume(v, prot, 10).result, AllocationResult::kProtected);
+  // A group naming the protected file removes none of them, and says which one stayed.
+  size_t failed = 9;
+  EXPECT_EQ(v.removeAll({free, prot}, &failed), ChangeResult::kProtected);
+  EXPECT_EQ(failed, 1u);
+  EXPECT_TRUE(v.find(free).has_value());
+  EXPECT_FALSE(v.hasUnwrittenChanges());
+  // Another file renamed to the protected name meets a taken name, as any other.
+  EXPECT_EQ(v.rename(free, prot), ChangeResult::kExists);
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), device.block(0)));
+
+  device.setReadOnly(true);
+  EXPECT_EQ(v.mayChange(), ChangeResult::kWriteProtected);
+  EXPECT_EQ(v.remove(free), ChangeResult::kWriteProtected);
+  EXPECT_EQ(v.removeAll({free}), ChangeResult::kWriteProtected);
+  EXPECT_EQ(v.rename(free, FileName::parse("B.TXT")), ChangeResult::kWriteProtected);
+  EXPECT_EQ(v.allocate(FileName::parse("B.TXT"), 1).result, AllocationResult::kWriteProtected);
+  EXPECT_EQ(v.enterAt(FileName::parse("C.TXT"), 20, 1, date()), ChangeResult::kWriteProtected);
+  EXPECT_FALSE(v.hasUnwrittenChanges());
+  device.setReadOnly(false);
+  // Without the refusals the same calls change the volume.
+  ASSERT_EQ(v.removeAll({free}), ChangeResult::kDone);
+  EXPECT_FALSE(v.find(free).has_value());
 }
 
 TEST_F(VolumeOnMemory, RenameKeepsTheAreaAndRefusesATakenName) {

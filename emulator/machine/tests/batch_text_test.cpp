@@ -1,0 +1,69 @@
+// A headless run's translations: standard input to the guest's key codes, the console's
+// output to UTF-8 text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "batch_keys.h"
+#include "batch_text.h"
+
+namespace {
+
+std::vector<int> codesOf(const std::vector<std::string>& pieces) {
+  zq::BatchKeys keys;
+  for (const std::string& piece : pieces) keys.feed(piece);
+  keys.finish();
+  std::vector<int> codes;
+  while (!keys.empty()) codes.push_back(keys.take());
+  return codes;
+}
+
+TEST(BatchKeys, InputBecomesKoi7KeyCodes) {
+  struct Case {
+    std::vector<std::string> input;  // the pieces in which the bytes arrive
+    std::vector<int> codes;
+  } cases[] = {
+      {{"DIR\n"}, {'D', 'I', 'R', 015}},
+      {{"A\r\nB\rC\n\n"}, {'A', 015, 'B', 015, 'C', 015, 015}},
+      {{"дир\n"}, {016, 0104, 0111, 0122, 015}},
+      {{"Мир"}, {016, 0155, 0111, 0122}},
+      {{"д 1, X"}, {016, 0104, ' ', '1', ',', ' ', 017, 'X'}},
+      {{"ю@ъ_Ч~"}, {016, 0100, 017, '@', 016, 0137, 017, '_', 016, 0176, 017, '~'}},
+      {{"\x1a\x03\x7f"}, {032, 003, 0177}},
+      {{"ёЁ"}, {016, 0105, 0145}},
+      {{"\xd0", "\xb4!"}, {016, 0104, '!'}},        // д split between two reads
+      {{"a\xd0"}, {'a', '?'}},                       // the input ended inside a character
+      {{"\xff\xc0\xaf" "b"}, {'?', '?', '?', 'b'}},  // not UTF-8 (and an overlong '/')
+      {{"€\t"}, {'?', 011}},                         // KOI-7 has no such character
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(codesOf(c.input), c.codes) << ::testing::PrintToString(c.input);
+}
+
+std::string textOf(const std::string& guest) {
+  zq::BatchText text;
+  std::string out;
+  for (char c : guest) text.put(uint8_t(c), out);
+  return out;
+}
+
+TEST(BatchText, ConsoleOutputBecomesUtf8Lines) {
+  struct Case {
+    std::string guest;  // what the guest writes to 177566
+    std::string text;
+  } cases[] = {
+      {std::string("RT-11SJ\r\n\0\0.", 12), "RT-11SJ\n."},
+      {std::string("A\rB\nC\r\r\n", 9), "AB\nC\n"},
+      {"\016PRIWET\017 OK", "привет OK"},
+      {"\016`abw~\017a", "ЮАБВЧa"},
+      {"x\033Y%*y\033H\033J\033Kz", "xyz"},           // cursor addressing and erasing
+      {"\033=\033>\033Z.", "."},                       // keypad modes, identify
+      {"\033F\141\033Ga", "█a"},                       // a graphics character, then Latin
+      {"\a\b\x01\x7f\tT\f", "\tT\f"},
+      {"\033\016A", "A"},                              // ESC SO: no shift
+  };
+  for (const Case& c : cases) EXPECT_EQ(textOf(c.guest), c.text) << ::testing::PrintToString(c.guest);
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// Volume::squeeze: the files moved toward the volume's start in their order.
+//
+// The directory is held as one list of entries that segment 1 alone holds. Writing segment 1
+// with its link cleared is a single write that replaces the whole chain (segment 1 carries
+// the chain's start and the highest segment in use), so the first write brings every entry
+// into segment 1, and each step after it is one copy of a file's blocks into free blocks
+// followed by one write of segment 1 that names the new place:
+//
+//   hole L, file n, n <= L     the file's blocks go to the hole's start; then the file's
+//                              entry moves there and the hole follows it
+//   hole L, file n, n > L      the copy would run over the file itself, so the file first
+//                              goes to a later empty area of n blocks or more (one step) and
+//                              from there down to the hole's start (another step)
+//
+// Before a write, the blocks the directory names for a file are never written, so a
+// failure at any point leaves every file whole where the volume's directory says it is.
+// The plan is made in full first; when it cannot be finished (no empty area for a file to
+// pass through, too many entries for one segment) nothing is written.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "directory_walk.h"
+#include "radix50.h"
+#include "volume.h"
+
+namespace volume {
+namespace {
+
+// One directory entry with all its words (status, name, length, job, date, extra words).
+struct Slot {
+  std::vector<uint16_t> words;
+  uint32_t start = 0;
+
+  bool empty() const { return !isPermanent(words[kEntryStatus]); }
+  uint32_t length() const { return words[kEntryLength]; }
+};
+
+Slot emptySlot(int entryWords, uint32_t start, uint32_t length) {
+  Slot s;
+  s.words.assign(size_t(entryWords), 0);
+  s.words[kEntryStatus] = kStatusEmpty;
+  s.words[kEntryLength] = uint16_t(length);
+  s.start = start;
+  return s;
+}
+
+// Joins neighbouring empty areas and drops empty ones of no blocks, so that the list has at
+// most one empty area between two files.
+void tidySlots(std::vector<Slot>& slots) {
+  for (size_t k = 0; k < slots.size();) {
+    if (slots[k].empty() && slots[k].length() == 0) {
+      slots.erase(slots.begin() + std::ptrdiff_t(k));
+      continue;
+    }
+    if (k > 0 && slots[k].empty() && slots[k - 1].empty() &&
+        slots[k - 1].length() + slots[k].length() <= 0xFFFF) {
+      slots[k - 1].words[kEntryLength] = uint16_t(slots[k - 1].length() + slots[k].length());
+      slots.erase(slots.begin() + std::ptrdiff_t(k));
+      continue;
+    }
+    ++k;
+  }
+}
+
+bool isBadBlockFile(const Slot& s) {
+  // A file of type BAD covers bad blocks: it keeps its place.
+  uint16_t bad = 0;
+  (void)encodeRadix50("BAD", &bad, 1);
+  return !s.empty() && s.words[kEntryType] == bad;
+}
+
+// One step of the plan: the file at slot `from` goes to block `to`, which lies at the
+// start of the empty area at slot `into` (never over the file's own blocks).
+struct Move {
+  uint32_t fromBlock = 0;
+  uint32_t toBlock = 0;
+  uint32_t blocks = 0;
+  FileName name;
+};
+
+// Carries out the move in the list: the empty area at `into` takes the file at its start
+// (the rest stays empty behind it), the file's old place becomes empty.
+void applyMove(std::vector<Slot>& slots, size_t from, size_t into, int entryWords) {
+  Slot file = slots[from];
+  const uint32_t n = file.length();
+  const uint32_t oldStart = file.start;
+  Slot& area = slots[into];
+  const uint32_t areaStart = area.start;
+  const uint32_t areaLength = area.length();
+  slots[from] = emptySlot(entryWords, oldStart, n);
+  file.start = areaStart;
+  slots[into] = file;
+  if (areaLength > n)
+    slots.insert(slots.begin() + std::ptrdiff_t(into) + 1,
+                 emptySlot(entryWords, areaStart + n, areaLength - n));
+  tidySlots(slots);
+}
+
+// The next step toward a squeezed list, or false when the list is squeezed (every empty
+// area lies after the last file, or before a BAD file). *blocked is set when a file must
+// move and no empty area lets it.
+bool nextMove(const std::vector<Slot>& slots, size_t* from, size_t* into, bool* blocked) {
+  *blocked = false;
+  for (size_t k = 0; k + 1 < slots.size(); ++k) {
+    if (!slots[k].empty() || slots[k + 1].empty() || isBadBlockFile(slots[k + 1])) continue;
+    const Slot& hole = slots[k];
+    const Slot& file = slots[k + 1];
+    if (file.length() <= hole.length()) {
+      *from = k + 1;
+      *into = k;
+      return true;
+    }
+    // The file is longer than the hole before it: through a later area that takes it.
+    for (size_t j = k + 2; j < slots.size(); ++j) {
+      if (slots[j].empty() && slots[j].length() >= file.length()) {
+        *from = k + 1;
+        *into = j;
+        return true;
+      }
+    }
+    *from = k + 1;
+    *blocked = true;
+    return false;
+  }
+  return false;
+}
+
+// The slot whose area holds block `start` (a file that has just moved there).
+size_t slotAt(const std::vector<Slot>& slots, uint32_t start) {
+  for (size_t k = 0; k < slots.size(); ++k)
+    if (slots[k].start == start) return k;
+  return slots.size();
+}
+
+}  // namespace
+
+SqueezeOutcome Volume::squeeze() {
+  SqueezeOutcome out;
+  if (mayChange() != ChangeResult::kDone) return out;
+
+  // Every entry in chain order, tidied.
+  std::vector<Slot> slots;
+  const int entryWords = state_.entryWords;
+  forEachSegment(state_, [&](int s) {
+    const uint16_t* seg = state_.segment[s];
+    uint32_t start = seg[4];
+    for (int i = kHeaderWords; i < kSegmentWords && !isEndOfSegment(seg[i]); i += entryWords) {
+      Slot slot;
+      slot.words.assign(seg + i, seg + i + entryWords);
+      if (!isPermanent(slot.words[kEntryStatus])) {
+        // A tentative file is free space, as everywhere else; its name goes.
+        slot = emptySlot(entryWords, start, seg[i + kEntryLength]);
+      }
+      slot.start = start;
+      start += seg[i + kEntryLength];
+      slots.push_back(slot);
+    }
+    return true;
+  });
+  tidySlots(slots);
+
+  // The plan, made on a copy: every step, and the most entries any step needs.
+  std::vector<Move> plan;
+  size_t most = slots.size();
+  {
+    std::vector<Slot> trial = slots;
+    size_t from = 0, into = 0;
+    bool blocked = false;
+    auto plan1 = [&](size_t f, size_t i) {
+      Move m;
+      m.fromBlock = trial[f].start;
+      m.toBlock = trial[i].start;
+      m.blocks = trial[f].length();
+      std::copy(trial[f].words.begin() + kEntryName, trial[f].words.begin() + kEntryName + 3,
+                m.name.words.begin());
+      plan.push_back(m);
+      applyMove(trial, f, i, entryWords);
+      most = std::max(most, trial.size() + 1);
+    };
+    while (nextMove(trial, &from, &into, &blocked)) {
+      if (into > from) {
+        // Through the later area and at once back down to the hole's start, which stays
+        // where it was: the order of the files is kept.
+        const uint32_t holeStart = trial[from - 1].start;
+        plan1(from, into);
+        const uint32_t passing = plan.back().toBlock;
+        plan1(slotAt(trial, passing), slotAt(trial, holeStart));
+      } else {
+        plan1(from, into);
+      }
+    }
+    if (blocked) {
+      out.result = SqueezeOutcome::Result::kBlocked;
+      std::copy(trial[from].words.begin() + kEntryName,
+                trial[from].words.begin() + kEntryName + 3, out.file.words.begin());
+      out.fileBlocks = trial[from].length();
+      return out;
+    }
+  }
+  // Room for every entry and the end word in segment 1 at every step.
+  if (most * size_t(entryWords) + 1 > size_t(kSegmentWords - kHeaderWords)) {
+    out.result = SqueezeOutcome::Result::kTooManyEntries;
+    return out;
+  }
+
+  const uint16_t firstBlock = state_.segment[1][4];
+  std::vector<uint16_t> words(kSegmentWords);
+  auto writeSegmentOne = [&]() -> bool {
+    std::fill(words.begin(), words.end(), 0);
+    words[0] = uint16_t(state_.segmentCount);
+    words[1] = 0;  // the only segment
+    words[2] = 1;  // highest in use
+    words[3] = state_.segment[1][3];
+    words[4] = firstBlock;
+    size_t i = kHeaderWords;
+    for (const Slot& s : slots) {
+      std::copy(s.words.begin(), s.words.end(), words.begin() + std::ptrdiff_t(i));
+      i += size_t(entryWords);
+    }
+    words[i] = kStatusEndOfSegment;
+    if (device_->write(6, 2, words.data()) != IoResult::kOk) return false;
+    ++out.directoryWrites;
+    return true;
+  };
+  auto finish = [&](SqueezeOutcome::Result r) {
+    out.result = r;
+    (void)read();
+    return out;
+  };
+
+  if (plan.empty()) return finish(SqueezeOutcome::Result::kDone);
+  const bool oneSegment = state_.highestSegment == 1 && state_.segment[1][1] == 0;
+  if (!oneSegment) {
+    if (!writeSegmentOne()) return finish(SqueezeOutcome::Result::kDirectoryWriteError);
+  }
+
+  constexpr uint32_t kChunk = 64;
+  std::vector<uint8_t> buffer(size_t(kChunk) * kBlockBytes);
+  for (const Move& m : plan) {
+    // The blocks first, lowest first: source and target never overlap.
+    for (uint32_t done = 0; done < m.blocks; done += kChunk) {
+      const uint32_t count = std::min(kChunk, m.blocks - done);
+      out.file = m.name;
+      out.fileBlocks = m.blocks;
+      if (device_->read(m.fromBlock + done, count, buffer.data()) != IoResult::kOk)
+        return finish(SqueezeOutcome::Result::kReadError);
+      if (device_->write(m.toBlock + done, count, buffer.data()) != IoResult::kOk)
+        return finish(SqueezeOutcome::Result::kWriteError);
+    }
+    applyMove(slots, slotAt(slots, m.fromBlock), slotAt(slots, m.toBlock), entryWords);
+    if (!writeSegmentOne()) return finish(SqueezeOutcome::Result::kDirectoryWriteError);
+    ++out.moves;
+  }
+  out.file = FileName{};
+  out.fileBlocks = 0;
+  return finish(SqueezeOutcome::Result::kDone);
+}
+
+}  // namespace volume
