@@ -13,8 +13,9 @@
 namespace zq {
 namespace {
 
-// "NAME (process PID)" of the holder of a flock on the file, or "".
-std::string holderOf(dev_t device, ino_t inode) {
+// "NAME (process PID)" of the holder of a flock on the file, or "". *self is set when zq
+// itself holds it (the same image given as two units).
+std::string holderOf(dev_t device, ino_t inode, bool* self) {
   std::ifstream table("/proc/locks");
   char wanted[64];
   std::snprintf(wanted, sizeof wanted, "%02x:%02x:%llu", major(device), minor(device),
@@ -25,7 +26,10 @@ std::string holderOf(dev_t device, ino_t inode) {
     std::string number, kind, advisory, access, pid, file;
     if (!(words >> number >> kind) || kind != "FLOCK") continue;  // "->": a waiter
     if (!(words >> advisory >> access >> pid >> file) || file != wanted) continue;
-    if (pid == std::to_string(getpid())) continue;
+    if (pid == std::to_string(getpid())) {
+      *self = true;
+      continue;
+    }
     std::string name;
     std::ifstream comm("/proc/" + pid + "/comm");
     std::getline(comm, name);
@@ -42,7 +46,9 @@ UnitLock lockUnitImage(int fd, std::string* holder) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return UnitLock::kFailed;
     struct stat st{};
-    *holder = fstat(fd, &st) == 0 ? holderOf(st.st_dev, st.st_ino) : std::string();
+    bool self = false;
+    *holder = fstat(fd, &st) == 0 ? holderOf(st.st_dev, st.st_ino, &self) : std::string();
+    if (holder->empty() && self) return UnitLock::kLocked;  // held already, by this run
     if (holder->empty()) *holder = "another program";
     return UnitLock::kBusy;
   }

@@ -185,7 +185,8 @@ CopyResult copyToDos(int index) {
     case volume::CopyResult::kDone: break;
     case volume::CopyResult::kHostCannotCreate: return report(kCopyCannotCreate);
     case volume::CopyResult::kVolumeReadError: result = report(kCopyRt11ReadError); break;
-    case volume::CopyResult::kNoRoom: result = reportHostFull(); break;
+    case volume::CopyResult::kNoRoom:
+    case volume::CopyResult::kHostFileSizeLimit: result = reportHostFull(); break;
     default: result = report(kCopyHostWriteError); break;
   }
   if (outcome.closeFailed) {

@@ -46,7 +46,6 @@ CopyOutcome copyToHost(Volume& volume, const Entry& entry, const std::string& ho
     outcome.result = CopyResult::kNoBuffer;
     return outcome;
   }
-  const bool existed = host::entryExists(hostPath);
   int handle = -1;
   std::string tempName, finalName;
   if (host::createReplacement(hostPath, &handle, &tempName, &finalName) != 0) {
@@ -65,9 +64,12 @@ CopyOutcome copyToHost(Volume& volume, const Entry& entry, const std::string& ho
       const int rc = host::writeFile(handle, buffer.data + size_t(b) * kBlockBytes, kBlockBytes,
                                      &done);
       if (done < kBlockBytes) {
-        // Part of the block, or a disk that reports itself full: no room; else a failure.
+        // The file-size limit; part of the block, or a disk that reports itself full: no
+        // room; else a failure.
         const bool full = done > 0 || rc == host::kDosDiskFull;
-        result = full ? CopyResult::kNoRoom : CopyResult::kHostWriteError;
+        result = host::lastWritePassedSizeLimit() ? CopyResult::kHostFileSizeLimit
+                 : full                           ? CopyResult::kNoRoom
+                                                  : CopyResult::kHostWriteError;
         break;
       }
     }
@@ -81,7 +83,9 @@ CopyOutcome copyToHost(Volume& volume, const Entry& entry, const std::string& ho
     (void)::futimens(handle, times);
   }
   const bool closed = host::closeFile(handle) == 0;
-  bool keep = existed ? (result == CopyResult::kDone && closed) : true;
+  // Only a complete copy takes the target's name: a failed one leaves nothing behind, and
+  // a file that was there stays as it was.
+  bool keep = result == CopyResult::kDone && closed;
   if (keep && host::renameFile(tempName, finalName) != 0) keep = false;
   if (!keep) host::abandonReplacement(tempName);
   outcome.result = result;

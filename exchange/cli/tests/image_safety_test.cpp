@@ -2,6 +2,7 @@
 // refused path stays as it was, and of two writers one waits or is told who holds it.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -156,6 +157,34 @@ TEST_F(ImageSafety, TwoPutsAtOnceLoseNothing) {
   }
   EXPECT_GT(total, 0u);
   EXPECT_EQ(rt11({"check", image.string()}).status, 0);
+}
+
+TEST_F(ImageSafety, ACopyOutThatCannotFinishLeavesNothing) {
+  // Past the file-size limit (its own message) and on a full host disk (a small tmpfs, as
+  // root): no part of the copy stays, neither under its name nor hidden.
+  const fs::path image = makeVolume("out.dsk");
+  const fs::path big = dir_ / "big.txt";
+  writeFile(big, std::string(20 * 512, 'b'));  // more than the tmpfs below holds
+  ASSERT_EQ(rt11({"put", image.string(), big.string()}).status, 0);
+  const fs::path out = dir_ / "limited";
+  fs::create_directory(out);
+  const ProgramRun limited = runProgram(
+      {"sh", "-c", "ulimit -f 1; exec \"$0\" get \"$1\" BIG.TXT -o \"$2\"",
+       rt11Program().string(), image.string(), out.string()});
+  EXPECT_EQ(limited.status, 1);
+  EXPECT_NE(limited.err.find("the host's file-size limit"), std::string::npos) << limited.err;
+  EXPECT_TRUE(fs::is_empty(out));
+
+  const fs::path small = dir_ / "small";
+  fs::create_directory(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=4k") != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
+  const ProgramRun full = rt11({"get", image.string(), "BIG.TXT", "-o", small.string()});
+  const bool empty = fs::is_empty(small);
+  ::umount(small.c_str());
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("no room on the host disk"), std::string::npos) << full.err;
+  EXPECT_TRUE(empty);
 }
 
 }  // namespace
