@@ -12,8 +12,10 @@ namespace zq {
 
 void installMachineHooks();
 
-// HALT: "Halt at PC %06o\npress any key to continue" in the output window, then one key;
-// an extended key (first code 0) ends the program.
+// HALT: "Halt at PC %06o\npress any key to continue" in the output window, then one key:
+// Ctrl-X or F10 ends the program (status 0), another extended key (first code 0) too
+// (status 1), "@" opens the console ODT (console_odt.h) until its G or P, any other key
+// continues after the HALT.
 HaltAnswer haltDialogue(uint16_t pc);
 
 // WAIT that only a key or the break key can end: blocks on the terminal for a while

@@ -75,6 +75,8 @@ void ioPageCheck(uint16_t address) {
   if (slot(address) == 0) trapTo(kVectorBusError);
 }
 
+bool ioPageAnswers(uint16_t address) { return slot(address) != 0; }
+
 void resetDevices() {
   for (int i = 0; i < resetCount; ++i) {
     const Reset& r = resets[size_t(i)];

@@ -64,6 +64,8 @@ void ioPageWrite(uint16_t address, uint16_t value);
 // Returns only if a register lives at `address`; no side effect.
 void ioPageCheck(uint16_t address);
 
+// Does a register answer at `address`? (No trap: for the console's examine and deposit.)
+bool ioPageAnswers(uint16_t address);
 // The reset of every attached device (RESET, and the start of the processor).
 void resetDevices();
 

@@ -55,7 +55,7 @@ uint16_t halt(uint32_t, uint32_t pcWord, unsigned) {
     stopAtNextService(StopReason::halted, 0);
   else if (hooks.halt(pc) == HaltAnswer::endProgram)
     stopAtNextService(StopReason::stopRequested, 1);
-  return pc;
+  return reg(kPC);  // the hook may have moved PC (the console's G, a deposit in R7)
 }
 
 // WAIT: service calls until one of them enters a trap (an interrupt or the trace trap).

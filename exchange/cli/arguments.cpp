@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "directory.h"
+#include "directory_values.h"
 #include "formats.h"
 
 namespace cli {

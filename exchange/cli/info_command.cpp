@@ -66,18 +66,16 @@ int infoCommand(const Request& request) {
   volume::Volume v(device);
   const volume::DirectoryResult verdict = verdictOf(v, v.read());
   if (v.accepted()) {
-    const volume::DirectoryState& d = v.state();
-    int chain = 0;
-    for (int s = 1; s != 0 && chain <= volume::kMaxSegments; s = d.segment[s][1]) ++chain;
+    const volume::Volume::Shape d = v.shape();
     row(&out, "segments",
-        std::to_string(d.segmentCount) + " provided, " + std::to_string(chain) +
-            " in use, " + std::to_string(d.maxEntriesPerSegment) + " entries each, " +
-            std::to_string((d.entryWords - 7) * 2) + " extra bytes an entry");
+        std::to_string(d.segments) + " provided, " + std::to_string(d.segmentsInUse) +
+            " in use, " + std::to_string(d.entriesPerSegment) + " entries each, " +
+            std::to_string(d.extraBytes) + " extra bytes an entry");
     const volume::Totals t = v.totals();
     row(&out, "files",
         std::to_string(t.files) + " files, " + std::to_string(t.usedBlocks) + " blocks used, " +
             std::to_string(t.freeBlocks) + " free, file area from block " +
-            std::to_string(2 * (d.segmentCount + 3)));
+            std::to_string(d.firstFileBlock));
   }
   row(&out, "directory", describeVerdict(verdict));
   std::fwrite(out.data(), 1, out.size(), stdout);

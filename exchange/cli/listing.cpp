@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "directory.h"
+#include "directory_values.h"
 
 namespace cli {
 

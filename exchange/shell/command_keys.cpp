@@ -9,7 +9,6 @@
 #include "dialogs.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
-#include "directory.h"
 #include "dos_side.h"
 #include "format.h"
 #include "format_window.h"
@@ -53,8 +52,7 @@ void enterOrCreate() {
 // Empties the RT-11 panel before the diskette is formatted or initialised, with the
 // chosen format's label.
 void emptyRtPanel() {
-  volume::DirectoryState& d = directoryState();
-  d.freeBlocks = d.usedBlocks = d.fileCount = 0;
+  clearListingTotals();
   panel(kRtPanel).count = 0;
   drawPanel(kRtPanel);
   drawFormatLabel(diskSelection().formatCode);
@@ -67,9 +65,8 @@ void writeEmptyDirectory() {
     messageBox(messages::initFailed());
     return;
   }
-  // The home block first: other RT-11 tools find the directory through it.
-  uint8_t* block = initDirectory(nullptr);
-  if (writeHomeBlock() != 0 || writeBlocks(block, 1, 6) != 0) {
+  // The home block too: other RT-11 tools find the directory through it.
+  if (initialiseRtVolume() != 0) {
     messageBox(selectedImageWriteProtected() ? messages::initWriteProtected()
                                              : messages::initFailed());
     return;
@@ -109,9 +106,9 @@ void readAgain() {
 void deleteRtFile() {
   Panel& rt = panel(kRtPanel);
   if (rt.count == 0 || rtChangesRefused()) return;
-  const std::vector<volume::Entry> entries = rtVolume().list();
-  if (size_t(rt.cursor) >= entries.size() || !entries[size_t(rt.cursor)].isFile()) return;
-  const volume::FileName name = entries[size_t(rt.cursor)].name;
+  const volume::Entry* entry = rtEntry(rt.cursor);
+  if (!entry || !entry->isFile()) return;
+  const volume::FileName name = entry->name;
   // In memory: the next directory write takes the deletion to the diskette.
   if (rtVolume().remove(name) == volume::ChangeResult::kProtected) {
     messageBox(messages::fileProtected(name.text(), messages::ProtectedChange::kDelete));
@@ -130,8 +127,7 @@ void diskMenu() {
   if (choice == 0) return;
   if (choice == 1) {
     // A deletion the panel shows reaches this diskette before another is read.
-    volume::DirectoryState& d = directoryState();
-    if (d.deletionUnwritten && volume::changesAllowed(d) && writeDirectory() != 0)
+    if (rtDeletionUnwritten() && writeRtDirectory() != 0)
       messageBox(messages::deletionNotWritten());
     s.rtNeedsRead = true;
     if (chooseDiskFormat() != 0) return;
@@ -197,8 +193,7 @@ bool gAtRest = false;
 void writeDeletionBeforeEnding() {
   if (!gAtRest) return;
   gAtRest = false;
-  volume::DirectoryState& d = directoryState();
-  if (d.deletionUnwritten && volume::changesAllowed(d)) (void)writeDirectory();
+  if (rtDeletionUnwritten()) (void)writeRtDirectory();
 }
 
 void dispatchKey() {

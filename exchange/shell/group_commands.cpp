@@ -7,7 +7,6 @@
 #include "command_keys.h"
 #include "cp866.h"
 #include "dialogs.h"
-#include "directory.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
 #include "dos_files.h"
@@ -94,11 +93,9 @@ void deleteCommand() {
     if (rtChangesRefused()) return;
     // In memory, as a single deletion: the next directory write takes them to the
     // diskette. A protected file among them keeps every one of them.
-    const std::vector<volume::Entry> entries = rtVolume().list();
     std::vector<volume::FileName> names;
     for (int k : group)
-      if (size_t(k) < entries.size() && entries[size_t(k)].isFile())
-        names.push_back(entries[size_t(k)].name);
+      if (const volume::Entry* e = rtEntry(k); e && e->isFile()) names.push_back(e->name);
     size_t failed = 0;
     if (rtVolume().removeAll(names, &failed) == volume::ChangeResult::kProtected) {
       messageBox(messages::fileProtected(names[failed].text(), messages::ProtectedChange::kDelete));

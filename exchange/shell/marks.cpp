@@ -6,7 +6,6 @@
 
 #include "cp866.h"
 #include "dialogs.h"
-#include "directory.h"
 #include "dos_side.h"
 #include "panels.h"
 #include "screen_layout.h"
@@ -23,7 +22,10 @@ uint8_t& markOf(int p, int index) { return gMarks[p][size_t(index)]; }
 bool inList(int p, int index) { return index >= 0 && index < int(gMarks[p].size()) && index < panel(p).count; }
 
 uint64_t entryBlocks(int p, int index) {
-  if (p == kRtPanel) return directoryState().records[index].length;
+  if (p == kRtPanel) {
+    const volume::Entry* e = rtEntry(index);
+    return e ? e->length : 0;
+  }
   const host::SearchResult* r = dosSearchResult(index);
   return r ? (r->size + 511) / 512 : 0;
 }
@@ -55,18 +57,18 @@ const uint8_t* freshMarks(int p, int count) {
 
 bool markable(int p, int index) {
   if (!inList(p, index)) return false;
-  if (p == kRtPanel) return directoryState().records[index].name[0] != '<';
+  if (p == kRtPanel) {
+    const volume::Entry* e = rtEntry(index);
+    return e && e->isFile();
+  }
   const host::SearchResult* r = dosSearchResult(index);
   return r && (r->attribute & host::kAttrDirectory) == 0;
 }
 
 std::string entryName(int p, int index) {
   if (p == kRtPanel) {
-    std::string name;
-    for (char c : std::string_view(directoryState().records[index].name, 10)) {
-      if (c != ' ' && c != 0) name.push_back(c);
-    }
-    return name;
+    const volume::Entry* e = rtEntry(index);
+    return e && e->isFile() ? e->name.text() : "<unused>";
   }
   const host::SearchResult* r = dosSearchResult(index);
   return r ? r->hostName : "";

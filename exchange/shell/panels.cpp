@@ -5,7 +5,6 @@
 
 #include "rt11_directory.h"
 #include "rt11_drive.h"
-#include "directory.h"
 #include "dialogs.h"
 #include "dos_files.h"
 #include "dos_side.h"
@@ -54,8 +53,8 @@ int readRtPanel(Panel& p) {
     case 1:
       // A running total that wrapped past 65535 can end below the capacity: such a
       // directory describes more blocks than the diskette all the same.
-      messageBox(volume::changesAllowed(directoryState()) ? messages::directoryUnderused()
-                                                          : messages::directoryOverrun());
+      messageBox(rtVolume().changesRefused() ? messages::directoryOverrun()
+                                             : messages::directoryUnderused());
       break;
     case 2:
       messageBox(messages::directoryOverrun());
@@ -68,8 +67,7 @@ int readRtPanel(Panel& p) {
       messageBox(code < 14 ? messages::invalidDirectory() : messages::directoryUnreadable());
       return 1;
   }
-  const volume::DirectoryState& d = directoryState();
-  p.count = uint16_t(d.entryCount);
+  p.count = uint16_t(rtListing().count);
   p.lines = rtListing().lineLocation;
   p.marks = freshMarks(kRtPanel, p.count);
   return 0;
@@ -108,10 +106,7 @@ int refreshPanel(int p) {
   Panel& panel = gPanels.panel[p];
   panel.count = 0;
   panel.marks = freshMarks(p, 0);
-  if (p == kRtPanel) {
-    volume::DirectoryState& d = directoryState();
-    d.fileCount = d.usedBlocks = d.freeBlocks = 0;
-  }
+  if (p == kRtPanel) clearListingTotals();
   drawPanel(p);
   int result = 0;
   if (p == kDosPanel) {
@@ -174,10 +169,10 @@ void drawPanel(int p) {
 void drawRtStatusLine() {
   if (drawMarkSummary(kRtPanel)) return;
   SavedTextState saved;
-  const volume::DirectoryState& d = directoryState();
+  const volume::Totals& t = rtListing().totals;
   char status[64];
-  std::snprintf(status, sizeof status, " %d files %d blocks; %d free", d.fileCount,
-                d.usedBlocks, d.freeBlocks);
+  std::snprintf(status, sizeof status, " %d files %d blocks; %d free", t.files, t.usedBlocks,
+                t.freeBlocks);
   selectWindow(screenLayout().rtStatus);
   screen().clearWindow();
   writeLine(1, status);

@@ -7,7 +7,6 @@
 #include "cp866.h"
 #include "dialogs.h"
 #include "dos_files.h"
-#include "directory.h"
 #include "dos_side.h"
 #include "marks.h"
 #include "panels.h"
@@ -95,7 +94,8 @@ bool fitsRt11Lengths(const std::string& text) {
 // The name the dialog starts with: "SWAP.SYS", "NOTYPE", and "A B.TXT" with the blank
 // inside that a host name's hyphen leaves, so that Enter on it is no new name.
 std::string currentRt11Name(int index) {
-  const std::string_view record(directoryState().records[index].name, 10);  // NNNNNN.TTT
+  const volume::Entry* e = rtEntry(index);
+  const std::string record = e ? e->name.padded() : std::string(10, ' ');  // NNNNNN.TTT
   std::string name(record.substr(0, 6)), type(record.substr(7, 3));
   while (!name.empty() && name.back() == ' ') name.pop_back();
   while (!type.empty() && type.back() == ' ') type.pop_back();
@@ -116,7 +116,7 @@ void renameRtEntry() {
   if (!inputBox(renameTitle(), cp866("новое имя (RT-11):"), text, 10)) return;
   // Enter on the name as it was is no rename.
   if (text.empty() || text == current) return;
-  const int code = fitsRt11Lengths(text) ? renameRecord(p.cursor, text.c_str()) : 2;
+  const int code = fitsRt11Lengths(text) ? renameRtFile(p.cursor, text) : 2;
   switch (code) {
     case 0: break;
     case 1: say({"   файл с таким именем уже есть!"}); return;

@@ -1,10 +1,10 @@
 #include "rt11_directory.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "image_diskette.h"
 #include "memory_service.h"
@@ -34,29 +34,30 @@ int releaseListing() {
   };
   giveBack(gListing.lines);
   giveBack(gListing.lineLocation);
-  giveBack(gListing.marks);
   gListing.count = 0;
+  gListing.entries.clear();
+  gListing.totals = {};
   return refused;
 }
 
-// The lines and marks of the records just built: 0, or 15 when memory is refused.
+// The lines of the volume's entries: 0, or 15 when memory is refused.
 int buildListing() {
-  const volume::DirectoryState& d = directoryState();
-  const size_t n = size_t(d.entryCount);
+  std::vector<volume::Entry> entries = rtVolume().list();
+  const size_t n = entries.size();
   host::MemoryService& mem = host::memoryService();
   gListing.lines = static_cast<ListingLine*>(mem.obtain(paragraphsFor(n * sizeof(ListingLine))));
   gListing.lineLocation =
       static_cast<const char**>(mem.obtain(paragraphsFor(n * sizeof(char*))));
-  gListing.marks = static_cast<uint8_t*>(mem.obtain(paragraphsFor(n)));
-  if (!gListing.lines || !gListing.lineLocation || !gListing.marks) {
+  if (!gListing.lines || !gListing.lineLocation) {
     (void)releaseListing();  // what was granted goes back; the list stays empty
     return volume::kDirectoryNoMemory;
   }
-  std::memset(gListing.marks, 0, n);
   for (size_t k = 0; k < n; ++k) {
-    formatListingLine(d.records[k], gListing.lines[k].text);
+    formatListingLine(entries[k], gListing.lines[k].text);
     gListing.lineLocation[k] = gListing.lines[k].text;
   }
+  gListing.entries = std::move(entries);
+  gListing.totals = rtVolume().totals();
   gListing.count = int(n);
   return 0;
 }
@@ -81,91 +82,114 @@ CalendarDate systemToday() {
 
 CalendarDate (*dateSource)() = systemToday;
 
-void putWord(uint8_t* block, int index, uint16_t value) {
-  block[2 * index] = uint8_t(value & 0xFF);
-  block[2 * index + 1] = uint8_t(value >> 8);
-}
-
 }  // namespace
 
-volume::DirectoryState& directoryState() { return rtVolume().state(); }
+std::unique_ptr<volume::Volume>& volumeHeld() {
+  static std::unique_ptr<volume::Volume> volume;
+  return volume;
+}
 
 volume::Volume& rtVolume() {
-  static volume::Volume volume(selectedDrive());
-  return volume;
+  std::unique_ptr<volume::Volume>& v = volumeHeld();
+  if (!v) v = std::make_unique<volume::Volume>(selectedDrive());
+  return *v;
+}
+
+void startRtVolume() {
+  (void)releaseListing();
+  volumeHeld() = std::make_unique<volume::Volume>(selectedDrive());
 }
 
 const Rt11Listing& rtListing() { return gListing; }
 
-void formatListingLine(const volume::FileRecord& r, char* line) {
+const volume::Entry* rtEntry(int k) {
+  if (k < 0 || size_t(k) >= gListing.entries.size()) return nullptr;
+  return &gListing.entries[size_t(k)];
+}
+
+void clearListingTotals() { gListing.totals = {}; }
+
+void formatListingLine(const volume::Entry& e, char* line) {
   std::memset(line, ' ', kListingLineLength);
   line[kListingLineLength] = '\0';
-  std::memcpy(line, r.name, strnlen(r.name, 10));
+  const std::string name = e.isFile() ? e.name.padded() : "<unused>  ";
+  std::memcpy(line, name.data(), std::min<size_t>(name.size(), 10));
   // Up to 9999 (negative as a signed word, as long as it fits the four positions).
-  putRightAligned(line, 14, 4, int16_t(r.length));
-  if (r.date != 0) {
-    putRightAligned(line, 17, 2, volume::rt11Day(r.date));
+  putRightAligned(line, 14, 4, int16_t(e.length));
+  const uint16_t date = e.isFile() ? e.date : 0;
+  if (date != 0) {
+    putRightAligned(line, 17, 2, volume::rt11Day(date));
     line[18] = '-';
-    int month = volume::rt11Month(r.date);
+    int month = volume::rt11Month(date);
     if (month > 12) month = 0;
     std::memcpy(line + 19, kMonths[month], 3);
     line[22] = '-';
-    const int year = volume::rt11Year(r.date) % 100;
+    const int year = volume::rt11Year(date) % 100;
     line[23] = char('0' + year / 10);
     line[24] = char('0' + year % 10);
   }
-  putRightAligned(line, 30, 5, int16_t(r.startBlock));
-}
-
-int initDirectoryState() {
-  (void)releaseListing();
-  return volume::initDirectoryState(directoryState());
+  putRightAligned(line, 30, 5, int16_t(e.start));
 }
 
 int readDirectory() {
-  volume::DirectoryState& d = directoryState();
-  if (releaseListing() != 0) {
-    d.accepted = false;
-    return volume::kDirectoryReleaseRefused;
-  }
-  const int code = volume::readDirectory(d);
+  if (releaseListing() != 0) return volume::kDirectoryReleaseRefused;
+  const int code = rtVolume().read();
   if (code > volume::kDirectoryOverrunWrapped) return code;
-  if (const int listed = buildListing(); listed != 0) {
-    d.accepted = false;
-    return listed;
-  }
+  if (const int listed = buildListing(); listed != 0) return listed;
   return code;
 }
 
 int buildFileList() {
   if (releaseListing() != 0) return volume::kDirectoryReleaseRefused;
-  if (const int code = volume::buildFileList(directoryState()); code != 0) return code;
   return buildListing();
 }
 
-void getFileInfo(int index, char* dosName, volume::DosDateTime* dateTime, int* startBlock,
-                 int* length) {
-  volume::getFileInfo(directoryState(), index, dosName, dateTime, startBlock, length);
+int writeRtDirectory() {
+  volume::Volume& v = rtVolume();
+  if (!v.hasUnwrittenChanges()) return 0;
+  return v.commit() == volume::IoResult::kOk ? 0 : 1;
 }
-int deleteEntry(int index) { return volume::deleteEntry(directoryState(), index); }
-int renameRecord(int index, const char* newText) {
-  return volume::renameRecord(directoryState(), index, newText);
+
+bool rtDeletionUnwritten() { return rtVolume().deletionUnwritten(); }
+
+int renameRtFile(int k, const std::string& newText) {
+  const volume::Entry* e = rtEntry(k);
+  if (!e || !e->isFile()) return 3;
+  bool proper = false;
+  const volume::FileName to = volume::FileName::parse(newText, &proper);
+  if (!proper || (to.words[0] == 0 && to.words[1] == 0)) return 2;
+  const volume::FileName from = e->name;
+  volume::Volume& v = rtVolume();
+  switch (v.rename(from, to)) {
+    case volume::ChangeResult::kDone: break;
+    case volume::ChangeResult::kExists: return 1;
+    case volume::ChangeResult::kNotFound: return 3;
+    default: return 6;
+  }
+  if (writeRtDirectory() == 0) return 0;
+  if (v.entryWritten(to)) return 5;  // the entry's segment is on the drive
+  // Its segment did not reach the drive: the old name is what the drive holds, and what
+  // the directory in memory holds again.
+  (void)v.rename(to, from);
+  return 4;
 }
-int checkEntryName(const char* nameText) {
-  return volume::checkEntryName(directoryState(), nameText);
+
+int checkNewName(const std::string& text) {
+  bool proper = false;
+  const volume::FileName name = volume::FileName::parse(text, &proper);
+  if (!proper) return 2;
+  return rtVolume().find(name) ? 1 : 0;
 }
-int allocateSpace(const uint16_t* nameWords, int* startBlock, int* size) {
-  return volume::allocateSpace(directoryState(), nameWords, startBlock, size);
-}
-int enterFile(const uint16_t* nameWords, int size, volume::DosDateTime dateTime) {
-  return volume::enterFile(directoryState(), nameWords, size, dateTime);
-}
-int enterFileAt(const char* nameText, int start, int size) {
+
+int enterRtFileAt(const std::string& text, int start, int size) {
+  if (start < 0 || size < 0) return 2;
   const CalendarDate t = today();
-  return volume::enterFileAt(directoryState(), nameText, start, size,
-                             volume::makeRt11Date(t.year, t.month, t.day));
+  const volume::FileName name = volume::FileName::parse(text);
+  if (rtVolume().enterAt(name, uint32_t(start), uint32_t(size),
+                         volume::makeRt11Date(t.year, t.month, t.day)) != volume::ChangeResult::kDone)
+    return 2;
+  return writeRtDirectory() == 0 ? 0 : 1;
 }
-int writeDirectory() { return volume::writeDirectory(directoryState()); }
 
 void setDateSource(CalendarDate (*source)()) { dateSource = source ? source : systemToday; }
 CalendarDate today() { return dateSource(); }
@@ -176,34 +200,12 @@ int formatDiskette(int formatCode, int drive, volume::FormatProgress& progress) 
                               diskette::imageDrives().imagePath(drive), progress);
 }
 
-int writeHomeBlock() {
+int initialiseRtVolume() {
+  // Often straight after a change of format with no read in between: the drive must take
+  // the selected medium first, or an image would place the blocks by the sides of the
+  // format read last.
   (void)prepareDrive();
-  const std::array<uint8_t, volume::kBlockBytes> home = volume::standardHomeBlock();
-  return writeBlocks(home.data(), 1, 1);
-}
-
-uint8_t* initDirectory(uint8_t** place) {
-  // The shell writes the block straight after this, often after a change of format with
-  // no read in between: the drive must take the selected medium first, or an image would
-  // place block 6 by the sides of the format read last.
-  (void)prepareDrive();
-  uint8_t* block = blockBuffer();
-  const uint16_t capacity = uint16_t(volumeCapacity());
-  putWord(block, 0, 4);        // segments provided
-  putWord(block, 1, 0);        // no next segment
-  putWord(block, 2, 1);        // highest segment in use
-  putWord(block, 3, 0);        // no extra bytes
-  putWord(block, 4, 14);       // the file area starts at block 6 + 2 × 4
-  putWord(block, 5, 0001000);  // one empty area ...
-  putWord(block, 9, uint16_t(capacity - 14));  // ... over the rest of the volume
-  putWord(block, 10, 0);
-  putWord(block, 11, 0);
-  putWord(block, 12, 0004000);  // end of segment
-  putWord(block, 16, 0);
-  putWord(block, 17, 0);
-  putWord(block, 18, 0);
-  if (place) *place = block;
-  return block;
+  return volume::initialiseVolume(selectedDrive(), 4) == volume::IoResult::kOk ? 0 : 1;
 }
 
 }  // namespace shell

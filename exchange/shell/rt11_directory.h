@@ -1,23 +1,25 @@
-// kova's RT-11 directory: the one directory of the selected drive, held in memory, with
-// the listing the RT-11 panel shows and the panel's marks. The operations are the volume
-// library's (directory.h) on this state; the forms here add the listing, today's date
-// and the drive.
+// kova's RT-11 directory: the volume of the selected drive (a volume::Volume over
+// selectedDrive()), with the listing the RT-11 panel shows. Every change goes through the
+// Volume, so the RT-11 rules (protected files, directories that must not change, write-
+// protected images) are the volume library's; writeRtDirectory() is the one place kova
+// writes its directory.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
-#include "directory.h"
 #include "format.h"
 #include "volume.h"
 
 namespace shell {
 
-// The program's directory, over the selected drive (rt11_drive.h).
-volume::DirectoryState& directoryState();
-// The same directory as a Volume (for the transfer layer); they share the state.
+// The volume of the selected drive; it follows the selection (rt11_drive.h).
 volume::Volume& rtVolume();
+// A fresh volume (nothing read, nothing changed) and an empty listing, as at start-up.
+void startRtVolume();
 
-// The 31-character line of a record, and its terminator:
+// The 31-character line of an entry, and its terminator:
 //   0-9 name  11-14 length  16-24 dd-Mon-yy  26-30 start block
 constexpr int kListingLineLength = 31;
 struct ListingLine {
@@ -25,42 +27,54 @@ struct ListingLine {
 };
 static_assert(sizeof(ListingLine) == 32);
 
-// The RT-11 panel's list: a line and a mark a record (memory service blocks), rebuilt
-// with every file list; the marks are 0 after each build.
+// The RT-11 panel's list: the volume's entries as last listed, a line for each (memory
+// service blocks) and the totals the status line shows, rebuilt with every read and
+// after every change.
 struct Rt11Listing {
+  std::vector<volume::Entry> entries;
   ListingLine* lines = nullptr;
   const char** lineLocation = nullptr;
-  uint8_t* marks = nullptr;
+  volume::Totals totals;
   int count = 0;
 };
 const Rt11Listing& rtListing();
-
-// Line k of the listing (31 characters and a zero), 0 <= k < entryCount.
+// Entry k of the listing, or nullptr past its end.
+const volume::Entry* rtEntry(int k);
+// Line k of the listing (31 characters and a zero), 0 <= k < count.
 inline const char* listingLine(int k) { return rtListing().lineLocation[k]; }
-// The line of one record.
-void formatListingLine(const volume::FileRecord& record, char* line);
+// The line of one entry.
+void formatListingLine(const volume::Entry& entry, char* line);
+// Empties the listing's totals (the status line of a panel being formatted or read).
+void clearListingTotals();
 
-// Clears the state and obtains segment 1's buffer: 0, or 1 when that memory is refused.
-int initDirectoryState();
-// Reads the directory of the selected drive and builds the list: a DirectoryResult;
-// 14 or 15 also when the listing's memory is not taken back or refused.
+// Reads the directory of the selected drive and builds the listing: a DirectoryResult;
+// 14 or 15 also when the listing's memory is not taken back or refused (then nothing is
+// listed).
 int readDirectory();
-// Tidies, recounts and rebuilds records, lines and marks: 0, 14 or 15 as above.
+// Builds the listing again from the volume in memory (after a change): 0, 14 or 15.
 int buildFileList();
 
-// The library's operations on the program's state (directory.h tells what they do).
-void getFileInfo(int index, char* dosName, volume::DosDateTime* dateTime, int* startBlock,
-                 int* length);
-int deleteEntry(int index);
-int renameRecord(int index, const char* newText);
-int checkEntryName(const char* nameText);
-int allocateSpace(const uint16_t* nameWords, int* startBlock, int* size);
-int enterFile(const uint16_t* nameWords, int size, volume::DosDateTime dateTime);
-// Dated today.
-int enterFileAt(const char* nameText, int start, int size);
-int writeDirectory();
+// The one place kova writes its directory: the volume's changes, if any, to the drive.
+// 0 written (or nothing to write), 1 a segment did not reach the drive.
+int writeRtDirectory();
+// A deletion the panel shows is not on the drive yet (the next write takes it there).
+bool rtDeletionUnwritten();
 
-// Today's date for enterFileAt; tests may replace the source (nullptr: the system's).
+// F6 on the RT-11 panel: renames entry k's file to a typed name by the RT-11 rules and
+// writes the directory at once. 0 renamed and written; 1 a file of that name exists; 2 not
+// a proper RT-11 name (or no name); 3 the line names no file; 4 the write failed before
+// the entry's segment (the old name stays on the drive and in memory); 5 the entry's
+// segment written, a later one not; 6 the volume refused (protected, changes refused).
+int renameRtFile(int k, const std::string& newText);
+// F7: whether a typed name may be entered: 0 yes, 1 a file of that name exists, 2 not a
+// proper RT-11 name.
+int checkNewName(const std::string& text);
+// F7: enters a file for blocks [start, start + size) inside one empty area, dated
+// today, and writes the directory. 0 done, 1 the write failed, 2 refused (no such empty
+// area, a bad name, or the volume refuses changes).
+int enterRtFileAt(const std::string& text, int start, int size);
+
+// Today's date for enterRtFileAt; tests may replace the source (nullptr: the system's).
 struct CalendarDate {
   int year;
   int month;
@@ -74,15 +88,9 @@ CalendarDate today();
 // Selects the format and drive (they stay selected) and formats the drive
 // (volume::formatVolume): 0 done, 1 stopped, 2 the image could not be made.
 int formatDiskette(int formatCode, int drive, volume::FormatProgress& progress);
-// Builds block 6 of an empty directory for the selected format's capacity in blockBuffer()
-// (4 segments, no extra bytes, one empty area from block 14 to the end); words the
-// layout does not set keep what the buffer held. Stores the buffer's location in *place
-// (if given) and returns it. The shell writes it with writeBlocks(buffer, 1, 6); so that
-// this write reaches the selected format's block 6, the drive is prepared for that format
-// here (prepareDrive).
-uint8_t* initDirectory(uint8_t** place);
-// Writes the standard home block into block 1 of the selected drive: 0, or 1 when the
-// write failed. Formatting and initialising write it before the directory.
-int writeHomeBlock();
+// Writes the standard home block and an empty directory of four segments over the whole
+// of the selected drive (volume::initialiseVolume), the drive prepared for the selected
+// format first: 0, or 1 when a write failed.
+int initialiseRtVolume();
 
 }  // namespace shell

@@ -6,7 +6,6 @@
 #include "command_keys.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
-#include "directory.h"
 #include "dos_side.h"
 #include "image_diskette.h"
 #include "open_device.h"
@@ -42,7 +41,8 @@ void startShellScreen(const ShellOptions& options) {
   // MY's size, IMG for a size no diskette has (an RK05 or RL02 disk), and so on.
   selectFormat(volume::formatOfImage(diskette::imageDrives().imagePath(0)), 0);
   panel(kRtPanel).title = "A:";
-  if (initDosListing() != 0 || initDirectoryState() != 0) {
+  startRtVolume();  // its memory shows at the first read
+  if (initDosListing() != 0) {
     fatalExit(messages::noMemory(), kExitMemoryRefused);
   }
   drawMainFrame();
@@ -68,9 +68,7 @@ void quitShell() {
   // A deletion the RT-11 panel shows reaches the diskette before the program ends. When
   // it cannot be written the program stays, once: the next Q ends it all the same.
   static bool warned = false;
-  volume::DirectoryState& d = directoryState();
-  if (d.deletionUnwritten && volume::changesAllowed(d) && writeDirectory() != 0 &&
-      !warned) {
+  if (rtDeletionUnwritten() && writeRtDirectory() != 0 && !warned) {
     warned = true;
     messageBox(messages::deletionUnwritten());
     return;

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "cp866.h"
-#include "directory.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
 #include "dos_files.h"
@@ -19,7 +18,6 @@
 #include "key_codes.h"
 #include "keyboard.h"
 #include "panels.h"
-#include "radix50.h"
 #include "screen_layout.h"
 #include "shell_program.h"
 
@@ -164,22 +162,20 @@ const MessageList& transferMessages() {
 
 CopyResult copyToDos(int index) {
   if (transferBuffer().blocks <= 0) return report(kCopyNoMemory);
-  char rtName[11] = {};
-  volume::DosDateTime date;
-  int start = 0, length = 0;
-  getFileInfo(index, rtName, &date, &start, &length);
-  std::string name = rtName;
+  // The entry as listed: the copy reads the listing, never the directory again.
+  const volume::Entry* entry = rtEntry(index);
+  if (!entry) return report(kCopyRt11ReadError);
+  // An empty area's line reads "<unused>": no name a host file may have.
+  std::string name = entry->isFile() ? entry->name.text() : "<unused>";
   // A name without type keeps its full stop in the RT-11 text; DOS drops it.
   if (name.size() > 1 && name.back() == '.') name.pop_back();
   if (!acceptableDosName(name)) return report(kCopyCannotCreate);
 
   // The copy rules (a host file is replaced only by a complete copy) are the transfer
-  // layer's; the directory's entry k is record k.
-  const std::vector<volume::Entry> entries = rtVolume().list();
-  if (index < 0 || size_t(index) >= entries.size()) return report(kCopyRt11ReadError);
+  // layer's.
   const TransferBuffer& tb = transferBuffer();
   const volume::CopyOutcome outcome = volume::copyToHost(
-      rtVolume(), entries[size_t(index)], name, volume::CopyBuffer{tb.data, uint32_t(tb.blocks)});
+      rtVolume(), *entry, name, volume::CopyBuffer{tb.data, uint32_t(tb.blocks)});
   CopyResult result = kCopyDone;
   switch (outcome.result) {
     case volume::CopyResult::kDone: break;
@@ -329,7 +325,7 @@ int enterFileDialog() {
   const std::string name = readLine(12);
   int result = 1;
   uint16_t start = 0, size = 0;
-  if (!name.empty() && checkEntryName(name.c_str()) == 0) {
+  if (!name.empty() && checkNewName(name) == 0) {
     start = readNumberAt(4);
     size = readNumberAt(5);
     result = 0;
@@ -343,7 +339,7 @@ int enterFileDialog() {
                            cp866("размер (в блоках)  ") + decimal(int16_t(size)) + "\r\n" +
                            cp866("     Вы согласны ?(Y/N)");
   if (!confirmBox(cp866(" проверьте себя: "), text, 4)) return 1;
-  return enterFileAt(name.c_str(), start, size) == 0 ? 0 : 1;
+  return enterRtFileAt(name, start, size) == 0 ? 0 : 1;
 }
 
 }  // namespace shell

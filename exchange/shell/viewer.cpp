@@ -7,7 +7,6 @@
 
 #include "cp866.h"
 #include "dialogs.h"
-#include "directory.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
 #include "dos_files.h"
@@ -294,12 +293,11 @@ void Viewer::run() {
 bool rt11CursorFile(std::string* name, int* start, int* length) {
   const Panel& p = panel(kRtPanel);
   if (p.count == 0) return false;
-  const volume::DirectoryState& d = directoryState();
-  if (d.records[p.cursor].name[0] == '<') return false;
-  char text[11] = {};
-  volume::DosDateTime date;
-  getFileInfo(p.cursor, text, &date, start, length);
-  *name = text;
+  const volume::Entry* e = rtEntry(p.cursor);
+  if (!e || !e->isFile()) return false;
+  *name = e->name.text();
+  *start = int(e->start);
+  *length = int(e->length);
   return true;
 }
 

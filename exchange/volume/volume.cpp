@@ -33,12 +33,33 @@ std::string FileName::text() const {
 
 // ---- Volume ----
 
-Volume::Volume(BlockDevice& device) : device_(&device) {
+Volume::Volume(BlockDevice& device)
+    : device_(&device), held_(std::make_unique<DirectoryState>()), state_(*held_) {
   state_.device = device_;
   (void)initDirectoryState(state_);  // a refusal shows at read(): no segment buffer
 }
 
 Volume::~Volume() { releaseDirectoryState(state_); }
+
+DirectoryState& directoryOf(Volume& volume) { return volume.state_; }
+const DirectoryState& directoryOf(const Volume& volume) { return volume.state_; }
+
+bool Volume::accepted() const { return state_.accepted; }
+bool Volume::changesRefused() const { return state_.changesRefused; }
+
+Volume::Shape Volume::shape() const {
+  Shape s;
+  if (!state_.accepted) return s;
+  s.segments = state_.segmentCount;
+  forEachSegment(state_, [&](int) {
+    ++s.segmentsInUse;
+    return true;
+  });
+  s.entriesPerSegment = state_.maxEntriesPerSegment;
+  s.extraBytes = (state_.entryWords - 7) * 2;
+  s.firstFileBlock = uint32_t(2 * (state_.segmentCount + 3));
+  return s;
+}
 
 uint32_t Volume::capacity() const {
   return std::min<uint32_t>(device_->blockCount(), kMaxVolumeBlocks);
@@ -323,6 +344,14 @@ ChangeResult Volume::enterAt(const FileName& name, uint32_t start, uint32_t size
 IoResult Volume::commit() {
   state_.device = device_;
   return writeDirectorySegments(state_);
+}
+
+bool Volume::deletionUnwritten() const { return state_.deletionUnwritten; }
+
+bool Volume::entryWritten(const FileName& name) const {
+  EntryPlace place;
+  if (!findEntry(state_, name.words.data(), &place)) return false;
+  return !state_.changed[place.segment];
 }
 
 bool Volume::hasUnwrittenChanges() const {

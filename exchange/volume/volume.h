@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,9 +19,11 @@
 #include <vector>
 
 #include "block_device.h"
-#include "directory.h"
+#include "directory_values.h"
 
 namespace volume {
+
+struct DirectoryState;
 
 // A file name as its three Radix-50 words (name, name, type).
 struct FileName {
@@ -133,10 +136,19 @@ class Volume {
   // areas merge, empty segments leave the chain). Unsaved changes are lost. Codes 0..3
   // accept the directory; after any other the volume lists nothing and refuses changes.
   [[nodiscard]] DirectoryResult read();
-  bool accepted() const { return state_.accepted; }
+  bool accepted() const;
   // Accepted, but describing more blocks than the volume or wrapping past block 65535:
   // listed and read, never changed (every change is kRefused).
-  bool changesRefused() const { return state_.changesRefused; }
+  bool changesRefused() const;
+  // How the accepted directory is laid out (all 0 before an accepted read).
+  struct Shape {
+    int segments = 0;            // provided
+    int segmentsInUse = 0;       // along the chain
+    int entriesPerSegment = 0;
+    int extraBytes = 0;          // an entry
+    uint32_t firstFileBlock = 0; // 2 × (segments + 3)
+  };
+  Shape shape() const;
 
   // Whether the volume may change at all, the one test every change makes first: kDone;
   // kRefused without an accepted directory or when changesRefused(); kWriteProtected when
@@ -195,6 +207,11 @@ class Volume {
   // directory is durable when it returns kOk. A failure leaves it and later ones marked.
   [[nodiscard]] IoResult commit();
   bool hasUnwrittenChanges() const;
+  // A removal is among the unwritten changes (commit and read clear it).
+  bool deletionUnwritten() const;
+  // The entry of the first file of that name lies in a segment with no unwritten change
+  // (after a failed commit: whether its change reached the device).
+  bool entryWritten(const FileName& name) const;
 
   // The file area's blocks.
   [[nodiscard]] IoResult readBlocks(uint32_t first, uint32_t count, void* data) {
@@ -204,16 +221,18 @@ class Volume {
     return device_->write(first, count, data);
   }
 
-  // The directory's words, for tools that inspect segments (checks, fuzzing).
-  const DirectoryState& state() const { return state_; }
-  DirectoryState& state() { return state_; }
 
  private:
   void tidy();
   EntryPlace placeOfFile(const FileName& name, uint32_t start) const;
 
+  friend DirectoryState& directoryOf(Volume&);
+  friend const DirectoryState& directoryOf(const Volume&);
+
   BlockDevice* device_;
-  DirectoryState state_;
+  // The directory's words and counters (the library's own, internal/directory.h).
+  std::unique_ptr<DirectoryState> held_;
+  DirectoryState& state_;
 };
 
 // ---- Making volumes ----

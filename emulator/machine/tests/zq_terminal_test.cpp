@@ -126,6 +126,21 @@ TEST_F(ZqTerminalTest, WithoutBootstrapTheTestProgramHalts) {
   EXPECT_NE(screen.find("Halt at PC 000016"), std::string::npos) << screen;
 }
 
+// At the halt prompt the console ODT shows a register and proceeds, and F10 ends zq.
+TEST_F(ZqTerminalTest, HaltPromptOpensOdtAndF10Quits) {
+  fs::create_directories(directory_ / "bin");
+  fs::copy_file(kZq, directory_ / "bin" / "zq");
+  ASSERT_TRUE(startZq({"A:"}, directory_ / "bin" / "zq")) << tmux.lastError();
+  ASSERT_TRUE(tmux.waitForText("Halt at PC 000014")) << tmux.capture();
+  tmux.sendText("@R1/");
+  ASSERT_TRUE(tmux.waitForText("@R1/012345")) << tmux.capture();
+  tmux.sendKeys({"Enter"});
+  tmux.sendText("P");
+  ASSERT_TRUE(tmux.waitForText("@P\nHalt at PC 000016")) << tmux.capture();
+  tmux.sendKeys({"F10"});
+  EXPECT_EQ(waitForExit(), 0);
+}
+
 TEST_F(ZqTerminalTest, DemoVolumeListsItsDirectoryAndEchoes) {
   startDemo();
   std::string screen = tmux.capture();

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "directory.h"
+#include "directory_values.h"
 #include "listing.h"
 #include "selection.h"
 

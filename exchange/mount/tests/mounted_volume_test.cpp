@@ -92,10 +92,7 @@ class MountedVolumeTest : public ::testing::Test {
     return out;
   }
   void protect(const std::string& name) {
-    volume::EntryPlace place;
-    ASSERT_EQ(volume::findEntry(volume_.state(), FileName::parse(name).words.data(), &place), 1);
-    volume_.state().segment[place.segment][place.index] |= 0100000;
-    volume_.state().changed[place.segment] = true;
+    ASSERT_EQ(volume_.setProtected(FileName::parse(name), true), volume::ChangeResult::kDone);
     ASSERT_EQ(volume_.commit(), volume::IoResult::kOk);
   }
 

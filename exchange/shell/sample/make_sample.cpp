@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "console.h"
-#include "directory.h"
-#include "rt11_directory.h"
-#include "rt11_drive.h"
 #include "format.h"
 #include "image_diskette.h"
-#include "radix50.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
+#include "volume.h"
 
 namespace {
 
@@ -52,11 +51,9 @@ int main(int argc, char** argv) {
 
   volume::FormatProgress quiet;
   if (shell::formatDiskette(1, 0, quiet) != 0) return fail("formatting stopped");
-  if (shell::writeHomeBlock() != 0) return fail("cannot write the home block");
-  uint8_t* block = shell::initDirectory(nullptr);
-  if (shell::writeBlocks(block, 1, 6) != 0) return fail("cannot write the directory");
-  if (shell::initDirectoryState() != 0) return fail("no memory for the directory");
-  if (int code = shell::readDirectory(); code != 0) {
+  if (shell::initialiseRtVolume() != 0) return fail("cannot write the directory");
+  volume::Volume& v = shell::rtVolume();
+  if (int code = v.read(); code != 0) {
     return fail("the new directory reads back with code " + std::to_string(code));
   }
 
@@ -78,17 +75,17 @@ int main(int argc, char** argv) {
     int blocks = int((bytes.size() + volume::kBlockBytes - 1) / volume::kBlockBytes);
     bytes.resize(size_t(blocks) * volume::kBlockBytes, 0);
 
-    uint16_t words[3];
-    if (volume::parseFileName(name.c_str(), words) != 0) return fail("not an RT-11 name: " + name);
-    int start = 0, size = blocks;
-    if (shell::allocateSpace(words, &start, &size) != 0) return fail("no room for " + name);
-    if (blocks > 0 && shell::writeBlocks(bytes.data(), blocks, start) != 0) {
+    bool proper = false;
+    const volume::FileName rtName = volume::FileName::parse(name, &proper);
+    if (!proper) return fail("not an RT-11 name: " + name);
+    const volume::Allocation a = v.allocate(rtName, uint32_t(blocks));
+    if (!a.ok()) return fail("no room for " + name);
+    if (blocks > 0 && v.writeBlocks(a.start, uint32_t(blocks), bytes.data()) != volume::IoResult::kOk)
       return fail("cannot write " + name);
-    }
-    volume::DosDateTime date;
-    date.date = uint16_t((year - 1980) << 9 | month << 5 | day);
-    if (shell::enterFile(words, blocks, date) != 0) return fail("cannot enter " + name);
-    if (shell::buildFileList() != 0) return fail("cannot list the directory");
+    if (v.enter(a, uint32_t(blocks), volume::makeRt11Date(year, month, day)) !=
+            volume::ChangeResult::kDone ||
+        v.commit() != volume::IoResult::kOk)
+      return fail("cannot enter " + name);
   }
   return 0;
 }

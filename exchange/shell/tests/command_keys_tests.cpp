@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "command_keys.h"
-#include "directory.h"
 #include "memory_service.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"

@@ -9,7 +9,6 @@
 #include <fstream>
 
 #include "command_keys.h"
-#include "directory.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
 #include "dos_files.h"
@@ -44,17 +43,7 @@ std::string padded(std::string s) {
   return s;
 }
 
-const volume::FileRecord* rtRecord(const std::string& name) {
-  const volume::DirectoryState& d = shell::directoryState();
-  for (int k = 0; k < d.entryCount; ++k) {
-    std::string text;
-    for (char c : std::string(d.records[k].name, 10)) {
-      if (c != ' ') text.push_back(c);
-    }
-    if (text == name && d.records[k].name[0] != '<') return &d.records[k];
-  }
-  return nullptr;
-}
+const volume::Entry* rtRecord(const std::string& name) { return listedRtFile(name); }
 
 std::vector<std::string> hiddenLeftovers(const fs::path& dir) {
   std::vector<std::string> out;
@@ -121,12 +110,12 @@ TEST_F(GroupTest, FortyFilesToTheDisketteWithBytesAndDates) {
   // What the diskette holds, read again.
   con().type({kTab, keyOf('r')});
   runKeys();
-  EXPECT_EQ(shell::directoryState().fileCount, 40);
+  EXPECT_EQ(shell::rtListing().totals.files, 40);
   for (int k = 0; k < 40; ++k) {
-    const volume::FileRecord* r = rtRecord(groupName(k));
+    const volume::Entry* r = rtRecord(groupName(k));
     ASSERT_NE(r, nullptr) << k;
     std::string data(size_t(r->length) * 512, '\0');
-    ASSERT_EQ(shell::readBlocks(data.data(), r->length, r->startBlock), 0);
+    ASSERT_EQ(shell::readBlocks(data.data(), int(r->length), int(r->start)), 0);
     EXPECT_EQ(data, padded(groupData(k))) << k;
     EXPECT_EQ(volume::rt11Year(r->date), 1985 + k) << k;
     EXPECT_EQ(volume::rt11Month(r->date), groupMonth(k)) << k;
@@ -214,12 +203,12 @@ TEST_P(GroupOverwriteTest, AnswersForOneFileForAllOfThemOrStopTheGroup) {
   con().type({kTab, keyOf('r')});
   runKeys();
   for (size_t k = 0; k < names.size(); ++k) {
-    const volume::FileRecord* r = rtRecord(names[k]);
+    const volume::Entry* r = rtRecord(names[k]);
     const char want = GetParam().after[k];
     ASSERT_EQ(r != nullptr, want != '-') << names[k];
     if (!r) continue;
     std::string data(size_t(r->length) * 512, '\0');
-    ASSERT_EQ(shell::readBlocks(data.data(), r->length, r->startBlock), 0);
+    ASSERT_EQ(shell::readBlocks(data.data(), int(r->length), int(r->start)), 0);
     EXPECT_EQ(data, padded(want == 'N' ? "new " + names[k] : "old")) << names[k];
   }
 }
@@ -247,7 +236,7 @@ TEST_F(GroupTest, GroupDeleteOnBothSides) {
   con().type({kEnter, fKey(8), keyOf('y')});
   runKeys();
   EXPECT_TRUE(con().sawText("удалить помеченные файлы (2)?"));
-  EXPECT_EQ(shell::directoryState().fileCount, 1);
+  EXPECT_EQ(shell::rtListing().totals.files, 1);
   EXPECT_EQ(textAt(scr(), 5, 4, 10), "B     .MAC");
   EXPECT_TRUE(shell::markedEntries(kRtPanel).empty());
 

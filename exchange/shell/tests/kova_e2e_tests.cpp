@@ -14,7 +14,6 @@
 #include <fstream>
 #include <thread>
 
-#include "directory.h"
 #include "host_files.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
@@ -44,19 +43,18 @@ bool readImage(const fs::path& image, std::vector<RtFile>* files) {
   const std::string saved = drives.imagePath(0);
   drives.setImagePath(0, image.string());
   shell::selectFormat(1, 0);
-  bool ok = shell::initDirectoryState() == 0 && shell::readDirectory() == 0;
+  shell::startRtVolume();
+  bool ok = shell::readDirectory() == 0;
   if (ok) {
-    const volume::DirectoryState& d = shell::directoryState();
-    for (int i = 0; i < d.entryCount; ++i) {
-      if (d.records[i].date == 0 && std::string(d.records[i].name, 8) == "<unused>") continue;
+    for (const volume::Entry& e : shell::rtListing().entries) {
+      if (!e.isFile()) continue;
       RtFile f;
-      char name[11];
-      volume::DosDateTime when;
-      shell::getFileInfo(i, name, &when, &f.start, &f.length);
-      f.name = name;
-      f.year = volume::rt11Year(d.records[i].date);
-      f.month = volume::rt11Month(d.records[i].date);
-      f.day = volume::rt11Day(d.records[i].date);
+      f.start = int(e.start);
+      f.length = int(e.length);
+      f.name = e.name.text();
+      f.year = volume::rt11Year(e.date);
+      f.month = volume::rt11Month(e.date);
+      f.day = volume::rt11Day(e.date);
       f.data.resize(size_t(f.length) * 512);
       if (f.length > 0) shell::readBlocks(f.data.data(), f.length, f.start);
       files->push_back(f);

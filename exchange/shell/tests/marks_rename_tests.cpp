@@ -4,12 +4,10 @@
 #include <fstream>
 
 #include "command_keys.h"
-#include "directory.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
 #include "dos_files.h"
 #include "format.h"
-#include "radix50.h"
 #include "scripted_diskette.h"
 #include "cp866.h"
 #include "marks.h"
@@ -309,10 +307,7 @@ TEST_F(RenameTest, Rt11RenameWhoseWriteFailsKeepsTheOldNameAndSaysSo) {
   diskette::ScriptedDiskette disk;
   diskette::installService(&disk);
   shell::selectFormat(1, 0);
-  ASSERT_EQ(shell::writeBlocks(shell::initDirectory(nullptr), 1, 6), 0);
-  ASSERT_EQ(shell::initDirectoryState(), 0);
-  ASSERT_EQ(shell::readDirectory(), 0);
-  ASSERT_EQ(shell::enterFileAt("OLD.TXT", 14, 2), 0);
+  fillSelectedVolume({{"OLD.TXT", std::string(1024, 'o'), 2026, 1, 1}});
   start();
   con().type({kTab, fKey(6)});
   typeErase(7);

@@ -4,7 +4,6 @@
 
 #include <fstream>
 
-#include "directory.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
 #include "memory_service.h"

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -19,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using volume::FormatProgress;
-using volume::DirectoryState;
 using volume::kDirectoryExact;
 using volume::kDirectoryOverrun;
 using volume::kDirectoryBadSegmentCount;
@@ -33,7 +33,7 @@ class Rt11DriveTest : public ::testing::Test {
     host::memoryService().reset();
     diskette::installService(&disk);
     selectFormat(1, 0);
-    ASSERT_EQ(initDirectoryState(), 0);
+    startRtVolume();
   }
   void TearDown() override {
     diskette::installService(nullptr);
@@ -89,32 +89,26 @@ TEST_F(Rt11DriveTest, EveryTrackOfEachFormatWithItsGapAndFill) {
   }
 }
 
-TEST_F(Rt11DriveTest, InitDirectoryBuildsTheEmptyDirectoryAndLeavesOtherWords) {
-  uint8_t* buffer = blockBuffer();
-  std::fill(buffer, buffer + 512, 0xAB);
-  selectFormat(2, 0);
-  uint8_t* place = nullptr;
-  EXPECT_EQ(initDirectory(&place), buffer);
-  EXPECT_EQ(place, buffer);
-  auto word = [&](int i) { return uint16_t(buffer[2 * i] | buffer[2 * i + 1] << 8); };
-  const struct {
-    int index;
-    uint16_t value;
-  } set[] = {{0, 4},  {1, 0},  {2, 1},  {3, 0},       {4, 14},  {5, 0001000}, {9, 786},
-             {10, 0}, {11, 0}, {12, 0004000}, {16, 0}, {17, 0},  {18, 0}};
-  std::vector<bool> isSet(256, false);
-  for (const auto& s : set) {
-    EXPECT_EQ(word(s.index), s.value) << s.index;
-    isSet[size_t(s.index)] = true;
+// F9 and F10 write the standard home block and an empty directory of four segments over
+// the whole of the selected format, as the volume library makes them.
+TEST_F(Rt11DriveTest, InitialiseWritesTheHomeBlockAndAFourSegmentDirectory) {
+  for (const int code : {2, 1}) {
+    SCOPED_TRACE(code);
+    selectFormat(code, 0);
+    ASSERT_EQ(initialiseRtVolume(), 0);
+    std::array<uint8_t, 3 * 512> written{};
+    ASSERT_EQ(readBlocks(written.data(), 1, 1), 0);
+    ASSERT_EQ(readBlocks(written.data() + 512, 2, 6), 0);
+    const auto home = volume::standardHomeBlock();
+    const auto directory = volume::emptyDirectory(uint32_t(volumeCapacity()), 4);
+    EXPECT_TRUE(std::equal(home.begin(), home.end(), written.begin()));
+    EXPECT_TRUE(std::equal(directory.begin(), directory.end(), written.begin() + 512));
+    startRtVolume();
+    ASSERT_EQ(readDirectory(), kDirectoryExact);
+    ASSERT_EQ(rtListing().count, 1);
+    EXPECT_EQ(rtListing().entries[0].start, 14u);  // 6 + 2 × 4 segments
+    EXPECT_EQ(rtListing().totals.freeBlocks, volumeCapacity() - 14);
   }
-  for (int i = 0; i < 256; ++i) {
-    if (!isSet[size_t(i)]) {
-      EXPECT_EQ(word(i), 0xABAB) << i;
-    }
-  }
-  selectFormat(1, 0);
-  initDirectory(nullptr);
-  EXPECT_EQ(word(9), 1586);
 }
 
 // Formatting and initialising real image files.
@@ -126,7 +120,7 @@ class FormattedImageTest : public ::testing::Test {
     path_ = (dir_ / "B.DSK").string();
     std::ofstream(path_, std::ios::binary).close();  // an unformatted diskette
     diskette::imageDrives().setImagePath(1, path_);
-    ASSERT_EQ(initDirectoryState(), 0);
+    startRtVolume();
   }
   void TearDown() override {
     diskette::imageDrives().setImagePath(1, "");
@@ -159,14 +153,13 @@ TEST_F(FormattedImageTest, EachFormatFormatsInitialisesAndReadsBack) {
     ASSERT_EQ(readBlocks(all.data(), volumeCapacity(), 0), 0);  // every block readable
     EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](uint8_t b) { return b == 0x20; }));
 
-    uint8_t* block = initDirectory(nullptr);
-    ASSERT_EQ(writeBlocks(block, 1, 6), 0);
+    ASSERT_EQ(initialiseRtVolume(), 0);
     ASSERT_EQ(readDirectory(), kDirectoryExact);
-    const DirectoryState& d = directoryState();
-    EXPECT_EQ(d.fileCount, 0);
-    EXPECT_EQ(d.usedBlocks, 0);
-    EXPECT_EQ(d.freeBlocks, volumeCapacity() - 14);
-    ASSERT_EQ(d.entryCount, 1);
+    const volume::Totals& t = rtListing().totals;
+    EXPECT_EQ(t.files, 0);
+    EXPECT_EQ(t.usedBlocks, 0);
+    EXPECT_EQ(t.freeBlocks, volumeCapacity() - 14);
+    ASSERT_EQ(rtListing().count, 1);
     EXPECT_STREQ(listingLine(0), c.line);
   }
 }
@@ -174,10 +167,10 @@ TEST_F(FormattedImageTest, EachFormatFormatsInitialisesAndReadsBack) {
 TEST_F(FormattedImageTest, MyDirectoryOnAnMzDiskette) {
   ASSERT_EQ(formatDiskette(2, 1, progress_), 0);
   selectFormat(1, 1);
-  ASSERT_EQ(writeBlocks(initDirectory(nullptr), 1, 6), 0);
+  ASSERT_EQ(initialiseRtVolume(), 0);
   selectFormat(2, 1);
   EXPECT_EQ(readDirectory(), kDirectoryOverrun);
-  EXPECT_EQ(directoryState().freeBlocks, 1586);
+  EXPECT_EQ(rtListing().totals.freeBlocks, 1586);
   // Read as DZ, the MZ diskette's sectors are elsewhere: an invalid directory.
   selectFormat(3, 1);
   EXPECT_EQ(readDirectory(), kDirectoryBadSegmentCount);
@@ -185,23 +178,27 @@ TEST_F(FormattedImageTest, MyDirectoryOnAnMzDiskette) {
 
 TEST_F(FormattedImageTest, InitialisingAfterAReadInAnotherFormat) {
   // The image finds a sector by the sides of the media last set. Read as MY, then
-  // initialised as DZ: block 6 must land where a DZ read looks for it, and nothing else
-  // of the diskette may change.
+  // initialised as DZ: the blocks must land where a DZ read looks for them, and nothing
+  // but the home block and the directory's first segment (blocks 1, 6 and 7) may change.
   ASSERT_EQ(formatDiskette(3, 1, progress_), 0);
   selectFormat(1, 1);
   ASSERT_EQ(readDirectory(), kDirectoryBadSegmentCount);
   selectFormat(3, 1);
-  ASSERT_EQ(writeBlocks(initDirectory(nullptr), 1, 6), 0);
+  ASSERT_EQ(initialiseRtVolume(), 0);
   auto bytes = fileBytes();
   ASSERT_EQ(bytes.size(), 409600u);
-  // DZ block 6: cylinder 1, sector 4.
+  // DZ block 6: cylinder 1, sector 4; every other 512 bytes still the format's fill but
+  // two more (blocks 1 and 7).
   const size_t at = (10 + 4 - 1) * 512;
-  EXPECT_TRUE(std::all_of(bytes.begin(), bytes.begin() + long(at),
-                          [](uint8_t b) { return b == 0x20; }));
-  EXPECT_TRUE(std::all_of(bytes.begin() + long(at + 512), bytes.end(),
-                          [](uint8_t b) { return b == 0x20; }));
+  EXPECT_FALSE(std::all_of(bytes.begin() + long(at), bytes.begin() + long(at + 512),
+                           [](uint8_t b) { return b == 0x20; }));
+  int changed = 0;
+  for (size_t b = 0; b < bytes.size(); b += 512)
+    changed += std::all_of(bytes.begin() + long(b), bytes.begin() + long(b + 512),
+                           [](uint8_t x) { return x == 0x20; }) ? 0 : 1;
+  EXPECT_EQ(changed, 3);
   EXPECT_EQ(readDirectory(), kDirectoryExact);
-  EXPECT_EQ(directoryState().freeBlocks, 786);
+  EXPECT_EQ(rtListing().totals.freeBlocks, 786);
 }
 
 // The program's selection and copy buffer.
@@ -282,25 +279,31 @@ TEST(Rt11Listing, LineColumns) {
       {0xFC18, 0, "F     .T                     14"},  // -1000 would not fit its columns
   };
   for (const auto& c : cases) {
-    volume::FileRecord r{"F     .T  ", c.length, c.date, 14};
+    volume::Entry r;
+    r.status = volume::kStatusPermanent;
+    r.name = volume::FileName::parse("F.T");
+    r.length = c.length;
+    r.date = c.date;
+    r.start = 14;
     char line[kListingLineLength + 1];
     formatListingLine(r, line);
     EXPECT_EQ(std::string(line).size(), 31u);
     EXPECT_EQ(std::string(line), c.line) << c.length << " " << c.date;
   }
-  volume::FileRecord unused{"<unused>  ", 786, 0, 14};
+  volume::Entry unused;
+  unused.status = volume::kStatusEmpty;
+  unused.length = 786;
+  unused.start = 14;
   char line[kListingLineLength + 1];
   formatListingLine(unused, line);
   EXPECT_STREQ(line, "<unused>    786              14");
 }
 
-TEST_F(Rt11DriveTest, TheListingIsBuiltWithEveryListAndItsMarksAreClear) {
-  ASSERT_EQ(writeHomeBlock(), 0);
-  ASSERT_EQ(writeBlocks(initDirectory(nullptr), 1, 6), 0);
+TEST_F(Rt11DriveTest, TheListingIsBuiltWithEveryListAndTakenBack) {
+  ASSERT_EQ(initialiseRtVolume(), 0);
   ASSERT_EQ(readDirectory(), kDirectoryExact);
   ASSERT_EQ(rtListing().count, 1);
   EXPECT_STREQ(listingLine(0), "<unused>   1586              14");
-  EXPECT_EQ(rtListing().marks[0], 0);
   host::memoryService().refuseRequests(true);
   EXPECT_EQ(buildFileList(), volume::kDirectoryNoMemory);
   EXPECT_EQ(rtListing().count, 0);
@@ -308,7 +311,7 @@ TEST_F(Rt11DriveTest, TheListingIsBuiltWithEveryListAndItsMarksAreClear) {
   ASSERT_EQ(buildFileList(), 0);
   host::memoryService().refuseReleases(true);
   EXPECT_EQ(readDirectory(), volume::kDirectoryReleaseRefused);
-  EXPECT_FALSE(directoryState().accepted);
+  EXPECT_EQ(rtListing().count, 0);
   host::memoryService().refuseReleases(false);
 }
 

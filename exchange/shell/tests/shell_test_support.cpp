@@ -7,13 +7,11 @@
 
 #include "command_keys.h"
 #include "cp866.h"
-#include "directory.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
 #include "format.h"
 #include "image_diskette.h"
 #include "memory_service.h"
-#include "radix50.h"
 #include "screen_layout.h"
 #include "shell_program.h"
 
@@ -113,28 +111,43 @@ void makeImage(const std::filesystem::path& path, int formatCode,
   drives.setImagePath(0, path.string());
   volume::FormatProgress quiet;
   ASSERT_EQ(shell::formatDiskette(formatCode, 0, quiet), 0);
-  ASSERT_EQ(shell::writeHomeBlock(), 0);
-  ASSERT_EQ(shell::writeBlocks(shell::initDirectory(nullptr), 1, 6), 0);
-  ASSERT_EQ(shell::initDirectoryState(), 0);
-  ASSERT_EQ(shell::readDirectory(), 0);
-  for (const ImageFile& f : files) {
-    std::string data = f.data;
-    int blocks = int((data.size() + 511) / 512);
-    data.resize(size_t(blocks) * 512, '\0');
-    uint16_t words[3];
-    volume::parseFileName(f.name.c_str(), words);
-    int startBlock = 0, size = blocks;
-    ASSERT_EQ(shell::allocateSpace(words, &startBlock, &size), 0) << f.name;
-    if (blocks > 0) {
-      ASSERT_EQ(shell::writeBlocks(data.data(), blocks, startBlock), 0);
-    }
-    volume::DosDateTime date;
-    date.date = uint16_t((f.year - 1980) << 9 | f.month << 5 | f.day);
-    ASSERT_EQ(shell::enterFile(words, blocks, date), 0) << f.name;
-    ASSERT_EQ(shell::buildFileList(), 0);
-  }
+  fillSelectedVolume(files);
   drives.setImagePath(0, savedA);
   shell::selectFormat(saved.formatCode, saved.drive);
+}
+
+const volume::Entry* listedRtFile(const std::string& nameText) {
+  for (const volume::Entry& e : shell::rtListing().entries)
+    if (e.isFile() && e.name.text() == nameText) return &e;
+  return nullptr;
+}
+
+int listedRtFiles() {
+  int n = 0;
+  for (const volume::Entry& e : shell::rtListing().entries) n += e.isFile() ? 1 : 0;
+  return n;
+}
+
+void fillSelectedVolume(const std::vector<ImageFile>& files) {
+  ASSERT_EQ(shell::initialiseRtVolume(), 0);
+  shell::startRtVolume();
+  volume::Volume& v = shell::rtVolume();
+  ASSERT_EQ(v.read(), volume::kDirectoryExact);
+  for (const ImageFile& f : files) {
+    std::string data = f.data;
+    const uint32_t blocks = uint32_t((data.size() + 511) / 512);
+    data.resize(size_t(blocks) * 512, '\0');
+    const volume::Allocation a = v.allocate(volume::FileName::parse(f.name), blocks);
+    ASSERT_TRUE(a.ok()) << f.name;
+    if (blocks > 0) {
+      ASSERT_EQ(v.writeBlocks(a.start, blocks, data.data()), volume::IoResult::kOk);
+    }
+    ASSERT_EQ(v.enter(a, blocks, volume::makeRt11Date(f.year, f.month, f.day)),
+              volume::ChangeResult::kDone)
+        << f.name;
+    ASSERT_EQ(v.commit(), volume::IoResult::kOk);
+  }
+  shell::startRtVolume();
 }
 
 void ShellTest::SetUp() {

@@ -16,6 +16,7 @@
 #include "dos_files.h"
 #include "keys.h"
 #include "scratch_folder.h"
+#include "volume.h"
 
 namespace shelltest {
 
@@ -97,6 +98,13 @@ struct ImageFile {
 // library and enters the files. Leaves the drive paths as it found them.
 void makeImage(const std::filesystem::path& path, int formatCode,
                const std::vector<ImageFile>& files);
+// Initialises the selected drive (home block and an empty directory) and enters the files
+// through the volume library; the program's volume is fresh afterwards.
+void fillSelectedVolume(const std::vector<ImageFile>& files);
+// The permanent file of that name ("NAME.TXT") in the RT-11 panel's listing, or nullptr.
+const volume::Entry* listedRtFile(const std::string& nameText);
+// The permanent files of the listing.
+int listedRtFiles();
 
 // Runs each test in a fresh temporary folder: `host/` is the current directory (the DOS
 // side), a.dsk and b.dsk beside it are drives A: and B: (absent until a test makes them).

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "cp866.h"
-#include "directory.h"
+#include "radix50.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
 #include "dos_files.h"
@@ -18,7 +18,6 @@
 #include "format.h"
 #include "memory_service.h"
 #include "panels.h"
-#include "radix50.h"
 #include "scripted_diskette.h"
 #include "host_files.h"
 #include "shell_test_support.h"
@@ -43,26 +42,18 @@ std::string pattern(size_t n, int seed) {
 }
 
 // A permanent RT-11 file of the directory in memory, found by its name text.
-const volume::FileRecord* rtRecord(const std::string& nameText) {
-  const volume::DirectoryState& d = shell::directoryState();
-  for (int k = 0; k < d.entryCount; ++k) {
-    if (nameText == std::string(d.records[k].name, 10) && d.records[k].date != 0) {
-      return &d.records[k];
-    }
-  }
+// (by its name as listed, "NAME  .TXT").
+const volume::Entry* rtRecord(const std::string& nameText) {
+  for (const volume::Entry& e : shell::rtListing().entries)
+    if (e.isFile() && e.name.padded() == nameText) return &e;
   return nullptr;
 }
 
-int permanentCount() {
-  const volume::DirectoryState& d = shell::directoryState();
-  int n = 0;
-  for (int k = 0; k < d.entryCount; ++k) n += std::strncmp(d.records[k].name, "<unused>", 8) != 0;
-  return n;
-}
+int permanentCount() { return listedRtFiles(); }
 
-std::string rtData(const volume::FileRecord& r) {
+std::string rtData(const volume::Entry& r) {
   std::string data(size_t(r.length) * 512, '\0');
-  EXPECT_EQ(shell::readBlocks(data.data(), r.length, r.startBlock), 0);
+  EXPECT_EQ(shell::readBlocks(data.data(), int(r.length), int(r.start)), 0);
   return data;
 }
 
@@ -89,10 +80,10 @@ class TransferTest : public ShellTest {
   // Reads the RT-11 panel from the diskette again, as R does.
   void rereadDiskette() { ASSERT_EQ(shell::refreshPanel(shell::kRtPanel), 0); }
   void rtCursorTo(const std::string& nameText) {
-    const volume::DirectoryState& d = shell::directoryState();
     int index = -1;
-    for (int k = 0; k < d.entryCount; ++k) {
-      if (nameText == std::string(d.records[k].name, 10)) index = k;
+    for (int k = 0; k < shell::rtListing().count; ++k) {
+      const volume::Entry& e = shell::rtListing().entries[size_t(k)];
+      if (nameText == (e.isFile() ? e.name.padded() : "<unused>  ")) index = k;
     }
     ASSERT_GE(index, 0) << nameText;
     con().type(scanKey(term::scan::kHome));
@@ -158,7 +149,8 @@ TEST_F(TransferTest, ToDosKeepsBytesAndDates) {
   EXPECT_TRUE(kittest::readFile(host_ / "BIG.BIN") == big);
   EXPECT_EQ(kittest::readFile(host_ / "README"), padded("no type"));  // the full stop dropped
   EXPECT_EQ(hostDate(host_ / "HELLO.TXT"), (host::FileDateTime{0, host::makeDosDate(1991, 3, 12)}));
-  EXPECT_EQ(hostDate(host_ / "EMPTY.DAT").date, host::makeDosDate(1980, 1, 1));
+  // Before 1980 DOS has no date: the RT-11 date's day in 1980.
+  EXPECT_EQ(hostDate(host_ / "EMPTY.DAT").date, host::makeDosDate(1980, 4, 1));
   EXPECT_EQ(hostDate(host_ / "BIG.BIN").date, host::makeDosDate(2010, 7, 31));
   EXPECT_EQ(hostDate(host_ / "README").date, host::makeDosDate(2026, 12, 23));
   EXPECT_TRUE(hiddenLeftovers().empty());
@@ -200,7 +192,7 @@ TEST_F(TransferTest, ToRt11PadsTheLastBlockAndKeepsTheDate) {
   EXPECT_EQ(shell::panelState().activePanel, shell::kDosPanel);
   EXPECT_FALSE(shell::panelState().rtNeedsRead);
 
-  const volume::FileRecord* data = rtRecord("DATA  .BIN");
+  const volume::Entry* data = rtRecord("DATA  .BIN");
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->length, 2);
   const std::string got = rtData(*data);
@@ -209,11 +201,11 @@ TEST_F(TransferTest, ToRt11PadsTheLastBlockAndKeepsTheDate) {
   EXPECT_EQ(volume::rt11Year(data->date), 2015);  // past 2003: the age bits
   EXPECT_EQ(volume::rt11Month(data->date), 6);
   EXPECT_EQ(volume::rt11Day(data->date), 7);
-  const volume::FileRecord* ex = rtRecord("EXACT .BIN");
+  const volume::Entry* ex = rtRecord("EXACT .BIN");
   ASSERT_NE(ex, nullptr);
   EXPECT_EQ(ex->length, 2);
   EXPECT_EQ(rtData(*ex), exact);
-  const volume::FileRecord* zero = rtRecord("ZERO  .TXT");
+  const volume::Entry* zero = rtRecord("ZERO  .TXT");
   ASSERT_NE(zero, nullptr);
   EXPECT_EQ(zero->length, 0);
   EXPECT_EQ(volume::rt11Year(zero->date), 1980);
@@ -245,7 +237,7 @@ TEST_F(TransferTest, HostNamesBecomeRt11NamesByTheNameRules) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host);
     copyFromDos(c.host);
-    const volume::FileRecord* r = rtRecord(c.rt11);
+    const volume::Entry* r = rtRecord(c.rt11);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(rtData(*r), padded(c.host));
   }
@@ -443,24 +435,7 @@ class ScriptedTransferTest : public TransferTest {
   void build(const std::vector<ImageFile>& files) {
     diskette::installService(&disk_);
     shell::selectFormat(1, 0);
-    ASSERT_EQ(shell::writeBlocks(shell::initDirectory(nullptr), 1, 6), 0);
-    ASSERT_EQ(shell::initDirectoryState(), 0);
-    ASSERT_EQ(shell::readDirectory(), 0);
-    for (const ImageFile& f : files) {
-      const std::string data = padded(f.data);
-      const int blocks = int(data.size() / 512);
-      uint16_t words[3];
-      volume::parseFileName(f.name.c_str(), words);
-      int startBlock = 0, size = blocks;
-      ASSERT_EQ(shell::allocateSpace(words, &startBlock, &size), 0);
-      if (blocks > 0) {
-        ASSERT_EQ(shell::writeBlocks(data.data(), blocks, startBlock), 0);
-      }
-      ASSERT_EQ(shell::enterFile(words, blocks,
-                                  volume::DosDateTime{0, host::makeDosDate(f.year, f.month, f.day)}),
-                0);
-      ASSERT_EQ(shell::buildFileList(), 0);
-    }
+    fillSelectedVolume(files);
     start();
   }
   // The block ranges [first, end) of the diskette reads since the last clearCalls.
@@ -485,7 +460,7 @@ TEST_F(ScriptedTransferTest, FailedDisketteWriteEntersNothing) {
   // Read from the diskette again: the old file as it was, nothing new.
   rereadDiskette();
   EXPECT_EQ(permanentCount(), 1);
-  const volume::FileRecord* old = rtRecord("OLD   .TXT");
+  const volume::Entry* old = rtRecord("OLD   .TXT");
   ASSERT_NE(old, nullptr);
   EXPECT_EQ(old->length, 1);
   EXPECT_EQ(rtData(*old), padded("the old contents"));
@@ -525,9 +500,9 @@ TEST_F(ScriptedTransferTest, RunsAsLongAsTheTransferBuffer) {
   build({{"HUNDRE.BIN", data, 2020, 2, 2}});
   con().type(kTabKey);
   runKeys();
-  const volume::FileRecord* r = rtRecord("HUNDRE.BIN");
+  const volume::Entry* r = rtRecord("HUNDRE.BIN");
   ASSERT_NE(r, nullptr);
-  ASSERT_EQ(r->startBlock, 14);
+  ASSERT_EQ(r->start, 14u);
   // Room for 39 blocks and a little more: the buffer gets 39.
   host::memoryService().capFreeBytes(host::memoryService().bytesHeld() + 39 * 512 + 300);
   disk_.clearCalls();
@@ -583,9 +558,9 @@ TEST_F(EnterFileTest, EntersBlocksAlreadyOnTheDiskette) {
   EXPECT_TRUE(con().sawText("размер (в блоках)  5"));
   EXPECT_TRUE(con().sawText("     Вы согласны ?(Y/N)"));
   EXPECT_TRUE(con().sawText("проверьте себя:"));
-  const volume::FileRecord* r = rtRecord("FOUND .DAT");
+  const volume::Entry* r = rtRecord("FOUND .DAT");
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(r->startBlock, 20);
+  EXPECT_EQ(r->start, 20u);
   EXPECT_EQ(r->length, 5);
   EXPECT_EQ(volume::rt11Year(r->date), 2026);
   rereadDiskette();  // on the diskette

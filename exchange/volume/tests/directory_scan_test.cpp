@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "directory_scan.h"
+#include "directory.h"
 #include "volume.h"
 
 namespace volume {

@@ -22,6 +22,7 @@
 #include "open_device.h"
 #include "rx_image.h"
 #include "scratch_folder.h"
+#include "directory.h"
 #include "volume.h"
 
 namespace volume {
@@ -303,15 +304,15 @@ TEST_F(VolumeOnMemory, RenameRecordWritesAtOnceOrKeepsTheOldName) {
   ASSERT_EQ(v.enterAt(FileName::parse("A.TXT"), 14, 3, date()), ChangeResult::kDone);
   ASSERT_EQ(v.enterAt(FileName::parse("B.TXT"), 17, 2, date()), ChangeResult::kDone);
   ASSERT_EQ(v.commit(), IoResult::kOk);
-  ASSERT_EQ(buildFileList(v.state()), 0);
-  EXPECT_EQ(renameRecord(v.state(), 0, "B.TXT"), 1);
-  EXPECT_EQ(renameRecord(v.state(), 0, "A B.TXT"), 2);
-  EXPECT_EQ(renameRecord(v.state(), 0, ""), 2);
-  EXPECT_EQ(renameRecord(v.state(), 2, "C.TXT"), 3);  // the empty area
+  ASSERT_EQ(buildFileList(directoryOf(v)), 0);
+  EXPECT_EQ(renameRecord(directoryOf(v), 0, "B.TXT"), 1);
+  EXPECT_EQ(renameRecord(directoryOf(v), 0, "A B.TXT"), 2);
+  EXPECT_EQ(renameRecord(directoryOf(v), 0, ""), 2);
+  EXPECT_EQ(renameRecord(directoryOf(v), 2, "C.TXT"), 3);  // the empty area
   EXPECT_FALSE(v.hasUnwrittenChanges());
 
   device.failWritesOf(6);
-  EXPECT_EQ(renameRecord(v.state(), 0, "c.txt"), 4);
+  EXPECT_EQ(renameRecord(directoryOf(v), 0, "c.txt"), 4);
   EXPECT_TRUE(v.find(FileName::parse("A.TXT")).has_value());
   EXPECT_FALSE(v.find(FileName::parse("C.TXT")).has_value());
   device.failWritesOf(-1);
@@ -320,7 +321,7 @@ TEST_F(VolumeOnMemory, RenameRecordWritesAtOnceOrKeepsTheOldName) {
     ASSERT_EQ(disk.read(), kDirectoryExact);
     EXPECT_TRUE(disk.find(FileName::parse("A.TXT")).has_value());
   }
-  EXPECT_EQ(renameRecord(v.state(), 0, "c.txt"), 0);
+  EXPECT_EQ(renameRecord(directoryOf(v), 0, "c.txt"), 0);
   Volume disk(device);
   ASSERT_EQ(disk.read(), kDirectoryExact);
   EXPECT_FALSE(disk.find(FileName::parse("A.TXT")).has_value());
@@ -361,7 +362,7 @@ TEST_F(VolumeOnMemory, AFullSegmentSplitsAndAFullDirectoryHasNoRoom) {
   // Segment 1 filled up with 72 entries and gave its second half to segment 2, which
   // then filled up too: 36 + 72 entries, one of them the empty rest.
   EXPECT_EQ(entered, 107);
-  EXPECT_EQ(v.state().highestSegment, 2);
+  EXPECT_EQ(directoryOf(v).highestSegment, 2);
   ASSERT_EQ(v.commit(), IoResult::kOk);
   Volume again(device);
   ASSERT_EQ(again.read(), kDirectoryExact);

@@ -1,5 +1,5 @@
-// The RT-11 directory of the selected diskette, held in memory: reading and testing it,
-// tidying it, the file list the RT-11 panel shows, and the changes the shell makes.
+// The RT-11 directory held in memory: reading and testing it, tidying it, the file records
+// and the changes a Volume makes.
 //
 // Volume layout (512-byte blocks): blocks 0-5 outside the directory; segment k (1..31) at
 // blocks 2k + 4 and 2k + 5; the file area from block 2 × (segment count + 3) on.
@@ -12,57 +12,23 @@
 //   date word        bits 0-4 year − 1972 (mod 32)   5-9 day   10-13 month
 //                    14-15 age: each step adds 32 years
 //
-// Every operation takes the DirectoryState it works on; the state reads and writes its
-// segments through its block device. A Volume (volume.h) owns one; kova keeps its own.
+// Inside the volume library only: every operation takes the DirectoryState it works on;
+// the state reads and writes its segments through its block device. A Volume (volume.h)
+// owns one and is the library's one public way into a volume.
 #pragma once
 
 #include <cstdint>
 
 #include "block_device.h"
+#include "directory_values.h"
 #include "radix50.h"
 
 namespace volume {
 
-constexpr int kMaxSegments = 31;
 constexpr int kSegmentWords = 512;
 constexpr int kSegmentBytes = 1024;
 constexpr int kHeaderWords = 5;
 
-// Status words (the high byte carries the meaning).
-constexpr uint16_t kStatusTentative = 0000400;
-constexpr uint16_t kStatusEmpty = 0001000;
-constexpr uint16_t kStatusPermanent = 0002000;
-constexpr uint16_t kStatusEndOfSegment = 0004000;
-// Set beside kStatusPermanent: the file is protected from deletion.
-constexpr uint16_t kStatusProtected = 0100000;
-
-// readDirectory results, in the order the reading tests them. The shell shows 1 and 2 as
-// notes and then the list, 3-13 as an invalid directory, 14 and 15 end the program, 16 and
-// up are read errors.
-enum [[nodiscard]] DirectoryResult : int {
-  kDirectoryExact = 0,        // accepted, the entries describe exactly the capacity
-  kDirectoryUnderused = 1,    // accepted, fewer blocks than the capacity
-  kDirectoryOverrun = 2,      // accepted, the running block total passed the capacity
-  kDirectoryOverrunWrapped = 3,  // overran and the 16-bit total wrapped past 65535
-  kDirectoryLoop = 4,         // a segment is reached twice along the chain
-  kDirectoryBadSegmentCount = 5,  // segment count outside 1..31
-  kDirectoryBadHighest = 6,   // highest segment in use outside 1..segment count
-  kDirectoryBadFirstBlock = 7,  // a segment's word 4 differs from the running total
-  kDirectoryNoEnd = 8,        // no room left for the end-of-segment word
-  kDirectoryBadLink = 9,      // a link above the highest segment in use
-  kDirectoryBadExtraBytes = 10,  // extra bytes negative, above 246 or odd
-  kDirectoryReleaseRefused = 14,  // the memory service refused to take a work area back
-  kDirectoryNoMemory = 15,    // segment buffers or the file list refused
-  kDirectoryReadError = 17,   // a segment failed to read
-};
-
-// A segment number and the word index of an entry's status word in its buffer; (0, 0) none.
-struct EntryPlace {
-  int segment = 0;
-  int index = 0;
-  bool held() const { return segment != 0; }
-  bool operator==(const EntryPlace&) const = default;
-};
 
 // One entry of the file list, in chain order.
 struct FileRecord {
@@ -119,6 +85,11 @@ struct DirectoryState {
   bool deletionUnwritten = false;
 };
 
+class Volume;
+// The state a Volume owns, for the library's own code and its tests.
+DirectoryState& directoryOf(Volume& volume);
+const DirectoryState& directoryOf(const Volume& volume);
+
 // The directory may be changed: accepted, and not one whose changes are refused.
 inline bool changesAllowed(const DirectoryState& d) { return d.accepted && !d.changesRefused; }
 
@@ -157,12 +128,6 @@ struct DosDateTime {
   bool operator==(const DosDateTime&) const = default;
 };
 
-// RT-11 date words (with the age bits for 2004..2099) and their parts. makeRt11Date returns
-// 0 (no date) for a year outside 1972..2099; month and day go into their bits as given.
-uint16_t makeRt11Date(int year, int month, int day);
-int rt11Year(uint16_t date);   // 1972 + code + 32 × age
-int rt11Month(uint16_t date);  // bits 10-13
-int rt11Day(uint16_t date);    // bits 5-9
 
 // ---- Changes (all in memory; enterFile and enterFileAt end by writing the directory) ----
 
