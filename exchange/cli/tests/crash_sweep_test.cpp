@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "directory_scan.h"
 #include "file_transfer.h"
 #include "peer.h"
 #include "volume.h"
@@ -98,6 +99,14 @@ struct Start {
   std::map<std::string, std::string> files;  // name -> contents
 };
 
+// Segment 2 is in the chain and holds as many entries as a segment can (72 of 7 words).
+bool segmentTwoFull(BlockDevice& device) {
+  const auto stored = volume::scanStoredDirectory(device);
+  if (!stored) return false;
+  return std::count_if(stored->begin(), stored->end(),
+                       [](const volume::StoredEntry& e) { return e.segment == 2; }) == 72;
+}
+
 Start crowdedVolume() {
   volume::MemoryDevice memory(2000);
   EXPECT_EQ(volume::initialiseVolume(memory, 4), IoResult::kOk);
@@ -112,11 +121,11 @@ Start crowdedVolume() {
     EXPECT_EQ(v.writeBlocks(a.start, uint32_t(data.size() / kBlockBytes), data.data()), IoResult::kOk);
     EXPECT_EQ(v.enter(a, uint32_t(data.size() / kBlockBytes), 0), volume::ChangeResult::kDone);
     start.files[name] = data;
-    if (v.state().highestSegment == 2 && v.state().freeSlots[2] == 0) break;
+    EXPECT_EQ(v.commit(), IoResult::kOk);
+    if (segmentTwoFull(memory)) break;
   }
-  EXPECT_EQ(v.commit(), IoResult::kOk);
-  EXPECT_EQ(v.state().highestSegment, 2);
-  EXPECT_EQ(v.state().freeSlots[2], 0);
+  EXPECT_EQ(v.shape().segmentsInUse, 2);
+  EXPECT_TRUE(segmentTwoFull(memory));
   start.bytes.assign(memory.bytes().begin(), memory.bytes().end());
   return start;
 }
