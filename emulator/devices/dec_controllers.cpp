@@ -29,12 +29,14 @@ std::vector<std::string> DecControllers::attach(const std::vector<DecUnitArgumen
     const char* failure = nullptr;
     DriveImage image = DriveImage::open(unit.path, failure);
     if (!image.attached()) {
+      slot->attachDriveWithoutPack(unit.name.unit);
       messages.push_back(withPath(failure, unit.path));
       continue;
     }
     const bool locked = image.writeLocked();
     std::string refusal = slot->attachDrive(unit.name.unit, std::move(image));
     if (!refusal.empty()) {
+      slot->attachDriveWithoutPack(unit.name.unit);
       messages.push_back(std::move(refusal));
       continue;
     }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "device_service.h"
+
 namespace zq::dec {
 
 enum class DeviceOperation {
@@ -20,7 +22,9 @@ enum class DeviceOperation {
 constexpr int32_t serviceCallsFor(DeviceOperation operation, uint32_t words = 0) {
   switch (operation) {
     case DeviceOperation::control: return 10;
-    case DeviceOperation::seek: return 20;
+    // Longer than the wait for an interrupt check, so that the interrupt of a seek's start
+    // is served before the one of its end, as with a real drive's milliseconds.
+    case DeviceOperation::seek: return 3 * kInterruptCheckInterval;
     case DeviceOperation::transfer: return 20 + int32_t(words / 32);
   }
   return 10;

@@ -36,6 +36,10 @@ class DiskController {
   // this image cannot be such a drive; the drive is left without a pack then.
   virtual std::string attachDrive(int unit, DriveImage image) = 0;
 
+  // Drive `unit` is there but has no pack (its image could not be opened): the guest sees
+  // a drive that is not ready rather than none. By default the same as no drive at all.
+  virtual void attachDriveWithoutPack(int unit) { (void)unit; }
+
   // The boot ROM's read: block 0 of drive `unit` to memory from address 0, done through the
   // controller's registers like any guest would (service calls run until it is done). True
   // when the read ended without an error.
@@ -51,8 +55,31 @@ class DiskController {
   // Makes service calls until `done(context)` holds, at most `limit` of them; true if it held.
   static bool serviceUntil(bool (*done)(void* context), void* context, int limit);
 
+  // The controller's functions in progress, counted down on the bus by one countdown of its
+  // own: up to kSlots at once (one a drive, for controllers whose drives seek on their own),
+  // each ending with complete(slot) in the service call that counts it out. While any is
+  // counted down the controller is in progress (setInProgress). attachTimer belongs in
+  // attachToBus.
+  static constexpr int kSlots = 8;
+  void attachTimer();
+  // Starts (or restarts) slot's countdown: complete(slot) `serviceCalls` calls from now
+  // (at least 1, so never within the instruction that started it).
+  void schedule(int slot, int32_t serviceCalls);
+  void cancel(int slot);
+  void cancelAll();
+  bool scheduled(int slot) const { return pending_[slot]; }
+  virtual void complete(int slot) = 0;
+
  private:
+  static void expired(void* controller);
+  void advance(int32_t elapsed);
+  void rearm();
+
   bool inProgress_ = false;
+  int countdown_ = -1;
+  int32_t armed_ = 0;  // the countdown's interval as last set
+  bool pending_[kSlots] = {};
+  int32_t left_[kSlots] = {};  // calls left, as of the countdown's last setting
 };
 
 // Boots drive `unit` of `controller`: its bootRead, then R0 = unit, R1 = CSR, PC = 000000.

@@ -80,12 +80,16 @@ void printWithArgument(std::string_view format, const std::string& argument) {
   printOutput(out);
 }
 
-// Opens zqboot.sav in the current directory, else beside the executable; -1 if neither.
+// Opens zqboot.sav in the current directory, else beside the executable (the build tree),
+// else in ../share/pdp11kit from the executable (where cmake --install and the package put
+// it: PREFIX/bin/zq, PREFIX/share/pdp11kit/zqboot.sav); -1 if none.
 // Read-only: the image is never written, and an installed copy need not be writable.
 int openBootImage() {
   int fd = openRegularFile(kBootImageName, O_RDONLY).fd;
   if (fd < 0 && !programDirectory.empty())
     fd = openRegularFile(programDirectory + "/" + kBootImageName, O_RDONLY).fd;
+  if (fd < 0 && !programDirectory.empty())
+    fd = openRegularFile(programDirectory + "/../share/pdp11kit/" + kBootImageName, O_RDONLY).fd;
   return fd;
 }
 

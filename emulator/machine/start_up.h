@@ -37,7 +37,7 @@ void printOutput(std::string_view utf8);
 void setMessageStream(std::FILE* stream);
 
 // Where zqboot.sav is looked for after the current directory: the directory of the zq
-// executable (set by main; empty means nowhere else).
+// executable, then ../share/pdp11kit from it (set by main; empty means nowhere else).
 void setProgramDirectory(std::string directory);
 
 // Fills memory from 000000 with up to 512 bytes of zqboot.sav. Reports a missing or

@@ -249,7 +249,8 @@ Arguments parseArguments(std::span<const std::string> args) {
   if (operands < row->minOperands)
     return usage(std::string("'") + row->name + "' needs " + row->missing);
   if (row->maxOperands >= 0 && operands > row->maxOperands)
-    return usage(std::string("'") + row->name + "' takes only the image, not '" +
+    return usage(std::string("'") + row->name + "' takes only the image" +
+                 (row->maxOperands > 0 ? std::string(" and ") + row->missing : "") + ", not '" +
                  r.operands[size_t(row->maxOperands)] + "'");
   out.action = Arguments::Action::Run;
   return out;
@@ -293,6 +294,9 @@ std::string usageText() {
       "                               that is no volume, only with --force)\n"
       "  info IMAGE                   home block, directory segments, counts\n"
       "  check IMAGE                  test the directory; exit status 1 on a fault\n"
+      "  mount IMAGE DIR [--read-only] [-f]\n"
+      "                               the volume's files as a folder until\n"
+      "                               fusermount3 -u DIR (needs FUSE)\n"
       "\n"
       "Options:\n"
       "  --format MY|MZ|DZ|DZup|RX01|RX02|IMG\n"
@@ -306,6 +310,8 @@ std::string usageText() {
       "                               file of data that is no RT-11 volume\n"
       "  --wait                       wait while another program (rt11, kova, zq) holds\n"
       "                               the image; without it a busy image is an error\n"
+      "  --read-only                  mount: no change reaches the image\n"
+      "  -f, --foreground             mount: stay in the foreground until unmounted\n"
       "  --help, --version\n"
       "\n"
       "Patterns: * stands for any run of characters, % for one; either case. A name\n"

@@ -284,7 +284,15 @@ int MountedVolume::writeNode(Node& node) {
   // The largest empty area, as RT-11 gives a new file; the old file keeps its blocks until
   // the directory is written.
   const volume::Allocation a = volume_.allocate(node.name, volume::Volume::kLargestArea);
-  if (!a.ok() || a.size < blocks) return failChange(-ENOSPC);
+  switch (a.result) {
+    case volume::AllocationResult::kRoom:
+    case volume::AllocationResult::kRoomReplacing: break;
+    case volume::AllocationResult::kProtected: return failChange(-EACCES);
+    case volume::AllocationResult::kWriteProtected: return failChange(-EROFS);
+    case volume::AllocationResult::kRefused: return failChange(-EIO);
+    case volume::AllocationResult::kNoRoom: return failChange(-ENOSPC);
+  }
+  if (a.size < blocks) return failChange(-ENOSPC);
   std::vector<char> run(size_t(kRunBlocks) * kBlockBytes);
   for (uint32_t done = 0; done < blocks; done += kRunBlocks) {
     const uint32_t n = std::min(kRunBlocks, blocks - done);
@@ -375,15 +383,12 @@ int MountedVolume::remove(std::string_view name) {
   return 0;
 }
 
-// The file's date in the directory, written at once: its entry is entered again over the
-// same blocks.
+// The file's date in the directory, written at once.
 int MountedVolume::changeDate(const FileName& name, uint16_t date) {
   const std::optional<Entry> e = volume_.find(name);
   if (!e) return -ENOENT;
   if (e->date == date) return 0;
-  if (volume_.remove(name) != ChangeResult::kDone) return failChange(-EIO);
-  if (volume_.enterAt(name, e->start, e->length, date) != ChangeResult::kDone)
-    return failChange(-ENOSPC);
+  if (volume_.setDate(name, date) != ChangeResult::kDone) return failChange(-EIO);
   if (volume_.commit() != IoResult::kOk) return failChange(-EIO);
   return 0;
 }

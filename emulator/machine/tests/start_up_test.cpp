@@ -91,6 +91,24 @@ TEST_F(StartUpTest, BootImageIsLookedUpHereFirstThenBesideTheProgram) {
   EXPECT_EQ(row(2), "error reading zqboot.sav");
 }
 
+TEST_F(StartUpTest, InstalledBootImageIsFoundInShareBesideTheProgramsFolder) {
+  // PREFIX/bin/zq and PREFIX/share/pdp11kit/zqboot.sav, as cmake --install lays them out.
+  const fs::path bin = directory_ / "usr" / "bin";
+  const fs::path share = directory_ / "usr" / "share" / "pdp11kit";
+  fs::create_directories(bin);
+  fs::create_directories(share);
+  kittest::writeBytes(share / "zqboot.sav", {0333, 0});
+  zq::setProgramDirectory(bin.string());
+  zq::loadBootImage();
+  EXPECT_EQ(zq::memory[0], 0333);
+  EXPECT_EQ(row(1), "");
+  // A copy beside the program comes first.
+  kittest::writeBytes(bin / "zqboot.sav", {0111, 0});
+  zq::loadBootImage();
+  EXPECT_EQ(zq::memory[0], 0111);
+  zq::setProgramDirectory("");
+}
+
 TEST_F(StartUpTest, UnitTableTakesDriveLettersAndFilesInOrder) {
   kittest::writeBytes("good.dsk", std::vector<uint8_t>(512, 0));
   zq::buildUnitTable({"A:", "a:", "missing.dsk", "1:", "good.dsk", "ab:"});

@@ -54,6 +54,16 @@ TEST(Arguments, ReadsEachCommandWithItsOperandsAndOptions) {
   EXPECT_EQ(parse("rm x.dsk A.MAC").request.command, Command::Remove);
   EXPECT_EQ(parse("info x.dsk").request.command, Command::Info);
   EXPECT_EQ(parse("check x.dsk").request.command, Command::Check);
+
+  a = parse("mount x.dsk mnt --read-only -f");
+  ASSERT_EQ(a.action, Arguments::Action::Run) << a.error;
+  EXPECT_EQ(a.request.command, Command::Mount);
+  EXPECT_EQ(a.request.operands, (std::vector<std::string>{"mnt"}));
+  EXPECT_TRUE(a.request.readOnly);
+  EXPECT_TRUE(a.request.foreground);
+  a = parse("mount x.dsk mnt --foreground");
+  EXPECT_TRUE(a.request.foreground);
+  EXPECT_FALSE(a.request.readOnly);
 }
 
 TEST(Arguments, HelpAndVersionWinWherever) {
@@ -86,6 +96,11 @@ TEST(Arguments, RefusesWrongUsageWithAReason) {
       {"init x.dsk --blocks 14", "--blocks needs a number from 15 to 65535, not '14'"},
       {"init x.dsk --blocks 65536", "--blocks needs a number from 15 to 65535, not '65536'"},
       {"init x.dsk --blocks 12k", "--blocks needs a number from 15 to 65535, not '12k'"},
+      {"mount x.dsk", "'mount' needs a folder to mount it on"},
+      {"mount x.dsk a b", "'mount' takes only the image and a folder to mount it on, not 'b'"},
+      {"ls x.dsk --read-only", "--read-only does not belong to 'ls'"},
+      {"put x.dsk a -f", "-f does not belong to 'put'"},
+      {"mount x.dsk a --read-only=yes", "--read-only takes no value"},
   };
   for (const auto& c : cases) {
     Arguments a = parse(c.line);

@@ -19,94 +19,11 @@
 #include <sstream>
 #include <thread>
 
+#include "mount_process.h"
 #include "peer.h"
 
 namespace clitest {
 namespace {
-
-using namespace std::chrono_literals;
-
-// One run of rt11 mount IMAGE DIR -f, its output in a log file.
-class MountProcess {
- public:
-  ~MountProcess() {
-    if (pid_ > 0) kill();
-  }
-
-  // Starts the mount and waits until the folder is served; false with the log otherwise.
-  bool start(const fs::path& image, const fs::path& dir, const std::vector<std::string>& extra,
-             const fs::path& log) {
-    dir_ = dir;
-    log_ = log;
-    std::vector<std::string> argv{rt11Program().string(), "mount", image.string(), dir.string(),
-                                  "-f"};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      std::vector<char*> args;
-      for (std::string& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
-    }
-    for (auto until = std::chrono::steady_clock::now() + 10s;
-         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(20ms)) {
-      if (mounted()) return true;
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return false;
-      }
-    }
-    return false;
-  }
-
-  // The folder is a mount of its own (its device differs from its parent's).
-  bool mounted() const {
-    struct stat a, b;
-    return ::stat(dir_.c_str(), &a) == 0 && ::stat(dir_.parent_path().c_str(), &b) == 0 &&
-           a.st_dev != b.st_dev;
-  }
-
-  // fusermount3 -u, then the process's exit status (-1 when it did not end in 10 s).
-  int unmount() {
-    const ProgramRun u = runProgram({"fusermount3", "-u", dir_.string()});
-    EXPECT_EQ(u.status, 0) << u.err;
-    return wait(10s);
-  }
-
-  // SIGKILL, then the dead mount taken away.
-  void kill() {
-    ::kill(pid_, SIGKILL);
-    (void)wait(10s);
-    (void)runProgram({"fusermount3", "-u", dir_.string()});
-  }
-
-  int wait(std::chrono::seconds limit) {
-    for (auto until = std::chrono::steady_clock::now() + limit;
-         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(20ms)) {
-      int status = 0;
-      if (pid_ <= 0) return status_;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return status_;
-      }
-    }
-    return -1;
-  }
-
-  std::string log() const { return readFile(log_); }
-
- private:
-  fs::path dir_, log_;
-  pid_t pid_ = -1;
-  int status_ = -1;
-};
 
 class MountTest : public ::testing::Test {
  protected:

@@ -1,0 +1,39 @@
+// rt11 mount run as a child process for the tests that go through the kernel: started in
+// the foreground with its output in a log file, waited for until the folder is served,
+// unmounted with fusermount3 -u or killed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace clitest {
+
+class MountProcess {
+ public:
+  ~MountProcess();
+
+  // Starts rt11 mount IMAGE DIR -f EXTRA... and waits until the folder is served; false
+  // when the process ended or 10 s passed first (log() tells why).
+  bool start(const std::filesystem::path& image, const std::filesystem::path& dir,
+             const std::vector<std::string>& extra, const std::filesystem::path& log);
+  // The folder is a mount of its own (its device differs from its parent's).
+  bool mounted() const;
+  // fusermount3 -u, then the process's exit status (-1 when it did not end in 10 s).
+  int unmount();
+  // SIGKILL, then the dead mount taken away with fusermount3 -u.
+  void kill();
+  std::string log() const;
+
+ private:
+  int wait(std::chrono::seconds limit);
+
+  std::filesystem::path dir_, log_;
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+}  // namespace clitest
