@@ -42,8 +42,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!line.tracePath.empty()) {
+    // The files the trace may never take the place of.
+    std::vector<std::string> zqFiles = line.devices;
+    for (const auto& unit : line.dec.units) zqFiles.push_back(unit.path);
+    zqFiles.push_back("zqboot.sav");
+    zqFiles.push_back(executableDirectory() + "/zqboot.sav");
+    zqFiles.push_back("zq.prn");
     std::string error;
-    if (!zq::openInstructionTrace(line.tracePath, line.traceFrom, error)) {
+    if (!zq::openInstructionTrace(line.tracePath, line.traceFrom, error, zqFiles)) {
       std::fputs(error.c_str(), stderr);
       return 1;
     }

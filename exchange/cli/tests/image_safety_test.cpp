@@ -187,5 +187,41 @@ TEST_F(ImageSafety, ACopyOutThatCannotFinishLeavesNothing) {
   EXPECT_TRUE(empty);
 }
 
+#ifdef ZQ_PROGRAM
+TEST_F(ImageSafety, AUnitZqRunsIsRefusedToWritersAndReadByReaders) {
+  // zq boots the demonstration volume and waits for keys for three seconds: meanwhile a
+  // put is refused naming zq, and ls and get still read the volume.
+  const fs::path image = dir_ / "demo.dsk";
+  fs::copy_file(ZQ_DEMO_VOLUME, image);
+  const fs::path source = dir_ / "c.txt";
+  writeFile(source, "sea\n");
+  const std::string before = readFile(image);
+  ProgramRun zq;
+  std::thread running([&] {
+    zq = runProgram({"sh", "-c", "sleep 3 | exec \"$0\" --batch \"$1\"", ZQ_PROGRAM, image.string()},
+                    dir_.path().string());
+  });
+  // zq has taken its lock once /proc/locks names it.
+  struct stat st{};
+  ASSERT_EQ(::stat(image.c_str(), &st), 0);
+  std::string holder;
+  for (int k = 0; k < 100 && holder.empty(); ++k) {
+    holder = volume::lockHolderOf(st.st_dev, st.st_ino);
+    if (holder.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(holder.rfind("zq (process ", 0), 0u) << holder;
+  const ProgramRun put = rt11({"put", image.string(), source.string()});
+  EXPECT_EQ(put.status, 1);
+  EXPECT_NE(put.err.find("in use by zq (process "), std::string::npos) << put.err;
+  const ProgramRun ls = rt11({"ls", image.string()});
+  EXPECT_EQ(ls.status, 0) << ls.err;
+  running.join();
+  EXPECT_EQ(readFile(image), before);
+  EXPECT_EQ(ls.out.find("C.TXT"), std::string::npos);
+  // Once zq has ended, the put goes through.
+  EXPECT_EQ(rt11({"put", image.string(), source.string()}).status, 0);
+}
+#endif
+
 }  // namespace
 }  // namespace clitest
