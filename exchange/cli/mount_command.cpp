@@ -27,10 +27,12 @@ int mountCommand(const Request& request) {
   options.foreground = request.foreground;
   std::string why;
   if (mount::serveMount(mounted, options, &why) != 0) return fail(request.image, why);
-  // Changes not written at the unmount (a failed write) are told; the volume holds each
-  // file as it was before.
-  if (mounted.sync() != 0)
-    return fail(request.image, "some changes could not be written to the image");
+  // Files a program still held open when the mount ended (a signal) keep what their last
+  // close wrote.
+  if (const int n = mounted.unsavedFiles(); n > 0)
+    note(request.image, std::to_string(n) + (n == 1 ? " file was" : " files were") +
+                            " still open with changes when the mount ended; " +
+                            (n == 1 ? "it keeps" : "they keep") + " the contents of its last close");
   return kExitDone;
 #else
   return fail(request.image, "this rt11 was built without FUSE (libfuse3-dev), so it cannot mount");

@@ -56,7 +56,6 @@ void* onInit(struct fuse_conn_info* conn, struct fuse_config* cfg) {
   return fuse_get_context()->private_data;
 }
 
-void onDestroy(void* data) { (void)static_cast<MountedVolume*>(data)->sync(); }
 
 int onGetattr(const char* path, struct stat* st, struct fuse_file_info* fi) {
   if (isRoot(path)) {
@@ -197,7 +196,6 @@ struct fuse_operations operations() {
   struct fuse_operations ops;
   std::memset(&ops, 0, sizeof ops);
   ops.init = onInit;
-  ops.destroy = onDestroy;
   ops.getattr = onGetattr;
   ops.readdir = onReaddir;
   ops.open = onOpen;

@@ -1,7 +1,7 @@
 // A MountedVolume served as a folder through libfuse 3: the kernel's requests turned into
 // its calls, one at a time (a single-threaded loop), until the folder is unmounted
-// (fusermount3 -u) or the process is told to end (SIGINT, SIGTERM, SIGHUP). Every file with
-// changes is written before the call returns.
+// (fusermount3 -u) or the process is told to end (SIGINT, SIGTERM, SIGHUP). Each file's
+// changes reach the volume at its close; what is open at the end stays as it was.
 #pragma once
 
 #include <string>

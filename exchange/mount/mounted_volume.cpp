@@ -418,11 +418,10 @@ int MountedVolume::setModified(Handle handle, int64_t seconds) {
   return setModified(hostNameOf(node->name), seconds);
 }
 
-int MountedVolume::sync() {
-  int first = 0;
-  for (const auto& [key, node] : nodes_)
-    if (const int r = writeNode(*node); r != 0 && first == 0) first = r;
-  return first;
+int MountedVolume::unsavedFiles() const {
+  int n = 0;
+  for (const auto& [key, node] : nodes_) n += node->changed ? 1 : 0;
+  return n;
 }
 
 SpaceAttributes MountedVolume::space() const {

@@ -13,7 +13,8 @@
 //     larger than the largest empty area fails with ENOSPC at once; a file that does not
 //     fit where it is moves, as RT-11 moves nothing but needs the same room.
 //   - rename, remove and a date set on a closed file change the directory at once.
-//   - sync() writes every file still open with changes (at unmount).
+//   - A file still open when the mount ends (a signal, a lazy unmount) keeps the contents
+//     it had at its last close: its later writes were never completed by a close.
 // A file's size is its blocks × 512 on the volume; while it is open with changes, the
 // bytes written so far.
 #pragma once
@@ -91,8 +92,8 @@ class MountedVolume {
   int setModified(std::string_view name, int64_t seconds);
   int setModified(Handle handle, int64_t seconds);
 
-  // Writes every file open with changes. 0, or the first failure.
-  int sync();
+  // Files open with changes not yet written (none after every handle is released).
+  int unsavedFiles() const;
   SpaceAttributes space() const;
 
  private:

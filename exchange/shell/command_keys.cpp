@@ -21,6 +21,7 @@
 #include "panels.h"
 #include "rename.h"
 #include "shell_program.h"
+#include "shell_state.h"
 #include "transfer.h"
 #include "viewer.h"
 
@@ -187,21 +188,21 @@ void initCommand() {
 namespace {
 // kova waits for a key with the directory as the panel shows it: at the command key, or in
 // the help window or the viewer, which change nothing.
-bool gAtRest = false;
+bool& atRest() { return activeShell().atRest; }
 }  // namespace
 
 void writeDeletionBeforeEnding() {
-  if (!gAtRest) return;
-  gAtRest = false;
+  if (!atRest()) return;
+  atRest() = false;
   if (rtDeletionUnwritten()) (void)writeRtDirectory();
 }
 
 void dispatchKey() {
   namespace sc = keycode;
   dropWaitingKeys();
-  gAtRest = true;
+  atRest() = true;
   term::Key key = takeKey();
-  gAtRest = false;
+  atRest() = false;
   PanelState& s = panelState();
   const int p = s.activePanel;
   switch (key.scan()) {
@@ -212,16 +213,16 @@ void dispatchKey() {
       if (p == kDosPanel && (key.shifts & sc::kShiftBits) == 0) enterDirectory();
       break;
     case sc::kF1:
-      gAtRest = true;
+      atRest() = true;
       helpWindow();
-      gAtRest = false;
+      atRest() = false;
       break;
     case sc::kF2: messageBox(messages::notImplemented()); break;
     case sc::kF6: renameCommand(); break;
     case sc::kF3:
-      gAtRest = true;
+      atRest() = true;
       viewFile();
-      gAtRest = false;
+      atRest() = false;
       break;
     case sc::kF4: diskMenu(); break;
     case sc::kF5: copyCommand(); break;
@@ -246,7 +247,13 @@ void dispatchKey() {
   }
 }
 
-void commandLoop() {
+void dispatchKey(ShellState& state) {
+  ActiveShell active(state);
+  dispatchKey();
+}
+
+void commandLoop(ShellState& state) {
+  ActiveShell active(state);
   for (;;) dispatchKey();
 }
 

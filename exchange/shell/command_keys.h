@@ -5,10 +5,14 @@
 
 namespace shell {
 
-// Drops keys typed ahead, waits for one key and carries out its command.
+class ShellState;
+
+// Drops keys typed ahead, waits for one key and carries out its command on `state`.
+void dispatchKey(ShellState& state);
+// The same on the active state.
 void dispatchKey();
 // dispatchKey for ever; only quitShell and fatalExit end it.
-[[noreturn]] void commandLoop();
+[[noreturn]] void commandLoop(ShellState& state);
 // When kova is ended (a signal, the terminal gone) while it waits for a command key, or in
 // the help window or the viewer: a deletion the RT-11 panel shows is written to the
 // diskette first. Elsewhere (in a dialog, amid a command) it does nothing, as the

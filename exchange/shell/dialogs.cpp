@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "key_codes.h"
+#include "shell_state.h"
 #include "keyboard.h"
 #include "screen_layout.h"
 
@@ -14,14 +15,8 @@ const HotKey kDriveKeys[] = {makeHotKey(keycode::kA), makeHotKey(keycode::kB), 0
 
 namespace {
 
-DialogBox gBox;
-
-// The cells under the open box. Reserved for a whole screen once, so opening a box asks
-// for no memory.
-struct SaveArea {
-  term::Rect rect;
-  std::vector<term::Cell> cells;
-} gSaved;
+DialogBox& openedBox() { return activeShell().box; }
+CoveredCells& covered() { return activeShell().covered; }
 
 constexpr uint8_t kTopLeft = 0xC9, kHorizontal = 0xCD, kTopRight = 0xBB, kVertical = 0xBA,
                   kBottomLeft = 0xC8, kBottomRight = 0xBC;
@@ -31,7 +26,7 @@ const std::string kYesNoHint = " Y=Enter=YES; N=Esc=NO ";
 const std::string kEscHint = " Esc ";
 
 void selectInside(uint8_t attribute) {
-  screen().window(gBox.left, gBox.top, gBox.right, gBox.bottom);
+  screen().window(openedBox().left, openedBox().top, openedBox().right, openedBox().bottom);
   screen().setAttribute(attribute);
 }
 
@@ -39,18 +34,18 @@ void selectInside(uint8_t attribute) {
 // the inside is left selected in the dialog-text attribute.
 void openBox(int lineCount, std::string_view title, std::string_view keyHint) {
   layoutDialog(lineCount);
-  gSaved.rect = dialogFrameRect();
-  if (gSaved.cells.capacity() == 0) {
-    gSaved.cells.reserve(size_t(term::Screen::kColumns) * size_t(screen().rows()));
+  covered().rect = dialogFrameRect();
+  if (covered().cells.capacity() == 0) {
+    covered().cells.reserve(size_t(term::Screen::kColumns) * size_t(screen().rows()));
   }
-  screen().copyOut(gSaved.rect, gSaved.cells);
+  screen().copyOut(covered().rect, covered().cells);
   drawDialogFrame(colours().dialogFrame, colours().dialogText);
   drawDialogTitle(title, colours().dialogText);
   drawDialogLabel(keyHint, colours().dialogFrame);
   selectInside(colours().dialogText);
 }
 
-void closeBox() { screen().copyIn(gSaved.rect, gSaved.cells); }
+void closeBox() { screen().copyIn(covered().rect, covered().cells); }
 
 void writeAt(int x, int y, std::string_view text) {
   screen().gotoXY(x, y);
@@ -63,41 +58,41 @@ bool matches(HotKey entry, const term::Key& key) {
 
 }  // namespace
 
-const DialogBox& dialogBox() { return gBox; }
+const DialogBox& dialogBox() { return openedBox(); }
 
 void layoutDialog(int lineCount) {
   int h = lineCount >= kMaxDialogRows ? kMaxDialogRows : lineCount;
   if (h < 1) h = 1;
-  gBox.height = h;
-  gBox.top = (screen().rows() - h) / 2 + 1;
-  gBox.bottom = gBox.top + h - 1;
-  gBox.left = 21;
-  gBox.right = 60;
-  gBox.width = 40;
+  openedBox().height = h;
+  openedBox().top = (screen().rows() - h) / 2 + 1;
+  openedBox().bottom = openedBox().top + h - 1;
+  openedBox().left = 21;
+  openedBox().right = 60;
+  openedBox().width = 40;
 }
 
 term::Rect dialogFrameRect() {
-  return term::Rect{gBox.left - 1, gBox.top - 1, gBox.right + 1, gBox.bottom + 1};
+  return term::Rect{openedBox().left - 1, openedBox().top - 1, openedBox().right + 1, openedBox().bottom + 1};
 }
 
 void drawDialogFrame(uint8_t frameAttribute, uint8_t textAttribute) {
   // One column wider than the frame, so that the bottom-right corner does not scroll.
-  screen().window(gBox.left - 1, gBox.top - 1, gBox.right + 2, gBox.bottom + 1);
+  screen().window(openedBox().left - 1, openedBox().top - 1, openedBox().right + 2, openedBox().bottom + 1);
   screen().setAttribute(frameAttribute);
-  const int h = gBox.height;
+  const int h = openedBox().height;
   screen().gotoXY(1, 1);
   screen().putGlyph(kTopLeft);
-  for (int i = 0; i < gBox.width; ++i) screen().putGlyph(kHorizontal);
+  for (int i = 0; i < openedBox().width; ++i) screen().putGlyph(kHorizontal);
   screen().putGlyph(kTopRight);
   for (int y = 2; y <= h + 1; ++y) {
     screen().gotoXY(1, y);
     screen().putGlyph(kVertical);
-    screen().gotoXY(gBox.width + 2, y);
+    screen().gotoXY(openedBox().width + 2, y);
     screen().putGlyph(kVertical);
   }
   screen().gotoXY(1, h + 2);
   screen().putGlyph(kBottomLeft);
-  for (int i = 0; i < gBox.width; ++i) screen().putGlyph(kHorizontal);
+  for (int i = 0; i < openedBox().width; ++i) screen().putGlyph(kHorizontal);
   screen().putGlyph(kBottomRight);
   selectInside(textAttribute);
   screen().clearWindow();
@@ -105,24 +100,24 @@ void drawDialogFrame(uint8_t frameAttribute, uint8_t textAttribute) {
 
 void drawDialogTitle(std::string_view text, uint8_t attribute) {
   if (text.empty()) return;
-  if (text.size() > size_t(gBox.width)) text = text.substr(0, size_t(gBox.width));
-  screen().window(gBox.left - 1, gBox.top - 1, gBox.right + 2, gBox.top - 1);
+  if (text.size() > size_t(openedBox().width)) text = text.substr(0, size_t(openedBox().width));
+  screen().window(openedBox().left - 1, openedBox().top - 1, openedBox().right + 2, openedBox().top - 1);
   screen().setAttribute(attribute);
-  writeAt((gBox.width - int(text.size())) / 2 + 1, 1, text);
+  writeAt((openedBox().width - int(text.size())) / 2 + 1, 1, text);
 }
 
 void drawDialogLabel(std::string_view text, uint8_t attribute) {
   if (text.empty()) return;
-  if (text.size() > size_t(gBox.width)) text = text.substr(0, size_t(gBox.width));
-  screen().window(gBox.left - 1, gBox.bottom + 1, gBox.right + 2, gBox.bottom + 1);
+  if (text.size() > size_t(openedBox().width)) text = text.substr(0, size_t(openedBox().width));
+  screen().window(openedBox().left - 1, openedBox().bottom + 1, openedBox().right + 2, openedBox().bottom + 1);
   screen().setAttribute(attribute);
-  writeAt(gBox.width - int(text.size()) + 1, 1, text);
+  writeAt(openedBox().width - int(text.size()) + 1, 1, text);
 }
 
 void messageBox(const MessageList& lines) {
   SavedTextState saved;
   openBox(int(lines.size()), "", kAnyKeyHint);
-  for (int i = 1; i <= gBox.height && i <= int(lines.size()); ++i) writeLine(i, lines[i - 1]);
+  for (int i = 1; i <= openedBox().height && i <= int(lines.size()); ++i) writeLine(i, lines[i - 1]);
   waitForAnswer(nullptr);
   closeBox();
 }
@@ -209,12 +204,12 @@ bool inputBox(std::string_view title, std::string_view prompt, std::string& text
               EditStart start) {
   SavedTextState saved;
   openBox(3, title, " Enter; Esc ");
-  writeAt(2, 1, prompt.substr(0, size_t(gBox.width - 1)));
+  writeAt(2, 1, prompt.substr(0, size_t(openedBox().width - 1)));
   screen().gotoXY(2, 3);
   const bool cursor = screen().cursorVisible();
   showCursor();
   std::string edited = text;
-  const bool accepted = editLine(edited, std::min(maxChars, gBox.width - 2), start);
+  const bool accepted = editLine(edited, std::min(maxChars, openedBox().width - 2), start);
   if (cursor) {
     showCursor();
   } else {

@@ -49,6 +49,12 @@ struct DialogBox {
   int height = 0;  // text rows, 1..19
 };
 const DialogBox& dialogBox();
+// The cells under the open box. Reserved for a whole screen once, so opening a box asks
+// for no memory.
+struct CoveredCells {
+  term::Rect rect;
+  std::vector<term::Cell> cells;
+};
 constexpr int kMaxDialogRows = 19;
 
 // height = min(n, 19), top = (R - height) / 2 + 1.

@@ -14,12 +14,13 @@
 #include "memory_service.h"
 #include "panels.h"
 #include "screen_layout.h"
+#include "shell_state.h"
 
 namespace shell {
 namespace {
 
-DosListing gListing;
-ScanChunk* gCurrentChunk = nullptr;
+DosListing& listingHeld() { return activeShell().dosListing; }
+ScanChunk*& currentChunk() { return activeShell().currentChunk; }
 
 uint32_t paragraphsFor(size_t bytes) {
   return uint32_t((bytes + host::MemoryService::kParagraph - 1) / host::MemoryService::kParagraph);
@@ -49,7 +50,7 @@ const host::SearchResult* cursorEntry() {
 
 }  // namespace
 
-DosListing& dosListing() { return gListing; }
+DosListing& dosListing() { return listingHeld(); }
 
 ScanChunk* newScanChunk() {
   void* block = obtainBytes(sizeof(ScanChunk));
@@ -57,60 +58,60 @@ ScanChunk* newScanChunk() {
   auto* chunk = new (block) ScanChunk{};
   chunk->count = 0;
   chunk->next = nullptr;
-  ++gListing.chunkCount;
+  ++listingHeld().chunkCount;
   return chunk;
 }
 
 int initDosListing() {
   // Once at start-up; a second start (the tests start the shell many times) first gives
   // back what the previous one held.
-  for (ScanChunk* c = gListing.first; c;) {
+  for (ScanChunk* c = listingHeld().first; c;) {
     ScanChunk* next = c->next;
     host::memoryService().release(c);
     c = next;
   }
-  giveBack(gListing.texts);
-  giveBack(gListing.locations);
-  giveBack(gListing.marks);
-  gListing.texts = nullptr;
-  gListing.locations = nullptr;
-  gListing.marks = nullptr;
-  gListing.count = 0;
-  gListing.chunkCount = 0;
-  gListing.first = newScanChunk();
-  gCurrentChunk = gListing.first;
-  return gListing.first ? 0 : 1;
+  giveBack(listingHeld().texts);
+  giveBack(listingHeld().locations);
+  giveBack(listingHeld().marks);
+  listingHeld().texts = nullptr;
+  listingHeld().locations = nullptr;
+  listingHeld().marks = nullptr;
+  listingHeld().count = 0;
+  listingHeld().chunkCount = 0;
+  listingHeld().first = newScanChunk();
+  currentChunk() = listingHeld().first;
+  return listingHeld().first ? 0 : 1;
 }
 
 int appendScanEntry(const host::SearchResult& result) {
-  if (!gCurrentChunk) return 1;
-  if (gCurrentChunk->count >= kScanChunkSlots) {
-    if (!gCurrentChunk->next) {
+  if (!currentChunk()) return 1;
+  if (currentChunk()->count >= kScanChunkSlots) {
+    if (!currentChunk()->next) {
       ScanChunk* chunk = newScanChunk();
       if (!chunk) return 1;
-      gCurrentChunk->next = chunk;
+      currentChunk()->next = chunk;
     }
-    gCurrentChunk = gCurrentChunk->next;
-    gCurrentChunk->count = 0;
+    currentChunk() = currentChunk()->next;
+    currentChunk()->count = 0;
   }
-  gCurrentChunk->results[gCurrentChunk->count++] = result;
+  currentChunk()->results[currentChunk()->count++] = result;
   return 0;
 }
 
 int scanDosDirectory() {
-  gCurrentChunk = gListing.first;
-  if (!gCurrentChunk) return 15;
-  gCurrentChunk->count = 0;
-  gListing.count = 0;
+  currentChunk() = listingHeld().first;
+  if (!currentChunk()) return 15;
+  currentChunk()->count = 0;
+  listingHeld().count = 0;
   host::DirectorySearch search;
   host::SearchResult result;
   // A directory that cannot be read lists as empty.
   for (int rc = search.findFirst(".", &result); rc == 0; rc = search.findNext(&result)) {
     // The panel's cursor is a signed 16-bit index: entries past 32767 could not be reached
     // without it wrapping to a negative index, so a larger directory lists its first 32767.
-    if (gListing.count == kMaxDosEntries) break;
+    if (listingHeld().count == kMaxDosEntries) break;
     if (appendScanEntry(result) != 0) return 15;
-    ++gListing.count;
+    ++listingHeld().count;
   }
   return 0;
 }
@@ -150,42 +151,42 @@ void formatDosLine(const host::SearchResult& result, char* line) {
 }
 
 void formatDosLines() {
-  const ScanChunk* chunk = gListing.first;
+  const ScanChunk* chunk = listingHeld().first;
   int slot = 0;
   int last = -1;
-  for (int j = 0; j < gListing.count; ++j) {
+  for (int j = 0; j < listingHeld().count; ++j) {
     while (chunk && slot >= chunk->count) {
       chunk = chunk->next;
       slot = 0;
     }
     if (!chunk) {
       // The chain ended early: the remaining entries show the last line filled.
-      gListing.locations[j] = last >= 0 ? gListing.texts[last].text : gListing.texts[0].text;
-      if (last < 0) std::memset(gListing.texts[0].text, ' ', kDosLineLength);
+      listingHeld().locations[j] = last >= 0 ? listingHeld().texts[last].text : listingHeld().texts[0].text;
+      if (last < 0) std::memset(listingHeld().texts[0].text, ' ', kDosLineLength);
       continue;
     }
-    formatDosLine(chunk->results[slot++], gListing.texts[j].text);
-    gListing.locations[j] = gListing.texts[j].text;
+    formatDosLine(chunk->results[slot++], listingHeld().texts[j].text);
+    listingHeld().locations[j] = listingHeld().texts[j].text;
     last = j;
   }
 }
 
 int readDosListing() {
-  gListing.count = 0;
-  if (!giveBack(gListing.texts) || !giveBack(gListing.locations) || !giveBack(gListing.marks)) {
+  listingHeld().count = 0;
+  if (!giveBack(listingHeld().texts) || !giveBack(listingHeld().locations) || !giveBack(listingHeld().marks)) {
     return 14;
   }
   if (const int rc = scanDosDirectory()) return rc;
-  const size_t n = gListing.count;
-  gListing.texts = static_cast<DosLine*>(obtainBytes(n * sizeof(DosLine)));
-  gListing.locations = static_cast<const char**>(obtainBytes(n * sizeof(const char*)));
-  gListing.marks = static_cast<uint8_t*>(obtainBytes(n));
-  if (!gListing.texts || !gListing.locations || !gListing.marks) {
-    gListing.count = 0;
+  const size_t n = listingHeld().count;
+  listingHeld().texts = static_cast<DosLine*>(obtainBytes(n * sizeof(DosLine)));
+  listingHeld().locations = static_cast<const char**>(obtainBytes(n * sizeof(const char*)));
+  listingHeld().marks = static_cast<uint8_t*>(obtainBytes(n));
+  if (!listingHeld().texts || !listingHeld().locations || !listingHeld().marks) {
+    listingHeld().count = 0;
     return 15;
   }
   formatDosLines();
-  std::memset(gListing.marks, 0, n);
+  std::memset(listingHeld().marks, 0, n);
   return 0;
 }
 
@@ -198,8 +199,8 @@ void copyWithoutBlanks(const char* source, char* destination, int n) {
 }
 
 const host::SearchResult* dosSearchResult(int j) {
-  if (j < 0 || j >= gListing.count) return nullptr;
-  const ScanChunk* chunk = gListing.first;
+  if (j < 0 || j >= listingHeld().count) return nullptr;
+  const ScanChunk* chunk = listingHeld().first;
   while (chunk && j >= chunk->count) {
     j -= chunk->count;
     chunk = chunk->next;

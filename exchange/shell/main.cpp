@@ -19,6 +19,7 @@
 #include "image_diskette.h"
 #include "screen_layout.h"
 #include "shell_program.h"
+#include "shell_state.h"
 #include "terminal_console.h"
 
 #ifndef KOVA_VERSION
@@ -97,10 +98,11 @@ int main(int argc, char** argv) {
 
   // A deletion on the RT-11 panel reaches the diskette when kova is ended while idle.
   term::atEndingRequest(shell::writeDeletionBeforeEnding);
-  shell::setShellConsole(gConsole.get());
+  // The whole shell: panels, listings, drive, volume and the console it draws on.
+  shell::ShellState state(gConsole.get());
   shell::setExitHandler(programExit);
   try {
-    shell::startShell(shell::ShellOptions{gConsole->hasColours()});
+    shell::startShell(state, shell::ShellOptions{gConsole->hasColours()});
   } catch (const std::exception& e) {
     // Nothing of the shell throws; should the library, the terminal is handed back first.
     gConsole->close();

@@ -1,5 +1,6 @@
 #include "marks.h"
 #include "rt11_directory.h"
+#include "shell_state.h"
 #include "rt11_drive.h"
 
 #include <cstdio>
@@ -15,11 +16,11 @@ namespace shell {
 
 namespace {
 
-std::vector<uint8_t> gMarks[2];
+std::vector<uint8_t>* marksHeld() { return activeShell().marks; }
 
-uint8_t& markOf(int p, int index) { return gMarks[p][size_t(index)]; }
+uint8_t& markOf(int p, int index) { return marksHeld()[p][size_t(index)]; }
 
-bool inList(int p, int index) { return index >= 0 && index < int(gMarks[p].size()) && index < panel(p).count; }
+bool inList(int p, int index) { return index >= 0 && index < int(marksHeld()[p].size()) && index < panel(p).count; }
 
 uint64_t entryBlocks(int p, int index) {
   if (p == kRtPanel) {
@@ -51,8 +52,8 @@ std::string matchForm(std::string cp866Text) {
 }  // namespace
 
 const uint8_t* freshMarks(int p, int count) {
-  gMarks[p].assign(size_t(count > 0 ? count : 0), 0);
-  return gMarks[p].data();
+  marksHeld()[p].assign(size_t(count > 0 ? count : 0), 0);
+  return marksHeld()[p].data();
 }
 
 bool markable(int p, int index) {
@@ -85,8 +86,8 @@ MarkTotals markTotals(int p) {
 
 std::vector<int> markedEntries(int p) {
   std::vector<int> out;
-  for (int k = 0; k < int(gMarks[p].size()) && k < panel(p).count; ++k) {
-    if (gMarks[p][size_t(k)] != 0) out.push_back(k);
+  for (int k = 0; k < int(marksHeld()[p].size()) && k < panel(p).count; ++k) {
+    if (marksHeld()[p][size_t(k)] != 0) out.push_back(k);
   }
   return out;
 }
@@ -138,7 +139,7 @@ void markByPatternDialog(int p, bool mark) {
 
 void clearMarks(int p) {
   if (!anyMarked(p)) return;
-  std::fill(gMarks[p].begin(), gMarks[p].end(), 0);
+  std::fill(marksHeld()[p].begin(), marksHeld()[p].end(), 0);
   redrawAfterChange(p);
 }
 

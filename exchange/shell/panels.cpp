@@ -10,12 +10,13 @@
 #include "dos_side.h"
 #include "marks.h"
 #include "shell_program.h"
+#include "shell_state.h"
 
 namespace shell {
 
 namespace {
 
-PanelState gPanels;
+PanelState& panelsHeld() { return activeShell().panels; }
 
 void writeEntry(const Panel& p, int index) {
   writeLine(index - p.top + 1, p.lines[index]);
@@ -43,7 +44,7 @@ void readDosPanel(Panel& p) {
 
 // 0 when the list is usable (after a note for codes 1 and 2), 1 when it is not.
 int readRtPanel(Panel& p) {
-  PanelState& s = gPanels;
+  PanelState& s = panelsHeld();
   p.title = driveTitle();
   int code = s.rebuildOnly ? buildFileList() : readDirectory();
   s.rebuildOnly = false;
@@ -75,7 +76,7 @@ int readRtPanel(Panel& p) {
 
 }  // namespace
 
-PanelState& panelState() { return gPanels; }
+PanelState& panelState() { return panelsHeld(); }
 
 bool rtChangesRefused() {
   switch (rtVolume().mayChange()) {
@@ -88,14 +89,14 @@ bool rtChangesRefused() {
 
 void initPanels() {
   const ScreenLayout& l = screenLayout();
-  gPanels = PanelState{};
-  Panel& rt = gPanels.panel[kRtPanel];
+  panelsHeld() = PanelState{};
+  Panel& rt = panelsHeld().panel[kRtPanel];
   rt.visibleRows = uint16_t(l.rtVisibleRows);
   rt.listWindow = l.rtList;
   rt.gutterWindow = l.rtGutter;
   rt.titleWindow = l.rtTitle;
   rt.title = driveTitle();
-  Panel& dos = gPanels.panel[kDosPanel];
+  Panel& dos = panelsHeld().panel[kDosPanel];
   dos.visibleRows = uint16_t(l.dosVisibleRows);
   dos.listWindow = l.dosList;
   dos.gutterWindow = l.dosGutter;
@@ -103,7 +104,7 @@ void initPanels() {
 }
 
 int refreshPanel(int p) {
-  Panel& panel = gPanels.panel[p];
+  Panel& panel = panelsHeld().panel[p];
   panel.count = 0;
   panel.marks = freshMarks(p, 0);
   if (p == kRtPanel) clearListingTotals();
@@ -120,12 +121,12 @@ int refreshPanel(int p) {
     clampCursor(p);
     drawPanel(p);
   }
-  gPanels.rebuildOnly = false;
+  panelsHeld().rebuildOnly = false;
   return result;
 }
 
 void clampCursor(int p) {
-  Panel& panel = gPanels.panel[p];
+  Panel& panel = panelsHeld().panel[p];
   const int n = panel.count, v = panel.visibleRows, m = std::min(n, v);
   int cursor = panel.cursor, top = panel.top;
   if (top < 0) top = 0;
@@ -140,7 +141,7 @@ void clampCursor(int p) {
 
 void drawPanel(int p) {
   SavedTextState saved;
-  const Panel& panel = gPanels.panel[p];
+  const Panel& panel = panelsHeld().panel[p];
   const ScreenLayout& l = screenLayout();
   if (p == kRtPanel) {
     selectWindow(l.rtStatus);
@@ -180,7 +181,7 @@ void drawRtStatusLine() {
 
 void drawMark(int p, int index) {
   SavedTextState saved;
-  const Panel& panel = gPanels.panel[p];
+  const Panel& panel = panelsHeld().panel[p];
   selectWindow(panel.gutterWindow);
   uint8_t mark = panel.marks ? panel.marks[index] : 0;
   screen().gotoXY(1, index - panel.top + 1);
@@ -188,7 +189,7 @@ void drawMark(int p, int index) {
 }
 
 void drawCursorLine(int p, bool highlighted) {
-  const Panel& panel = gPanels.panel[p];
+  const Panel& panel = panelsHeld().panel[p];
   if (panel.count == 0) return;
   SavedTextState saved;
   selectWindow(panel.listWindow);
@@ -203,7 +204,7 @@ std::string shortenedTitle(const std::string& title, int width) {
 
 void drawPanelTitle(int p, bool active) {
   SavedTextState saved;
-  const Panel& panel = gPanels.panel[p];
+  const Panel& panel = panelsHeld().panel[p];
   selectWindow(panel.titleWindow);
   if (active) screen().setAttribute(colours().activePanelTitle);
   screen().clearWindow();
@@ -214,7 +215,7 @@ void drawPanelTitle(int p, bool active) {
 }
 
 void cursorDown(int p) {
-  Panel& panel = gPanels.panel[p];
+  Panel& panel = panelsHeld().panel[p];
   if (panel.count == 0) return;
   SavedTextState saved;
   selectWindow(panel.listWindow);
@@ -233,7 +234,7 @@ void cursorDown(int p) {
 }
 
 void cursorUp(int p) {
-  Panel& panel = gPanels.panel[p];
+  Panel& panel = panelsHeld().panel[p];
   if (panel.count == 0) return;
   SavedTextState saved;
   selectWindow(panel.listWindow);
@@ -261,7 +262,7 @@ namespace {
 // nothing changes.
 template <typename Change>
 void largeMove(int p, bool clamp, Change change) {
-  Panel& panel = gPanels.panel[p];
+  Panel& panel = panelsHeld().panel[p];
   if (panel.count == 0) return;
   int cursor = panel.cursor, top = panel.top;
   change(cursor, top, int(panel.visibleRows), int(panel.count));
@@ -307,10 +308,10 @@ void halfPageUp(int p) {
 }
 
 void redrawPanels() {
-  const int a = gPanels.activePanel, q = 1 - a;
+  const int a = panelsHeld().activePanel, q = 1 - a;
   drawPanelTitle(q, false);
-  if (gPanels.panel[q].count > 0) drawCursorLine(q, false);
-  if (gPanels.panel[a].count > 0) drawCursorLine(a, true);
+  if (panelsHeld().panel[q].count > 0) drawCursorLine(q, false);
+  if (panelsHeld().panel[a].count > 0) drawCursorLine(a, true);
   drawPanelTitle(a, true);
 }
 

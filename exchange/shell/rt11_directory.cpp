@@ -9,11 +9,12 @@
 #include "image_diskette.h"
 #include "memory_service.h"
 #include "rt11_drive.h"
+#include "shell_state.h"
 
 namespace shell {
 namespace {
 
-Rt11Listing gListing;
+Rt11Listing& listingHeld() { return activeShell().rtListing; }
 
 uint32_t paragraphsFor(size_t bytes) {
   return uint32_t((bytes + host::MemoryService::kParagraph - 1) / host::MemoryService::kParagraph);
@@ -32,11 +33,11 @@ int releaseListing() {
     }
     area = nullptr;
   };
-  giveBack(gListing.lines);
-  giveBack(gListing.lineLocation);
-  gListing.count = 0;
-  gListing.entries.clear();
-  gListing.totals = {};
+  giveBack(listingHeld().lines);
+  giveBack(listingHeld().lineLocation);
+  listingHeld().count = 0;
+  listingHeld().entries.clear();
+  listingHeld().totals = {};
   return refused;
 }
 
@@ -45,20 +46,20 @@ int buildListing() {
   std::vector<volume::Entry> entries = rtVolume().list();
   const size_t n = entries.size();
   host::MemoryService& mem = host::memoryService();
-  gListing.lines = static_cast<ListingLine*>(mem.obtain(paragraphsFor(n * sizeof(ListingLine))));
-  gListing.lineLocation =
+  listingHeld().lines = static_cast<ListingLine*>(mem.obtain(paragraphsFor(n * sizeof(ListingLine))));
+  listingHeld().lineLocation =
       static_cast<const char**>(mem.obtain(paragraphsFor(n * sizeof(char*))));
-  if (!gListing.lines || !gListing.lineLocation) {
+  if (!listingHeld().lines || !listingHeld().lineLocation) {
     (void)releaseListing();  // what was granted goes back; the list stays empty
     return volume::kDirectoryNoMemory;
   }
   for (size_t k = 0; k < n; ++k) {
-    formatListingLine(entries[k], gListing.lines[k].text);
-    gListing.lineLocation[k] = gListing.lines[k].text;
+    formatListingLine(entries[k], listingHeld().lines[k].text);
+    listingHeld().lineLocation[k] = listingHeld().lines[k].text;
   }
-  gListing.entries = std::move(entries);
-  gListing.totals = rtVolume().totals();
-  gListing.count = int(n);
+  listingHeld().entries = std::move(entries);
+  listingHeld().totals = rtVolume().totals();
+  listingHeld().count = int(n);
   return 0;
 }
 
@@ -84,30 +85,24 @@ CalendarDate (*dateSource)() = systemToday;
 
 }  // namespace
 
-std::unique_ptr<volume::Volume>& volumeHeld() {
-  static std::unique_ptr<volume::Volume> volume;
-  return volume;
-}
-
-volume::Volume& rtVolume() {
-  std::unique_ptr<volume::Volume>& v = volumeHeld();
-  if (!v) v = std::make_unique<volume::Volume>(selectedDrive());
-  return *v;
-}
+volume::Volume& rtVolume() { return *activeShell().volume; }
 
 void startRtVolume() {
   (void)releaseListing();
-  volumeHeld() = std::make_unique<volume::Volume>(selectedDrive());
+  ShellState& s = activeShell();
+  s.volume = std::make_unique<volume::Volume>(s.drive);
 }
 
-const Rt11Listing& rtListing() { return gListing; }
+int releaseRtListing() { return releaseListing(); }
+
+const Rt11Listing& rtListing() { return listingHeld(); }
 
 const volume::Entry* rtEntry(int k) {
-  if (k < 0 || size_t(k) >= gListing.entries.size()) return nullptr;
-  return &gListing.entries[size_t(k)];
+  if (k < 0 || size_t(k) >= listingHeld().entries.size()) return nullptr;
+  return &listingHeld().entries[size_t(k)];
 }
 
-void clearListingTotals() { gListing.totals = {}; }
+void clearListingTotals() { listingHeld().totals = {}; }
 
 void formatListingLine(const volume::Entry& e, char* line) {
   std::memset(line, ' ', kListingLineLength);

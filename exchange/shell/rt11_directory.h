@@ -18,6 +18,8 @@ namespace shell {
 volume::Volume& rtVolume();
 // A fresh volume (nothing read, nothing changed) and an empty listing, as at start-up.
 void startRtVolume();
+// Gives the listing's memory back: 0, or 14 when the memory service refused it.
+int releaseRtListing();
 
 // The 31-character line of an entry, and its terminator:
 //   0-9 name  11-14 length  16-24 dd-Mon-yy  26-30 start block

@@ -9,6 +9,7 @@
 #include "image_diskette.h"
 #include "memory_service.h"
 #include "open_device.h"
+#include "shell_state.h"
 
 namespace shell {
 
@@ -50,10 +51,7 @@ int transferBlocks(uint8_t* in, const uint8_t* out, int count, int block) {
 
 }  // namespace
 
-DiskSelection& diskSelection() {
-  static DiskSelection selection;
-  return selection;
-}
+DiskSelection& diskSelection() { return activeShell().selection; }
 
 int selectFormat(int formatCode, int drive) {
   DiskSelection& sel = diskSelection();
@@ -95,32 +93,19 @@ int writeBlocks(const void* buffer, int count, int firstBlock) {
   return transferBlocks(nullptr, static_cast<const uint8_t*>(buffer), count, firstBlock);
 }
 
-namespace {
-
-class SelectedDrive final : public BlockDevice {
- public:
-  uint32_t blockCount() const override { return uint32_t(std::max(0, volumeCapacity())); }
-  IoResult read(uint32_t first, uint32_t count, void* data) override {
-    return readBlocks(data, int(count), int(first)) == 0 ? IoResult::kOk : IoResult::kFailed;
-  }
-  IoResult write(uint32_t first, uint32_t count, const void* data) override {
-    return writeBlocks(data, int(count), int(first)) == 0 ? IoResult::kOk : IoResult::kFailed;
-  }
-  void prepare() override { (void)prepareDrive(); }
-  bool writable() const override { return !selectedImageWriteProtected(); }
-};
-
-}  // namespace
-
-BlockDevice& selectedDrive() {
-  static SelectedDrive drive;
-  return drive;
+uint32_t SelectedDrive::blockCount() const { return uint32_t(std::max(0, volumeCapacity())); }
+IoResult SelectedDrive::read(uint32_t first, uint32_t count, void* data) {
+  return readBlocks(data, int(count), int(first)) == 0 ? IoResult::kOk : IoResult::kFailed;
 }
-
-TransferBuffer& transferBuffer() {
-  static TransferBuffer buffer;
-  return buffer;
+IoResult SelectedDrive::write(uint32_t first, uint32_t count, const void* data) {
+  return writeBlocks(data, int(count), int(first)) == 0 ? IoResult::kOk : IoResult::kFailed;
 }
+void SelectedDrive::prepare() { (void)prepareDrive(); }
+bool SelectedDrive::writable() const { return !selectedImageWriteProtected(); }
+
+BlockDevice& selectedDrive() { return activeShell().drive; }
+
+TransferBuffer& transferBuffer() { return activeShell().transfer; }
 
 int allocTransferBuffer() {
   TransferBuffer& tb = transferBuffer();
@@ -150,9 +135,6 @@ int freeTransferBuffer() {
   return result;
 }
 
-uint8_t* blockBuffer() {
-  static uint8_t buffer[kBlockBytes];
-  return buffer;
-}
+uint8_t* blockBuffer() { return activeShell().blockBuffer; }
 
 }  // namespace shell

@@ -46,6 +46,15 @@ int readBlocks(void* buffer, int count, int firstBlock);
 int writeBlocks(const void* buffer, int count, int firstBlock);
 
 // The selected drive as a block device, following the selection at every call.
+class SelectedDrive final : public volume::BlockDevice {
+ public:
+  uint32_t blockCount() const override;
+  volume::IoResult read(uint32_t first, uint32_t count, void* data) override;
+  volume::IoResult write(uint32_t first, uint32_t count, const void* data) override;
+  void prepare() override;
+  // Not when the drive's image is write-protected.
+  bool writable() const override;
+};
 volume::BlockDevice& selectedDrive();
 
 // The large area the file copy moves data through, whole 512-byte blocks.

@@ -1,5 +1,7 @@
 #include "screen_layout.h"
 
+#include "shell_state.h"
+
 #include <algorithm>
 
 #include "cp866.h"
@@ -12,16 +14,6 @@ const ColourScheme kMonochromeSet{0x0F, 0x70, 0x00, 0x07, 0x70, 0x70, 0x70, 0x70
 
 namespace {
 
-term::Console* gConsole = nullptr;
-const ColourScheme* gScheme = &kColourSet;
-ScreenLayout gLayout;
-
-// The cursor visibility found at start-up and whether the shell has hidden it.
-struct VideoState {
-  bool remembered = false;
-  bool startupCursorShown = true;
-  bool hidden = false;
-} gVideo;
 
 TextWindow makeWindow(int left, int top, int right, int bottom, uint8_t attribute) {
   TextWindow w;
@@ -49,15 +41,15 @@ void horizontalRun(int fromX, int toX, int y) {
 
 }  // namespace
 
-const ColourScheme& colours() { return *gScheme; }
-const ScreenLayout& screenLayout() { return gLayout; }
+const ColourScheme& colours() { return *activeShell().scheme; }
+const ScreenLayout& screenLayout() { return activeShell().layout; }
 
 void setShellConsole(term::Console* console) {
-  gConsole = console;
-  gVideo = VideoState{};
+  activeShell().console = console;
+  activeShell().video = VideoState{};
 }
-term::Console& console() { return *gConsole; }
-term::Screen& screen() { return gConsole->screen(); }
+term::Console& console() { return *activeShell().console; }
+term::Screen& screen() { return activeShell().console->screen(); }
 
 TextState startupTextState() {
   return TextState{term::Rect{1, 1, term::Screen::kColumns, screen().rows()}, 0x07};
@@ -78,33 +70,33 @@ void selectWindow(const TextState& state) {
 }
 
 void setupScreen(bool colour) {
-  if (!gVideo.remembered) {
-    gVideo.remembered = true;
-    gVideo.startupCursorShown = screen().cursorVisible();
+  if (!activeShell().video.remembered) {
+    activeShell().video.remembered = true;
+    activeShell().video.startupCursorShown = screen().cursorVisible();
   }
   hideCursor();
-  gScheme = colour ? &kColourSet : &kMonochromeSet;
+  activeShell().scheme = colour ? &kColourSet : &kMonochromeSet;
 
   const int r = screen().rows();
-  const ColourScheme& c = *gScheme;
-  gLayout.rows = r;
-  gLayout.formatLabel = makeWindow(1, 1, 8, 1, c.formatLabel);
-  gLayout.rtTitle = makeWindow(9, 1, 39, 1, c.panelTitle);
-  gLayout.dosTitle = makeWindow(42, 1, 79, 1, c.panelTitle);
-  gLayout.rtGutter = makeWindow(2, 3, 3, r - 4, c.markGutter);
-  gLayout.rtList = makeWindow(5, 3, 39, r - 4, c.panelBody);
-  gLayout.rtStatus = makeWindow(2, r - 2, 39, r - 2, c.panelBody);
-  gLayout.dosGutter = makeWindow(42, 3, 43, r - 2, c.markGutter);
-  gLayout.dosList = makeWindow(45, 3, 79, r - 2, c.panelBody);
-  gLayout.keyBar = makeWindow(1, r, 80, r, c.keyBarLine);
-  gLayout.rtVisibleRows = r - 6;
-  gLayout.dosVisibleRows = r - 4;
+  const ColourScheme& c = *activeShell().scheme;
+  activeShell().layout.rows = r;
+  activeShell().layout.formatLabel = makeWindow(1, 1, 8, 1, c.formatLabel);
+  activeShell().layout.rtTitle = makeWindow(9, 1, 39, 1, c.panelTitle);
+  activeShell().layout.dosTitle = makeWindow(42, 1, 79, 1, c.panelTitle);
+  activeShell().layout.rtGutter = makeWindow(2, 3, 3, r - 4, c.markGutter);
+  activeShell().layout.rtList = makeWindow(5, 3, 39, r - 4, c.panelBody);
+  activeShell().layout.rtStatus = makeWindow(2, r - 2, 39, r - 2, c.panelBody);
+  activeShell().layout.dosGutter = makeWindow(42, 3, 43, r - 2, c.markGutter);
+  activeShell().layout.dosList = makeWindow(45, 3, 79, r - 2, c.panelBody);
+  activeShell().layout.keyBar = makeWindow(1, r, 80, r, c.keyBarLine);
+  activeShell().layout.rtVisibleRows = r - 6;
+  activeShell().layout.dosVisibleRows = r - 4;
 }
 
 void restoreVideoState() {
-  if (gVideo.hidden) {
-    screen().setCursorVisible(gVideo.startupCursorShown);
-    gVideo.hidden = false;
+  if (activeShell().video.hidden) {
+    screen().setCursorVisible(activeShell().video.startupCursorShown);
+    activeShell().video.hidden = false;
   }
   selectWindow(startupTextState());
   screen().clearWindow();
@@ -112,12 +104,12 @@ void restoreVideoState() {
 
 void showCursor() {
   screen().setCursorVisible(true);
-  gVideo.hidden = false;
+  activeShell().video.hidden = false;
 }
 
 void hideCursor() {
   screen().setCursorVisible(false);
-  gVideo.hidden = true;
+  activeShell().video.hidden = true;
 }
 
 void writeLine(int row, std::string_view text) {
@@ -129,7 +121,7 @@ void writeLine(int row, std::string_view text) {
 
 void drawMainFrame() {
   SavedTextState saved;
-  const int r = gLayout.rows;
+  const int r = activeShell().layout.rows;
   screen().window(1, 1, 80, 1);
   screen().setAttribute(0x07);
   screen().clearWindow();
@@ -170,7 +162,7 @@ void drawKeyBar() {
   static const char* const kWords[10] = {"Help", "Menu",  "View",   "Disk...",   "Copy",
                                          "Rename", "Create", "Delete", "Format...", "Init..."};
   SavedTextState saved;
-  selectWindow(gLayout.keyBar);
+  selectWindow(activeShell().layout.keyBar);
   screen().clearWindow();
   for (int i = 0; i < 10; ++i) {
     screen().setAttribute(colours().keyBarDigit);
@@ -185,7 +177,7 @@ void drawFormatLabel(int formatCode) {
   static const char* const kLabels[8] = {"", " MY", " MZ", " DZ", " DZ up", " RX01", " RX02",
                                          " IMG"};
   SavedTextState saved;
-  selectWindow(gLayout.formatLabel);
+  selectWindow(activeShell().layout.formatLabel);
   screen().clearWindow();
   if (formatCode >= 1 && formatCode <= 7) screen().putText(kLabels[formatCode]);
 }

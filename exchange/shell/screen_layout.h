@@ -94,6 +94,13 @@ class SavedTextState {
   TextState saved_;
 };
 
+// The cursor visibility found at start-up and whether the shell has hidden it.
+struct VideoState {
+  bool remembered = false;
+  bool startupCursorShown = true;
+  bool hidden = false;
+};
+
 // Captures the start-up state (cursor shown or not), hides the cursor, picks the colour or
 // the monochrome set and fills in the layout for the screen's height. `colour` is whether
 // the terminal shows colours.

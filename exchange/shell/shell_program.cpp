@@ -5,6 +5,7 @@
 
 #include "command_keys.h"
 #include "rt11_directory.h"
+#include "shell_state.h"
 #include "rt11_drive.h"
 #include "dos_side.h"
 #include "image_diskette.h"
@@ -59,15 +60,16 @@ void startShellScreen(const ShellOptions& options) {
   messageBox(messages::splash());
 }
 
-void startShell(const ShellOptions& options) {
+void startShell(ShellState& state, const ShellOptions& options) {
+  ActiveShell active(state);
   startShellScreen(options);
-  commandLoop();
+  commandLoop(state);
 }
 
 void quitShell() {
   // A deletion the RT-11 panel shows reaches the diskette before the program ends. When
   // it cannot be written the program stays, once: the next Q ends it all the same.
-  static bool warned = false;
+  bool& warned = activeShell().quitWarned;
   if (rtDeletionUnwritten() && writeRtDirectory() != 0 && !warned) {
     warned = true;
     messageBox(messages::deletionUnwritten());

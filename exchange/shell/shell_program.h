@@ -11,6 +11,8 @@
 
 namespace shell {
 
+class ShellState;
+
 constexpr int kExitMemoryRefused = 15;
 constexpr int kExitNotWorking = 14;
 
@@ -25,8 +27,8 @@ struct ShellOptions {
 // Steps of start-up up to and including the splash window; does not enter the loop.
 // Needs setShellConsole and the diskette image paths set.
 void startShellScreen(const ShellOptions& options);
-// startShellScreen, then the command loop.
-[[noreturn]] void startShell(const ShellOptions& options);
+// Makes `state` the active one, then startShellScreen and the command loop.
+[[noreturn]] void startShell(ShellState& state, const ShellOptions& options);
 
 // Writes a deletion not yet written first; when that fails it says so and returns (once).
 void quitShell();

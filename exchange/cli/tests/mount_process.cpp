@@ -56,8 +56,8 @@ int MountProcess::unmount() {
   return wait(10s);
 }
 
-void MountProcess::kill() {
-  if (pid_ > 0) ::kill(pid_, SIGKILL);
+void MountProcess::kill(int signal) {
+  if (pid_ > 0) ::kill(pid_, signal);
   (void)wait(10s);
   (void)runProgram({"fusermount3", "-u", dir_.string()});
 }

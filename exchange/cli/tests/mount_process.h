@@ -24,8 +24,9 @@ class MountProcess {
   bool mounted() const;
   // fusermount3 -u, then the process's exit status (-1 when it did not end in 10 s).
   int unmount();
-  // SIGKILL, then the dead mount taken away with fusermount3 -u.
-  void kill();
+  // The signal (SIGKILL unless told), then the process waited for and the mount taken
+  // away with fusermount3 -u if it is still there.
+  void kill(int signal = 9);
   std::string log() const;
 
  private:

@@ -238,9 +238,9 @@ TEST_F(MountTest, RandomOperationsAgreeWithAModelFolder) {
   EXPECT_EQ(got, expect);
 }
 
-// The mount process killed while a writer rewrites files over and over: after the dead
-// mount is taken away, the volume passes rt11 check and each file holds one whole
-// generation of its contents.
+// The mount process killed (SIGKILL, then SIGTERM, which ends it as an unmount does) while
+// a writer rewrites files over and over: after the mount is taken away, the volume passes
+// rt11 check and each file holds one whole generation of its contents.
 TEST_F(MountTest, KillDuringWritesLeavesEachFileOldOrNew) {
   constexpr int kFiles = 4;
   constexpr size_t kBytes = 24 * 512;
@@ -269,7 +269,7 @@ TEST_F(MountTest, KillDuringWritesLeavesEachFileOldOrNew) {
       }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200 + rng() % 600));
-    mount_.kill();
+    mount_.kill(round == 2 ? SIGTERM : SIGKILL);
     writer.join();
     ASSERT_GT(reached.load(), 1) << "the writer did not get going";
 

@@ -345,14 +345,16 @@ TEST_F(MountedVolumeTest, NamesOutsideRt11RulesAreRefused) {
   EXPECT_TRUE(onDisk().empty());
 }
 
-TEST_F(MountedVolumeTest, SyncWritesOpenFilesAndSpaceCountsBlocks) {
+TEST_F(MountedVolumeTest, FilesOpenWithChangesAreCountedAndSpaceCountsBlocks) {
   Handle h = 0;
   ASSERT_EQ(m_.create("OPEN.TXT", &h), 0);
   ASSERT_EQ(m_.write(h, 0, std::string(3000, 'o').data(), 3000), 3000);
+  EXPECT_EQ(m_.unsavedFiles(), 1);
   SpaceAttributes s = m_.space();
   EXPECT_EQ(s.blocks, 200u);
   EXPECT_EQ(s.freeBlocks, 186u);
-  ASSERT_EQ(m_.sync(), 0);
+  ASSERT_EQ(m_.flush(h), 0);
+  EXPECT_EQ(m_.unsavedFiles(), 0);
   EXPECT_EQ(onDisk("OPEN.TXT")->length, 6u);
   s = m_.space();
   EXPECT_EQ(s.freeBlocks, 180u);

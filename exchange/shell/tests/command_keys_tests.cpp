@@ -11,6 +11,8 @@
 #include "panels.h"
 #include "screen_layout.h"
 #include "host_files.h"
+#include "shell_program.h"
+#include "shell_state.h"
 #include "shell_test_support.h"
 
 namespace shelltest {
@@ -310,6 +312,47 @@ TEST_F(KeyFlows, QuitWithAnyShiftEndsWithZero) {
   } catch (const ShellExited& e) {
     EXPECT_EQ(e.code, 0);
   }
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// Two shells side by side, each with its own console, panels, drive and volume: the keys of
+// one change nothing of the other.
+TEST_F(KeyFlows, TwoShellsKeepTheirOwnState) {
+  twoFiles(imageA_);
+  start();
+  con().type(kTab);
+  runKeys();
+  ASSERT_EQ(panelState().activePanel, kRtPanel);
+  ASSERT_EQ(shell::rtListing().totals.files, 2);
+
+  ScriptedConsole otherConsole;
+  shell::ShellState other(&otherConsole);
+  {
+    shell::ActiveShell active(other);
+    otherConsole.type(keyOf(' '));  // its splash window
+    shell::startShellScreen(shell::ShellOptions{true});
+    EXPECT_EQ(panelState().activePanel, kDosPanel);
+    EXPECT_EQ(shell::rtListing().count, 0);  // its RT-11 panel is not read yet
+  }
+  otherConsole.type({kTab, kDown});
+  shell::dispatchKey(other);
+  shell::dispatchKey(other);
+  EXPECT_EQ(other.panels.activePanel, kRtPanel);
+  EXPECT_EQ(other.panels.panel[kRtPanel].cursor, 1);
+  EXPECT_EQ(other.rtListing.totals.files, 2);
+
+  // This test's shell is as it was: the RT-11 panel active, the cursor on the first file.
+  EXPECT_EQ(panelState().activePanel, kRtPanel);
+  EXPECT_EQ(panel(kRtPanel).cursor, 0);
+  con().type(kTab);
+  runKeys();
+  EXPECT_EQ(panelState().activePanel, kDosPanel);
+  EXPECT_EQ(other.panels.activePanel, kRtPanel);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// The panels: cursor and scroll rules on lists of known length, the cursor bar, marks,
+// The panels: cursor and scroll rules on lists of known length (each move pressed as its
+// key through dispatchKey), the cursor bar, marks,
 // titles and their shortening, and refreshPanel's answer to every directory code.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "command_keys.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
 #include "memory_service.h"
@@ -54,19 +56,14 @@ class PanelMoves : public ShellTest {
 
 enum Move { kDown, kUp, kHome, kEnd, kPgDn, kPgUp, kRight, kLeft };
 
-void apply(Move m, int p) {
-  switch (m) {
-    case kDown: shell::cursorDown(p); break;
-    case kUp: shell::cursorUp(p); break;
-    case kHome: shell::moveHome(p); break;
-    case kEnd: shell::moveEnd(p); break;
-    case kPgDn: shell::pageDown(p); break;
-    case kPgUp: shell::pageUp(p); break;
-    case kRight: shell::halfPageDown(p); break;
-    case kLeft: shell::halfPageUp(p); break;
-  }
+// The key of each move, pressed at the command key: the moves go through dispatchKey's own
+// bindings (Right and Left are the half-page moves).
+term::Key moveKey(Move m) {
+  namespace sc = term::scan;
+  constexpr uint8_t kScan[] = {sc::kDown, sc::kUp,     sc::kHome,  sc::kEnd,
+                               sc::kPageDown, sc::kPageUp, sc::kRight, sc::kLeft};
+  return scanKey(kScan[m]);
 }
-
 TEST_F(PanelMoves, CursorAndTopAfterEveryMove) {
   struct Case {
     int p, count, cursor, top;
@@ -99,7 +96,8 @@ TEST_F(PanelMoves, CursorAndTopAfterEveryMove) {
     panel(c.p).cursor = int16_t(c.cursor);
     panel(c.p).top = int16_t(c.top);
     shell::drawPanel(c.p);
-    apply(c.move, c.p);
+    con().type(moveKey(c.move));
+    shell::dispatchKey();
     EXPECT_EQ(panel(c.p).cursor, c.wantCursor)
         << "panel " << c.p << " count " << c.count << " from " << c.cursor << "/" << c.top
         << " move " << int(c.move);
@@ -155,7 +153,10 @@ TEST_F(PanelMoves, EmptyPanelIgnoresEveryMove) {
   fill(kDosPanel, 0);
   std::vector<term::Cell> before, after;
   scr().copyOut({1, 1, 80, 25}, before);
-  for (Move m : {kDown, kUp, kHome, kEnd, kPgDn, kPgUp, kRight, kLeft}) apply(m, kDosPanel);
+  for (Move m : {kDown, kUp, kHome, kEnd, kPgDn, kPgUp, kRight, kLeft}) {
+    con().type(moveKey(m));
+    shell::dispatchKey();
+  }
   scr().copyOut({1, 1, 80, 25}, after);
   EXPECT_EQ(before, after);
   EXPECT_EQ(panel(kDosPanel).cursor, 0);

@@ -11,6 +11,7 @@
 #include "memory_service.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
+#include "shell_state.h"
 #include "host_files.h"
 #include "scratch_folder.h"
 #include "scripted_diskette.h"
@@ -42,6 +43,8 @@ class Rt11DriveTest : public ::testing::Test {
   }
   ScriptedDiskette disk;
   FormatProgress progress;
+  ShellState state_;
+  ActiveShell active_{state_};
 };
 
 TEST_F(Rt11DriveTest, EveryTrackOfEachFormatWithItsGapAndFill) {
@@ -131,6 +134,8 @@ class FormattedImageTest : public ::testing::Test {
   kittest::ScratchFolder dir_{"formatted_image"};
   std::string path_;
   FormatProgress progress_;
+  ShellState state_;
+  ActiveShell active_{state_};
 };
 
 TEST_F(FormattedImageTest, EachFormatFormatsInitialisesAndReadsBack) {
@@ -223,6 +228,8 @@ class TransferBufferTest : public ::testing::Test {
     freeTransferBuffer();
     host::memoryService().reset();
   }
+  ShellState state_;
+  ActiveShell active_{state_};
 };
 
 TEST_F(TransferBufferTest, SizedByTheFreeMemory) {

@@ -14,6 +14,7 @@
 #include "memory_service.h"
 #include "screen_layout.h"
 #include "shell_program.h"
+#include "shell_state.h"
 
 namespace shelltest {
 
@@ -166,13 +167,19 @@ void ShellTest::SetUp() {
 }
 
 void ShellTest::TearDown() {
-  host::memoryService().reset();
+  host::memoryService().reset();  // a test's refusals end first: the state gives all back
+  active_.reset();
+  state_.reset();
   std::filesystem::current_path(startDir_);
 }
 
 void ShellTest::useRows(int rows) {
+  // A fresh shell for each console: nothing of an earlier one stays.
+  active_.reset();
+  state_.reset();
   console_ = std::make_unique<ScriptedConsole>(rows);
-  shell::setShellConsole(console_.get());
+  state_ = std::make_unique<shell::ShellState>(console_.get());
+  active_ = std::make_unique<shell::ActiveShell>(*state_);
 }
 
 void ShellTest::start(bool colour) {
@@ -186,7 +193,7 @@ void ShellTest::hostFile(const std::string& name, const std::string& data) {
 }
 
 void ShellTest::runKeys() {
-  while (con().pending() > 0) shell::dispatchKey();
+  while (con().pending() > 0) shell::dispatchKey(*state_);
 }
 
 bool ShellTest::runAndSee(const std::string& utf8) {

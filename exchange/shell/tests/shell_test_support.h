@@ -16,6 +16,7 @@
 #include "dos_files.h"
 #include "keys.h"
 #include "scratch_folder.h"
+#include "shell_state.h"
 #include "volume.h"
 
 namespace shelltest {
@@ -124,12 +125,15 @@ class ShellTest : public ::testing::Test {
   bool runAndSee(const std::string& utf8);
 
   ScriptedConsole& con() { return *console_; }
+  shell::ShellState& state() { return *state_; }
   const term::Screen& scr() { return console_->screen(); }
   kittest::ScratchFolder root_{"kova_shell"};
   std::filesystem::path host_, imageA_, imageB_;
 
  private:
   std::unique_ptr<ScriptedConsole> console_;
+  std::unique_ptr<shell::ShellState> state_;
+  std::unique_ptr<shell::ActiveShell> active_;
   std::filesystem::path startDir_;
 };
 

@@ -1,0 +1,47 @@
+#include "shell_state.h"
+
+#include "memory_service.h"
+
+namespace shell {
+namespace {
+
+ShellState* gActive = nullptr;
+
+template <typename T>
+void giveBack(T*& block) {
+  if (block && host::memoryService().release(const_cast<void*>(static_cast<const void*>(block))) == 0)
+    block = nullptr;
+}
+
+}  // namespace
+
+ShellState::ShellState(term::Console* c)
+    : console(c), scheme(&kColourSet), volume(std::make_unique<volume::Volume>(drive)) {}
+
+ShellState::~ShellState() {
+  ActiveShell self(*this);  // the listings are given back through the state's own parts
+  (void)releaseRtListing();
+  giveBack(dosListing.texts);
+  giveBack(dosListing.locations);
+  giveBack(dosListing.marks);
+  for (ScanChunk* c = dosListing.first; c;) {
+    ScanChunk* next = c->next;
+    (void)host::memoryService().release(c);
+    c = next;
+  }
+  dosListing.first = nullptr;
+  giveBack(transfer.data);
+  volume.reset();
+}
+
+ShellState& activeShell() {
+  if (gActive) return *gActive;
+  // Made once and kept to the end, so that it outlives whatever uses it at exit.
+  static ShellState* const own = new ShellState();
+  return *own;
+}
+
+ActiveShell::ActiveShell(ShellState& state) : previous_(gActive) { gActive = &state; }
+ActiveShell::~ActiveShell() { gActive = previous_; }
+
+}  // namespace shell

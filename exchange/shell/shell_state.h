@@ -1,0 +1,80 @@
+// One kova: everything the shell holds while it runs. The console it draws on and the
+// layout of the screen, the open dialog's box, the two panels with their listings and
+// marks, the selected drive and format, the RT-11 volume over that drive, the copy
+// buffer, and the command loop's own flags. main owns one and hands it to startShell;
+// a test makes its own, so that nothing of one run reaches the next.
+//
+// The shell's functions act on the active state: startShell and dispatchKey make theirs
+// active while they run, and an ActiveShell makes one active for its scope.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "console.h"
+#include "dialogs.h"
+#include "dos_side.h"
+#include "panels.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
+#include "screen_layout.h"
+#include "volume.h"
+
+namespace shell {
+
+class ShellState {
+ public:
+  // Over `console` (nullptr: none yet; setShellConsole gives it one). No memory is taken
+  // from the memory service but the volume's first segment buffer.
+  explicit ShellState(term::Console* console = nullptr);
+  // Gives back every memory block the state holds (listings, chunks, the copy buffer).
+  ~ShellState();
+  ShellState(const ShellState&) = delete;
+  ShellState& operator=(const ShellState&) = delete;
+
+  // The console, the screen and its windows.
+  term::Console* console = nullptr;
+  const ColourScheme* scheme = nullptr;
+  ScreenLayout layout;
+  VideoState video;
+  DialogBox box;
+  CoveredCells covered;
+
+  // The panels, their listings and their marks.
+  PanelState panels;
+  DosListing dosListing;
+  ScanChunk* currentChunk = nullptr;
+  std::vector<uint8_t> marks[2];
+  Rt11Listing rtListing;
+
+  // The drive and format, the volume on it, and the buffers a copy moves data through.
+  DiskSelection selection;
+  SelectedDrive drive;
+  std::unique_ptr<volume::Volume> volume;
+  TransferBuffer transfer;
+  uint8_t blockBuffer[volume::kBlockBytes] = {};
+
+  // The command loop: waiting for a key with the directory as shown (a signal may then
+  // write a deletion), and Q's one warning that a deletion could not be written.
+  bool atRest = false;
+  bool quitWarned = false;
+};
+
+// The active state; without one, a state of the process's own (for tools and tests that
+// use the shell's parts without running it).
+ShellState& activeShell();
+
+// Makes `state` the active one for its lifetime, then the one before it again.
+class ActiveShell {
+ public:
+  explicit ActiveShell(ShellState& state);
+  ~ActiveShell();
+  ActiveShell(const ActiveShell&) = delete;
+  ActiveShell& operator=(const ActiveShell&) = delete;
+
+ private:
+  ShellState* previous_;
+};
+
+}  // namespace shell
