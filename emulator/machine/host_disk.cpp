@@ -1,5 +1,6 @@
 #include "host_disk.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,6 +43,12 @@ bool serve(Direction direction) {
   const uint16_t address = cpu.registers[2];
   if (address + count > kMemorySize) return false;
   const off_t offset = off_t(block) * 512;
+  if (direction == Direction::write) {
+    // An image never grows: a write that would pass the file's end is a disk error, and
+    // nothing of it is written.
+    struct stat st;
+    if (fstat(entry, &st) != 0 || offset + off_t(count) > st.st_size) return false;
+  }
   return transfer(direction, entry, memory + address, count, offset) == count;
 }
 

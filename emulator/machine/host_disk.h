@@ -5,7 +5,8 @@
 //   R1               word count (2 * R1 bytes, 16-bit product)
 //   R2               buffer address           C   clear for success, set for failure
 //
-// No other register, condition code or memory outside the buffer changes. A unit is an
+// No other register, condition code or memory outside the buffer changes. An image never
+// grows: a write that would pass the file's end fails and writes nothing. A unit is an
 // RT-11 volume image file, a drive letter (no drive service exists on this host: always
 // fails) or nothing. A buffer that would pass 177777 fails and moves nothing.
 #pragma once

@@ -91,15 +91,19 @@ TEST_F(HostDiskTest, ZeroWordsSucceedsAndMovesNothing) {
   EXPECT_EQ(kittest::readBytes(directory_ / "small.dsk"), image_);
 }
 
-TEST_F(HostDiskTest, WritesInPlaceAndPastTheEnd) {
+// Writes stay inside the image: one past its end, or reaching past it (the short last block
+// of this image), fails with C and writes nothing, so the image never grows.
+TEST_F(HostDiskTest, WritesInPlaceButNeverPastTheEnd) {
   for (int i = 0; i < 512; ++i) zq::memory[04000 + i] = uint8_t(i ^ 0125);
   EXPECT_FALSE(request(zq::hostDiskWrite, 1, 1, 0400, 04000, zq::kPswC));
-  EXPECT_FALSE(request(zq::hostDiskWrite, 1, 4, 0400, 04000));
+  EXPECT_TRUE(request(zq::hostDiskWrite, 1, 4, 0400, 04000));
+  EXPECT_TRUE(request(zq::hostDiskWrite, 1, 2, 0400, 04000));
+  EXPECT_FALSE(request(zq::hostDiskWrite, 1, 2, 50, 04000));  // inside the short block
   const std::vector<uint8_t> after = kittest::readBytes(directory_ / "small.dsk");
-  ASSERT_EQ(after.size(), 5u * 512);
+  ASSERT_EQ(after.size(), image_.size());
   EXPECT_TRUE(std::equal(after.begin(), after.begin() + 512, image_.begin()));
   EXPECT_TRUE(std::equal(after.begin() + 512, after.begin() + 1024, zq::memory + 04000));
-  EXPECT_TRUE(std::equal(after.begin() + 4 * 512, after.end(), zq::memory + 04000));
+  EXPECT_TRUE(std::equal(after.begin() + 1024, after.end(), zq::memory + 04000));
 }
 
 TEST_F(HostDiskTest, ABufferEndingAt177777IsInsideMemory) {
@@ -142,14 +146,16 @@ TEST_F(HostDiskTest, AWritePastTheFileSizeLimitFailsWithC) {
   rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   rlimit small = saved;
-  small.rlim_cur = 4 * 512;
+  small.rlim_cur = 512;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool pastLimit = request(zq::hostDiskWrite, 1, 8, 256, 02000);
-  const bool withinLimit = request(zq::hostDiskWrite, 1, 3, 256, 02000);
+  const bool pastLimit = request(zq::hostDiskWrite, 1, 1, 256, 02000);
+  const bool withinLimit = request(zq::hostDiskWrite, 1, 0, 256, 02000);
   setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_TRUE(pastLimit);
   EXPECT_FALSE(withinLimit);
-  EXPECT_EQ(fs::file_size(directory_ / "small.dsk"), 4u * 512);
+  const std::vector<uint8_t> after = kittest::readBytes(directory_ / "small.dsk");
+  ASSERT_EQ(after.size(), image_.size());
+  EXPECT_TRUE(std::equal(after.begin() + 512, after.end(), image_.begin() + 512));
 }
 
 }  // namespace

@@ -189,4 +189,29 @@ TEST_F(Rt11InZq, V4DistributionBuildsAndBoots) {
   quit();
 }
 
+// A ZQ unit smaller than the size the handler gives RT-11: a copy that reaches past the
+// image's end is RT-11's output error, and the image keeps its size (it used to grow).
+TEST_F(Rt11InZq, AWritePastAZqUnitsEndIsAnErrorAndTheImageKeepsItsSize) {
+  KIT_NEED_SHARED(kFixtures / "rt11v4.rk05.zst");
+  KIT_NEED_TOOL(std::system("zstd --version >/dev/null 2>&1") == 0, "zstd is not installed");
+  const fs::path system = dir_ / "rk05.dsk";
+  ASSERT_EQ(std::system(
+                ("zstd -dcq " + (kFixtures / "rt11v4.rk05.zst").string() + " > " + system.string())
+                    .c_str()),
+            0);
+  emptyUnit("small.dsk", 100);
+  ASSERT_EQ(zqsys(system.string() + " --monitor RT11SJ.SYS"), 0);
+  ASSERT_TRUE(startZq({"--clock", "60", "rk05.dsk", "small.dsk"})) << tmux.lastError();
+  ASSERT_TRUE(tmux.waitForText("RT-11SJ  V04.00C", 60000)) << tmux.capture();
+  ASSERT_TRUE(waitForPrompt()) << tmux.capture();
+  command("INITIALIZE/NOQUERY ZQ1:");  // with the unit 0 size the handler gives every unit
+  command("COPY MACRO.SAV ZQ1:");
+  EXPECT_EQ(after("COPY MACRO.SAV ZQ1:").find("?PIP-F-"), std::string::npos) << tmux.capture();
+  command("COPY LINK.SAV ZQ1:");
+  EXPECT_NE(after("COPY LINK.SAV ZQ1:").find("?PIP-F-Output error ZQ1:LINK.SAV"), std::string::npos)
+      << tmux.capture();
+  quit();
+  EXPECT_EQ(fs::file_size(dir_ / "small.dsk"), 100u * 512);
+}
+
 }  // namespace
