@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "block_device.h"
 #include "image_lock.h"
+#include "volume.h"
 #include "peer.h"
 
 namespace clitest {
@@ -185,6 +187,51 @@ TEST_F(ImageSafety, ACopyOutThatCannotFinishLeavesNothing) {
   EXPECT_EQ(full.status, 1);
   EXPECT_NE(full.err.find("no room on the host disk"), std::string::npos) << full.err;
   EXPECT_TRUE(empty);
+}
+
+TEST_F(ImageSafety, NamesRt11PatternsCannotNameAloneAreRefusedAndSkipped) {
+  // Host files whose RT-11 names would hold a wildcard are refused before anything is
+  // copied; $ is an RT-11 character and is taken.
+  const fs::path image = makeVolume("names.dsk");
+  for (const std::string name : {"*", "*.*", "a%b.txt", "data.*"}) {
+    SCOPED_TRACE(name);
+    const fs::path source = dir_ / name;
+    writeFile(source, "wild\n");
+    const ProgramRun put = rt11({"put", image.string(), source.string()});
+    EXPECT_EQ(put.status, 1);
+    EXPECT_NE(put.err.find("would hold * or %"), std::string::npos) << put.err;
+    fs::remove(source);
+  }
+  writeFile(dir_ / "$sys.sav", "dollar\n");
+  ASSERT_EQ(rt11({"put", image.string(), (dir_ / "$sys.sav").string()}).status, 0);
+  EXPECT_NE(rt11({"ls", image.string()}).out.find("$SYS.SAV"), std::string::npos);
+  ASSERT_EQ(rt11({"rm", image.string(), "$SYS.SAV"}).status, 0);
+
+  // A file whose name no host file can take (a blank name: ".TXT") is skipped and told by
+  // get; the rest is copied, and the command fails.
+  writeFile(dir_ / "good.txt", "good\n");
+  ASSERT_EQ(rt11({"put", image.string(), (dir_ / "good.txt").string()}).status, 0);
+  {
+    volume::ImageFile file;
+    ASSERT_EQ(file.open(image.string()), volume::OpenResult::kOk);
+    volume::Volume v(file);
+    ASSERT_LE(v.read(), volume::kDirectoryUnderused);
+    const volume::Entry free = v.list().back();
+    ASSERT_TRUE(free.isEmpty());
+    ASSERT_EQ(v.enterAt(volume::FileName::parse(".TXT"), free.start, 1, 0),
+              volume::ChangeResult::kDone);
+    ASSERT_EQ(v.commit(), volume::IoResult::kOk);
+  }
+  const fs::path out = dir_ / "got";
+  fs::create_directory(out);
+  const ProgramRun get = rt11({"get", image.string(), "*", "-o", out.string()});
+  EXPECT_EQ(get.status, 1);
+  EXPECT_NE(get.err.find(".TXT: has no name a host file can take; skipped"), std::string::npos)
+      << get.err;
+  EXPECT_EQ(readFile(out / "GOOD.TXT").substr(0, 5), "good\n");
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(out)) ++files;
+  EXPECT_EQ(files, 1u);
 }
 
 #ifdef ZQ_PROGRAM
