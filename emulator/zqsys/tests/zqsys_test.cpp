@@ -308,4 +308,22 @@ TEST_F(ZqsysProgram, RefusesWhatItCannotServeBeforeReading) {
   EXPECT_EQ(kittest::readBytes(busy), image);
 }
 
+// Under a small address-space limit a large image is refused before it is read, and no
+// exception ends the program (the sanitizers' own memory does not fit such a limit).
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(ZqsysProgram, ALargeImageUnderAMemoryLimitIsOneLine) {
+  const fs::path image = dir_ / "big.dsk";
+  { std::ofstream(image.string()); }
+  fs::resize_file(image, uint64_t(32) << 20);
+  const std::string command = "ulimit -v 50000; " + std::string(ZQSYS_PATH) + " " +
+                              image.string() + " 2>" + (dir_ / "err").string();
+  const int status = std::system(("sh -c '" + command + "'").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(kittest::readFile(dir_ / "err"),
+            "zqsys: " + image.string() +
+                ": larger than the 32768 blocks zq's disk reaches; nothing written\n");
+}
+#endif
+
 }  // namespace
