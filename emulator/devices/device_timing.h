@@ -19,12 +19,14 @@ enum class DeviceOperation {
 };
 
 // Service calls from the start of an operation moving `words` words to its completion.
+static_assert(300 > 2 * kLongestInterruptLatency);
+
 constexpr int32_t serviceCallsFor(DeviceOperation operation, uint32_t words = 0) {
   switch (operation) {
     case DeviceOperation::control: return 10;
-    // Longer than the wait for an interrupt check, so that the interrupt of a seek's start
-    // is served before the one of its end, as with a real drive's milliseconds.
-    case DeviceOperation::seek: return 3 * kInterruptCheckInterval;
+    // Far longer than the latency of an interrupt check, so that the interrupt of a seek's
+    // start is served before the one of its end, as with a real drive's milliseconds.
+    case DeviceOperation::seek: return 300;
     case DeviceOperation::transfer: return 20 + int32_t(words / 32);
   }
   return 10;

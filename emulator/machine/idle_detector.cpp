@@ -15,8 +15,8 @@ namespace zq {
 namespace {
 
 // Everything the machine's next calls depend on besides memory: the registers, the phase of
-// the interrupt checks (a trace trap shifts it against the other countdowns), the clock's
-// pending request, and the counts of what came from or went to the host.
+// the interrupt checks (0 while no line requests, when there is none), the clock's pending
+// request, and the counts of what came from or went to the host.
 struct MachineState {
   uint16_t registers[8];
   int interruptPhase;
@@ -40,6 +40,9 @@ MachineState current() {
 // back while its memory keeps changing (a count in memory) is given up after this many such
 // reads, so that it costs a few reads of 64 KiB an attempt, not one every 100 calls.
 constexpr int kMemoryMismatches = 8;
+
+// The calls between two samples of an attempt.
+constexpr int32_t kSampleInterval = 100;
 
 std::function<void()> sleeper;
 int countdown = -1;
@@ -67,7 +70,7 @@ void startAttempt(const MachineState& state) {
   std::memcpy(snapshotMemory.data(), memory, kMemorySize);
   mode = Mode::sampling;
   samples = mismatches = 0;
-  setCountdownInterval(countdown, kInterruptCheckInterval);
+  setCountdownInterval(countdown, kSampleInterval);
 }
 
 void giveUp() {
@@ -99,7 +102,7 @@ void check(void*) {
         // every check that far apart sees it again until something from outside comes.
         mode = Mode::locked;
         failures = 0;
-        setCountdownInterval(countdown, (samples + 1) * kInterruptCheckInterval);
+        setCountdownInterval(countdown, (samples + 1) * kSampleInterval);
         break;
       }
       if (++samples < kIdleSamples && mismatches < kMemoryMismatches &&

@@ -10,8 +10,9 @@
 // state (the registers, all 64 KiB of memory with the device registers and the PSW, the
 // phase of the interrupt checks, the clock's ticks and pending request, and the devices'
 // host activity, keys delivered included) and compares the state with it at later checks,
-// each a multiple of 100 service calls on. The other countdowns do nothing without input
-// (the keyboard poll without a key, the clock without a tick due). With no input between
+// each a multiple of 100 service calls on. Interrupt checks are made only while a line
+// requests, so a loop that waits for one has none; the other countdowns do nothing without
+// input (the keyboard poll without a key, the clock without a tick due). With no input between
 // them, equal states at two checks d calls apart mean the machine goes round the same d calls
 // for ever, until a key, a tick or the break key comes. A loop that shows or prints anything
 // or moves disk data is never idle, and an attempt that saw a key proves nothing and ends.

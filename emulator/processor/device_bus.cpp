@@ -32,11 +32,9 @@ int registerCount = 0;
 std::array<Reset, kMaxResets> resets{};
 int resetCount = 0;
 
-// 0 when no register answers at `address` (odd addresses never do).
-int slot(uint16_t address) {
-  if (address & 1) return 0;
-  return slotOf[(address - kIoPageBase) >> 1];
-}
+// 0 when no register answers at `address`; an odd address is the high byte of the register
+// at the even address below it.
+int slot(uint16_t address) { return slotOf[(address - kIoPageBase) >> 1]; }
 
 }  // namespace
 
@@ -58,17 +56,25 @@ uint16_t ioPageRead(uint16_t address) {
   const int s = slot(address);
   if (s == 0) trapTo(kVectorBusError);
   const Register& r = registers[size_t(s - 1)];
-  return r.read ? r.read(r.device, address) : readWordRaw(address);
+  const uint16_t even = uint16_t(address & 0177776);
+  const uint16_t word = r.read ? r.read(r.device, even) : readWordRaw(even);
+  return address & 1 ? uint16_t(word >> 8) : word;
 }
 
 void ioPageWrite(uint16_t address, uint16_t value) {
   const int s = slot(address);
   if (s == 0) trapTo(kVectorBusError);
   const Register& r = registers[size_t(s - 1)];
+  if (address & 1) {
+    // A byte for the high half: the register is written whole, its low byte as it stands.
+    address &= 0177776;
+    value = uint16_t((readWordRaw(address) & 0377) | (value & 0377) << 8);
+  }
   if (r.write)
     r.write(r.device, address, value);
   else
     writeWordRaw(address, value);
+  detail::noteDeviceChange();
 }
 
 void ioPageCheck(uint16_t address) {

@@ -1,14 +1,15 @@
 // The bus between the processor and the devices of the machine. A device attaches its
 // registers in the I/O page, its interrupt line and its countdown of service calls; the
 // processor keeps only its own register, the PSW at 177776, and the rules that are the
-// machine's: an interrupt check every 100 service calls, taken at priority 0 only, the first
-// requesting line in the order of attachment, at most one per check.
+// machine's: interrupt checks a latency after a line begins to request (device_service.h),
+// taken at priority 0 only, the first requesting line in the order of attachment, at most
+// one per check.
 //
 // The registers are the words of `memory` at their addresses. Only operand accesses of
 // instructions (operand paths) go through ioPageRead/ioPageWrite/ioPageCheck; fetches, the
-// stack, vectors, disk transfers and the machine's own code use the words raw. Any other
-// address from 160000 up, and the odd (high) byte of any register, is a bus error:
-// trapTo(004).
+// stack, vectors, disk transfers and the machine's own code use the words raw. The odd
+// address of a register is its high byte, as on the hardware's bus; any other address from
+// 160000 up is a bus error: trapTo(004).
 //
 // Every callback gets the `device` pointer it was attached with, so a device is an object
 // that owns its state and there can be several of a kind (two controllers, two drives);
@@ -22,10 +23,12 @@
 
 namespace zq {
 
-// A register's read: the value an instruction reads at `address` (exact, possibly odd for a
-// byte operand, which uses the low byte). Null: the word as it stands in memory.
+// A register's read: the word an instruction reads at the register's (even) `address`; a
+// byte operand at the odd address gets its high byte. Null: the word as it stands in memory.
 using RegisterRead = uint16_t (*)(void* device, uint16_t address);
-// A register's write: `value` is always the full store value, also for byte instructions.
+// A register's write at its (even) `address`: `value` is the full store value, also for byte
+// instructions; a byte written at the odd address comes as the register's low byte in memory
+// with the new high byte.
 // Null: the value is stored as it is.
 using RegisterWrite = void (*)(void* device, uint16_t address, uint16_t value);
 // An interrupt line's question, and the event callbacks (taken, countdown, reset).

@@ -27,10 +27,22 @@ constexpr int kMaxLines = 16;
 InterruptLine lines[kMaxLines];
 int lineCount = 0;
 
+// The next latency of an interrupt check: 1 to kLongestInterruptLatency service calls, from a
+// fixed pseudo-random sequence (xorshift), so that a request lands at any point of a loop and
+// a run is the same every time.
+int32_t nextLatency() {
+  uint32_t x = timer.latencySeed;
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  timer.latencySeed = x;
+  return int32_t(1 + (x >> 8) % kLongestInterruptLatency);
+}
+
 // Makes the fused countdown the nearest event after a slow-path call; an attention raised
 // meanwhile (a stop requested by a hook) keeps the next call on the slow path.
 void armCountdown() {
-  int32_t next = timer.interrupt;
+  int32_t next = std::min(timer.interrupt, kQuietInterval);
   for (int i = 0; i < timer.deviceCount; ++i) next = std::min(next, timer.devices[i].left);
   timer.base = next;
   if (timer.attention) {
@@ -113,17 +125,47 @@ int serviceDevicesSlow() {
     return kServiceTrap;
   }
   const InterruptLine* line = nullptr;
-  if (timer.interrupt <= 0) {
-    timer.interrupt = kInterruptCheckInterval;
-    if ((psw() & kPswPriority) == 0) line = pendingLine();
-  }
+  const bool checkDue = timer.interrupt <= 0;
+  if (checkDue && (psw() & kPswPriority) == 0) line = pendingLine();
+  if (line && line->taken) line->taken(line->device);
+  // The next check: none while no line requests; after a new latency when this call made
+  // one or none was due; else the one already due later stands.
+  if (!pendingLine())
+    timer.interrupt = kNoCheck;
+  else if (checkDue && !line && (psw() & kPswPriority))
+    timer.interrupt = 1;  // held off by the priority: taken as soon as the priority allows
+  else if (checkDue || timer.interrupt >= kNoCheck / 2)
+    timer.interrupt = nextLatency();
   armCountdown();
   if (line) {
-    if (line->taken) line->taken(line->device);
     enterTrap(line->vector);
     return kServiceTrap;
   }
   return kServiceNone;
+}
+
+void noteDeviceChange() {
+  settleChain();
+  if (timer.interrupt - elapsedCalls() < kNoCheck / 2 || !pendingLine()) return;
+  chain = {0, 0};  // the chain's credit may reach past the new check
+  syncCountdowns();
+  timer.interrupt = nextLatency();
+  armCountdown();
+}
+
+bool longInstructionInterrupted(int32_t extra) {
+  settleChain();
+  if (!timer.attention) {
+    const int32_t due = timer.interrupt - elapsedCalls();  // 1: the next call
+    if (due <= extra && (psw() & kPswPriority) == 0 && pendingLine()) {
+      timer.countdown -= due - 1;  // the next call is the check
+      chain = {0, 0};
+      return true;
+    }
+    timer.countdown -= extra;
+  }
+  chain.credit = chain.granted = std::max(0, std::min(chain.credit, timer.countdown - 1));
+  return false;
 }
 
 void raiseAttention() {
@@ -145,8 +187,9 @@ void stopAtNextService(StopReason reason, int exitStatus) {
 
 void resetServiceTimer() {
   timer = ServiceTimer{};
-  timer.interrupt = kInterruptCheckInterval;
-  timer.countdown = timer.base = timer.interrupt;
+  timer.interrupt = kNoCheck;
+  timer.latencySeed = 0x2545F491u;
+  timer.countdown = timer.base = kQuietInterval;
   breakNoted = 0;
 }
 
@@ -165,9 +208,14 @@ void skipToNextCountdown() {
   const int32_t skipped = next - 1;
   if (skipped <= 0) return;
   for (int i = 0; i < timer.deviceCount; ++i) timer.devices[i].left -= skipped;
-  // Each skipped call counts the interrupt countdown down, reloading 100 at 0.
-  int32_t i = timer.interrupt - 1 - skipped % kInterruptCheckInterval;
-  timer.interrupt = (i % kInterruptCheckInterval + kInterruptCheckInterval) % kInterruptCheckInterval + 1;
+  // The checks of the skipped calls: none while no line requests; at a priority above 0 they
+  // come after their latencies and take nothing.
+  if (!pendingLine()) {
+    timer.interrupt = kNoCheck;
+  } else {
+    timer.interrupt -= skipped;
+    while (timer.interrupt <= 0) timer.interrupt += nextLatency();
+  }
   armCountdown();
 }
 
@@ -176,6 +224,7 @@ void skipToNextCountdown() {
 void attachInterrupt(uint16_t vector, void* device, DeviceQuery requesting, DeviceEvent taken) {
   using namespace detail;
   if (lineCount < kMaxLines) lines[lineCount++] = {vector, device, requesting, taken};
+  noteDeviceChange();
 }
 
 int attachCountdown(int32_t first, int32_t interval, void* device, DeviceEvent expired) {
@@ -211,7 +260,8 @@ bool serviceDevices() {
 
 int interruptCountdown() {
   detail::settleChain();
-  return detail::timer.interrupt - detail::elapsedCalls();
+  const int32_t left = detail::timer.interrupt - detail::elapsedCalls();
+  return left >= detail::kNoCheck / 2 ? 0 : left;
 }
 
 void requestStop(int exitStatus) {

@@ -6,9 +6,18 @@
 //      (device_bus.h) is counted down; those that reach 0 are reloaded and run, in the order
 //      of attachment (the console's keyboard poll is one).
 //   2. T bit set: enterTrap(014), nothing more in this call.
-//   3. interruptCountdown - 1; at 0 reload 100 and, at priority 0 only, take the first
-//      requesting interrupt line in the order of attachment.
-// The first interrupt check comes with call 100.
+//   3. The interrupt check, when one is due: at priority 0 only, the first requesting
+//      interrupt line in the order of attachment is taken.
+//
+// Interrupt requests are asynchronous to the program, as a device's completion is on the
+// hardware: a check is due a latency of 1 to kLongestInterruptLatency calls (a fixed
+// pseudo-random sequence, the same in every run) after a line began to request (a register
+// written, a countdown expired), and again after each new latency for as long as a line
+// requests; a request held off by the priority is looked at every call, so that it is taken
+// as soon as the priority allows it. While no line requests there is no check at all. A long EIS instruction counts
+// as several calls, and a check that falls inside it abandons it (extended_arithmetic.h).
+// At most every kQuietInterval calls the slow path runs even with nothing due (a break
+// noted, a request raised without a register write).
 //
 // The common path is one decrement of a fused countdown (calls left until the nearest of the
 // events) and one test of the T bit; everything else runs only when that counter expires.
@@ -18,14 +27,16 @@
 
 namespace zq {
 
-constexpr int kInterruptCheckInterval = 100;
+constexpr int kLongestInterruptLatency = 64;
+constexpr int kQuietInterval = 100;
 
 // One service call. Returns true when it entered a trap (trace trap or interrupt): the
 // cycle then starts again with the next service call. runProcessor makes these calls
 // itself; the function is public for tests of the timing.
 bool serviceDevices();
 
-// Service calls left until the next interrupt check.
+// Service calls left until the next interrupt check (1: the next call), 0 when none is due
+// because no line requests.
 int interruptCountdown();
 
 }  // namespace zq

@@ -3,7 +3,7 @@
 // decrement and one test of the T bit.
 //
 // `countdown` counts service calls down to the next call that must take the slow path: the
-// nearest of the interrupt check and the devices' countdowns. The real countdowns are kept
+// nearest of the interrupt check, the devices' countdowns and the quiet interval. The real countdowns are kept
 // as of the last time the slow path ran (`interrupt`, `devices[i].left`, valid when
 // `countdown` was `base`); they are brought up to date by subtracting base - countdown.
 //
@@ -34,8 +34,9 @@ constexpr int kMaxCountdowns = 16;
 struct ServiceTimer {
   int32_t countdown;
   int32_t base;
-  int32_t interrupt;
+  int32_t interrupt;    // calls to the next interrupt check; kNoCheck while no line requests
   int32_t deferred;
+  uint32_t latencySeed;  // the pseudo-random latencies of the interrupt checks
   bool attention;
   bool skipOnce;        // RTT: the next service call is not made
   bool stop;            // runProcessor returns at the next service call
@@ -51,7 +52,21 @@ extern volatile std::sig_atomic_t breakNoted;
 
 enum ServiceOutcome : int { kServiceNone = 0, kServiceTrap = 1, kServiceStop = 2 };
 
+constexpr int32_t kNoCheck = int32_t(1) << 30;
+
 int serviceDevicesSlow();
+
+// An interrupt line may have begun to request (a device register was written, a line was
+// attached): when no check is due yet, one is made after a latency.
+void noteDeviceChange();
+
+// A long EIS instruction (MUL, DIV, ASH, ASHC) lasts `extra` service calls more than an
+// ordinary one. Called once its source is known and before it changes anything: true when
+// an interrupt check falls inside it and a request is taken there, so that the instruction
+// is abandoned and started again after the interrupt (the service calls up to the check
+// have passed); false when it completes (the calls have passed, and the chain credit no
+// longer reaches past the next slow call).
+bool longInstructionInterrupted(int32_t extra);
 
 // One service call. The common path: one decrement, one bit test.
 inline int serviceDevicesInline() {

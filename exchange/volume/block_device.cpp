@@ -32,6 +32,8 @@ IoResult MemoryDevice::write(uint32_t first, uint32_t count, const void* data) {
   if (readOnly_) return IoResult::kWriteProtected;
   if (uint64_t(first) + count > blockCount()) return IoResult::kOutOfRange;
   if (touches(failWrite_, first, count)) return IoResult::kFailed;
+  if (writesLeft_ == 0) return IoResult::kFailed;
+  if (writesLeft_ > 0) --writesLeft_;
   std::memcpy(block(first), data, size_t(count) * kBlockBytes);
   ++writes_;
   return IoResult::kOk;

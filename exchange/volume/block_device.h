@@ -61,11 +61,15 @@ class MemoryDevice final : public BlockDevice {
   void failReadsOf(int64_t n) { failRead_ = n; }
   void failWritesOf(int64_t n) { failWrite_ = n; }
   int writes() const { return writes_; }  // write calls that succeeded
+  // Takes `n` more write calls and fails every one after them, as a machine that stops
+  // part way through a change; -1 for no limit.
+  void stopWritesAfter(int64_t n) { writesLeft_ = n; }
 
  private:
   std::vector<uint8_t> data_;
   bool readOnly_ = false;
   int64_t failRead_ = -1, failWrite_ = -1;
+  int64_t writesLeft_ = -1;
   int writes_ = 0;
 };
 

@@ -98,15 +98,15 @@ enum class [[nodiscard]] ChangeResult : uint8_t {
 
 // What squeeze did. The whole plan is made before anything is written, and refused
 // (kTooManyEntries, kBlocked) with nothing written when it cannot be carried out safely.
-// It is then carried out in steps: the directory is first written as one segment (one
-// write), then each file's blocks are copied to free blocks below it and the directory is
-// written naming the new place, one write a step, so that an interruption leaves a volume
-// whose every file is whole where its entry says.
+// It is then carried out in steps: each file's blocks are copied to free blocks below it,
+// then the directory is written naming the new place, as a new chain of segments beside
+// the one in use that segment 1's write alone puts in its place; so an interruption at any
+// point leaves a volume whose every file is whole where its entry says.
 struct SqueezeOutcome {
   enum class Result : uint8_t {
     kDone = 0,
     kRefused,          // no accepted directory, or one whose changes are refused
-    kTooManyEntries,   // the entries do not fit one directory segment
+    kTooManyEntries,   // the volume's segments cannot hold a second chain beside the first
     kBlocked,          // `file` cannot pass through any free area large enough
     kReadError,        // a block of `file` did not read (its entry is where it was)
     kWriteError,       // a block did not write (`file`'s entry is where it was)

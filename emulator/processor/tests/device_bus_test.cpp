@@ -66,7 +66,7 @@ TEST(DeviceBus, RegistersOfTwoDevicesOfAKind) {
   EXPECT_EQ(first.reads, 1);
   EXPECT_EQ(second.reads, 0);
   EXPECT_EQ(reg(7), 02040);  // past the HALT
-  for (const char* access : {"TSTB @#177551", "TST @#177556", "TST @#177560"}) {
+  for (const char* access : {"TSTB @#177557", "TST @#177556", "TST @#177560"}) {
     load(std::string(". = 2000\n") + access + "\nHALT\n");
     zq::runProcessor(10);
     EXPECT_EQ(reg(7), caughtBy(4)) << access;
@@ -95,18 +95,20 @@ TEST(DeviceBus, AnInterruptLineACountdownAndAReset) {
   EXPECT_EQ(zq::countdownLeft(number), 1);
   zq::runProcessor(1);
   EXPECT_EQ(device.expiries, 1);
+  // A request raised by the device itself is seen at the next slow call (at most 100 calls
+  // on) and taken after a latency of at most 64 calls; it is an event: one interrupt only.
   device.requesting = true;
-  zq::runProcessor(100);             // the check at call 100 takes it, one interrupt only
+  zq::runProcessor(300);
   EXPECT_EQ(device.taken, 1);
   EXPECT_EQ(quiet.taken, 0);
   EXPECT_EQ(reg(4), 1);
   zq::runProcessor(1000);
   EXPECT_EQ(reg(4), 1);
-  EXPECT_EQ(device.expiries, 4);     // calls 50, 350, 650, 950
+  EXPECT_EQ(device.expiries, 5);     // calls 50, 350, 650, 950, 1250
   EXPECT_EQ(quiet.expiries, 0);
   zq::setCountdownInterval(number, 10);
   zq::runProcessor(100);
-  EXPECT_EQ(device.expiries, 14);
+  EXPECT_EQ(device.expiries, 15);
   load(". = 2000\nRESET\nHALT\n");
   zq::runProcessor(10);
   EXPECT_EQ(device.resets, 1);

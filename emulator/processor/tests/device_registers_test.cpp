@@ -50,8 +50,7 @@ TEST(DeviceRegisters, ScreenDataGoesToTheConsoleAndIsNotStored) {
 
 TEST(DeviceRegisters, BusErrors) {
   const char* cases[] = {
-      "TSTB @#177561", "MOVB R0,@#177567", "TST @#177546", "MOV R0,@#177570",
-      "MOV @#160000,R0", "CLR @#177772", "INCB @#177515",
+      "TST @#177546", "MOV R0,@#177570", "MOV @#160000,R0", "CLR @#177772", "TSTB @#177547",
   };
   for (const char* instruction : cases) {
     freshMachine();
@@ -59,6 +58,30 @@ TEST(DeviceRegisters, BusErrors) {
     zq::runProcessor(10);
     EXPECT_EQ(reg(7), caughtBy(4)) << instruction;
   }
+}
+
+// The high byte of a register is a byte of that register, as on the bus of the hardware: a
+// read gives the register's read (with its side effect), a write hands the register its own
+// low byte and the new high byte.
+TEST(DeviceRegisters, HighBytesOfRegisters) {
+  freshMachine();
+  zq::writeWordRaw(0177560, 0200);
+  zq::writeWordRaw(0177562, 0101);
+  run(R"(
+. = 2000
+        MOV   #52525,@#177134
+        MOVB  #7,@#177135       ; the high byte only
+        TSTB  @#177565          ; no side effect, no trap
+        MOVB  @#177563,R0       ; the data register's high byte, and DONE is cleared
+        MOV   #100,@#177564
+        BISB  #200,@#177565     ; the status register keeps its low byte (ready, enable)
+        HALT
+)");
+  EXPECT_EQ(reg(7), 02042);
+  EXPECT_EQ(octal(word(0177134)), octal(003525));
+  EXPECT_EQ(reg(0), 0);
+  EXPECT_EQ(octal(word(0177560)), octal(0));
+  EXPECT_EQ(octal(word(0177564)), octal(0100300));
 }
 
 TEST(DeviceRegisters, ByteWritesToRegisters) {

@@ -84,6 +84,57 @@ TEST(ExtendedArithmetic, DivWithAnOddRegisterTrapsAfterTheSourceAddressing) {
   EXPECT_EQ(octal(word(0774)), octal(02006));
 }
 
+// DEC's EIS test "EIS aborts properly when interrupted": the console's output interrupt
+// re-enabled by its handler against a loop that sets R4 and shifts it out. An LSI-11 abandons
+// an EIS instruction when a request arrives while it runs and starts it again after the RTI,
+// and requests come at any point of the loop: most of them find the long ASH running, whose
+// register is then as BIS left it.
+TEST(ExtendedArithmetic, AnInterruptedShiftStartsAgainAfterTheInterrupt) {
+  for (const char* source : {"#20", "(R1)+"}) {
+    freshMachine();
+    load(std::string(R"(
+. = 2000
+        MOV   #15,@#177566
+        MOV   #3000,@#64
+        CLR   @#66
+        CLR   R2                ; interrupts
+        CLR   R3                ; of them at the ASH
+        CLR   R5                ; a wrong register seen
+        MOV   #100,@#177564
+        MOV   #4000,R1
+        MTPS  #0
+LOOP:   BIS   #1,R4
+SHIFT:  ASH   )") + source + R"(,R4
+        MOV   #4000,R1
+        BR    LOOP
+. = 3000
+        BIC   #100,@#177564
+        INC   R2
+        CMP   (SP),#SHIFT
+        BNE   1$
+        CMP   R4,#1             ; the shift has not begun
+        BNE   2$
+        CMP   R1,#4000          ; nor has its source moved
+        BEQ   3$
+2$:     INC   R5
+3$:     INC   R3
+        CMP   R3,#36            ; 30 of them
+        BLO   1$
+        HALT
+1$:     BIS   #100,@#177564
+        RTI
+. = 4000
+        .WORD 20
+)");
+    const zq::RunResult r = zq::runProcessor(100000);
+    ASSERT_EQ(r.reason, zq::StopReason::halted)
+        << source << " " << reg(2) << " " << reg(3) << " " << reg(5) << " " << octal(reg(7));
+    EXPECT_EQ(reg(3), 30) << source;
+    EXPECT_EQ(reg(5), 0) << source;
+    EXPECT_LT(reg(2), 45) << source;  // of 4 instructions, the ASH lasts far the longest
+  }
+}
+
 TEST(ExtendedArithmetic, SourceInTheIoPageIsReadWithoutSideEffects) {
   freshMachine();
   load(". = 2000\nMOV #2,R1\nMUL @#177562,R1\nHALT\n");
@@ -116,6 +167,13 @@ const FisCase kFisCases[] = {
     {"FADD R0", {040200, 0}, {0, 0}, {040200, 0}, 0},                 // + 0
     {"FMUL R0", {0, 0}, {0140200, 0}, {0, 0}, Z},                     // 0 * -1: no -0
     {"FDIV R0", {0, 0}, {0140200, 0}, {0, 0}, Z},                     // 0 / -1: no -0
+    // Exponent 255 is an ordinary number (DEC's FIS test: the largest plus its negative).
+    {"FADD R0", {077777, 0177777}, {0177777, 0177777}, {0, 0}, Z},
+    {"FADD R0", {077577, 0177777}, {077577, 0177777}, {077777, 0177777}, 0},
+    {"FMUL R0", {077777, 0177777}, {040000, 0}, {077577, 0177777}, 0}, // times 0.5
+    // Exponent 0 is zero whatever its fraction.
+    {"FADD R0", {000052, 0125252}, {001357, 024642}, {001357, 024642}, 0},
+    {"FMUL R0", {000052, 0125252}, {040200, 0}, {0, 0}, Z},
 };
 
 void loadFis(const char* instruction, const uint16_t a[2], const uint16_t b[2]) {
@@ -152,7 +210,7 @@ TEST(Floating, ErrorsTrapThrough244) {
       {"FDIV R0", {040200, 0}, {0, 0}, 0340 | N | V | C, false},   // 1 / 0
       {"FDIV R0", {0, 0}, {0, 0}, 0340, false},                    // 0 / 0: invalid
       {"FMUL R0", {077400, 0}, {077400, 0}, 0340 | V, true},       // overflow
-      {"FADD R0", {077577, 0177777}, {077577, 0177777}, 0340 | V, true},
+      {"FADD R0", {077777, 0177777}, {077777, 0177777}, 0340 | V, true},
   };
   for (const Case& c : cases) {
     loadFis(c.instruction, c.a, c.b);

@@ -225,32 +225,44 @@ TEST(Interrupts, AnyPriorityAboveZeroBlocksAll) {
   EXPECT_EQ(runWithHandlers(0300, 0300, 0300, 0340, 2000).vectors, std::vector<uint16_t>{});
 }
 
-// The screen's request is a level: at priority 0 with the enable set it comes back at every
-// check (every 100 service calls) until the guest clears the bit.
-TEST(Interrupts, LevelRepeatsEveryHundredServiceCalls) {
+// The screen's request is a level: at priority 0 with the enable set it comes back after
+// every latency until the guest clears the bit. Requests are asynchronous to the program: they
+// land at every instruction of a loop.
+TEST(Interrupts, ALevelRequestLandsAtEveryPointOfALoop) {
   freshMachine();
   load(R"(
 . = 2000
 LOOP:   INC   R0
+        INC   R0
+        INC   R0
+        INC   R0
+        INC   R0
         BR    LOOP
 . = 3000
-        INC   R1
+        MOV   (SP),R2           ; the interrupted PC
+        INC   4000-2000(R2)     ; counts of the points of the loop
+        MOV   R0,-(R1)          ; R0 at each interrupt
+        CLR   R0
         RTI
 )");
   zq::writeWordRaw(064, 03000);
-  zq::writeWordRaw(066, 0);
+  zq::writeWordRaw(066, 0340);
+  zq::cpu.registers[1] = 020000;
   zq::cpu.registers[7] = 02000;
   zq::setPsw(0);
   zq::writeWordRaw(0177564, 0100);
-  // 99 instructions, the 100th service call takes the interrupt (it makes no instruction);
-  // the handler's two instructions and 97 more of the loop reach the next check, and so on.
-  zq::runProcessor(99);
-  EXPECT_EQ(reg(1), 0);
-  EXPECT_EQ(zq::interruptCountdown(), 1);
-  zq::runProcessor(1);
-  EXPECT_EQ(reg(1), 1);            // the interrupt came, then INC R1 ran
-  zq::runProcessor(100 * 9 - 1);   // 99 calls per period make an instruction
-  EXPECT_EQ(reg(1), 10);
+  zq::runProcessor(20000);
+  for (uint16_t point = 02000; point <= 02012; point += 2)
+    EXPECT_GT(word(uint16_t(point + 02000)), 20) << octal(point);
+  // The loop instructions between two interrupts: a few latencies at most, and not one
+  // fixed number.
+  int most = 0, least = 1000;
+  for (uint16_t a = 020000 - 2; a >= reg(1); a -= 2) {
+    most = std::max<int>(most, word(a));
+    least = std::min<int>(least, word(a));
+  }
+  EXPECT_LT(most, 200);
+  EXPECT_LT(least, 10);
 }
 
 TEST(DeviceService, FirstPollAt800ThenEvery2000) {
@@ -282,11 +294,14 @@ TEST(DeviceService, KeysAreDeliveredOnlyAfterTheGuestReadThePreviousOne) {
   zq::runProcessor(4000);            // two more polls; DONE still set: B waits
   EXPECT_EQ(word(0177562) & 0377, 'A');
   EXPECT_EQ(keys.size(), 1u);
-  // The guest reads the key; the next poll delivers B.
+  // The guest reads the key; B, the next key of a burst, comes 8 polls after A (call
+  // 800 + 8 * 2000), since this guest never waits for input.
   load(". = 3000\nMOVB @#177562,R0\nLOOP2: BR LOOP2\n");
   zq::cpu.registers[7] = 03000;
-  zq::runProcessor(2000);
+  zq::runProcessor(11999);
   EXPECT_EQ(reg(0), 'A');
+  EXPECT_EQ(word(0177560), 0);
+  zq::runProcessor(1);
   EXPECT_EQ(word(0177562) & 0377, 'B');
   EXPECT_EQ(word(0177560), 0200);
 }
@@ -351,10 +366,11 @@ TEST(Wait, EndsWithTheKeyboardInterrupt) {
   EXPECT_EQ(reg(0), 'k');
   EXPECT_EQ(octal(word(0774)), octal(02002));   // the interrupt pushed the PC after WAIT
   EXPECT_EQ(idleCalls, 3);
-  // Polls at calls 800, 2800, 4800, 6800 (the key); the check that takes it is call 6800
-  // too (a multiple of 100); then one call for each of the handler's two instructions.
-  EXPECT_EQ(zq::keyboardCountdown(), 2000 - 2);
-  EXPECT_EQ(zq::interruptCountdown(), 100 - 2);
+  // Polls at calls 800, 2800, 4800, 6800 (the key); the check that takes it comes a latency
+  // of 1 to 64 calls after that; then one call for each of the handler's two instructions.
+  const int sincePoll = 2000 - zq::keyboardCountdown();
+  EXPECT_GE(sincePoll, 1 + 2);
+  EXPECT_LE(sincePoll, 64 + 2);
 }
 
 // Entered by RTT with T set, WAIT runs and the trace trap of its first service call ends it.
