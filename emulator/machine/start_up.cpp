@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "boot_hint.h"
 #include "console_terminal.h"
 #include "cp866.h"
 #include "host_console.h"
@@ -107,6 +108,17 @@ OpenedFile openImage(const std::string& path) {
   return file;
 }
 
+// ZQ unit 0 as a DEC volume: the line that says how to boot it (boot_hint.h).
+void printDecVolumeHint(const std::vector<std::string>& arguments) {
+  if (arguments.empty() || unitTable[0] <= 0) return;
+  struct stat st;
+  uint8_t block[512];
+  if (fstat(unitTable[0], &st) != 0) return;
+  const ssize_t n = pread(unitTable[0], block, sizeof block, 0);
+  if (n <= 0) return;
+  printOutput(decVolumeHint(arguments[0], uint64_t(st.st_size), block, size_t(n)));
+}
+
 }  // namespace
 
 void drawStatusLine() {
@@ -198,6 +210,7 @@ void prepareEmulator(const std::vector<std::string>& arguments, int clockHz,
   else
     loadBootImage();
   buildUnitTable(arguments);
+  if (!dec.boot) printDecVolumeHint(arguments);
   for (const std::string& message : controllers.attach(dec.units)) printOutput(message);
   installMachineHooks();
   startProcessor();
