@@ -182,7 +182,8 @@ CopyResult copyToDos(ShellState& s, int index) {
     case volume::CopyResult::kDone: break;
     case volume::CopyResult::kHostCannotCreate: return report(kCopyCannotCreate);
     case volume::CopyResult::kVolumeReadError: result = report(kCopyRt11ReadError); break;
-    case volume::CopyResult::kNoRoom: result = reportHostFull(); break;
+    case volume::CopyResult::kNoRoom:
+    case volume::CopyResult::kHostFileSizeLimit: result = reportHostFull(); break;
     default: result = report(kCopyHostWriteError); break;
   }
   if (outcome.closeFailed) {
@@ -236,6 +237,16 @@ CopyResult copyToRt11(ShellState& s, int index, GroupOverwrite* group) {
     return kCopyCannotOpen;
   }
   if (rtChangesRefused(s)) return kCopyCannotOpen;
+  // The diskette is kova's alone from here to the directory write, and its directory must
+  // still be the one the panel shows (else it is read again and told: the copy stops).
+  if (const int current = takeCurrentRtDirectory(s); current != 0) {
+    releaseRtDirectory(s);
+    return current == 1 ? kCopyStopped : kCopyCannotCreate;
+  }
+  struct Release {
+    ShellState& s;
+    ~Release() { releaseRtDirectory(s); }
+  } release{s};
 
   // Room in full width, then the question, then the copy: the transfer layer enters the
   // file only when every block is on the diskette.
