@@ -72,11 +72,11 @@ std::string RxController::attachDrive(int unit, DriveImage image) {
   if (unit < 0 || unit > 1) return "zq: an RX controller has drives 0 and 1 only\n";
   const uint64_t largest = rxImageBytes(rx211() ? RxDensity::double_ : RxDensity::single);
   if (image.fileSize() > largest) {
-    return rx211() ? "zq: larger than an RX02 diskette (512512 bytes): not an image for --dy" +
-                         std::to_string(unit) + "\n"
-                   : "zq: larger than an RX01 diskette (256256 bytes): not an image for --dx" +
-                         std::to_string(unit) + " (an RX02 diskette goes with --dy" +
-                         std::to_string(unit) + ")\n";
+    // Read in another device's layout it would only be garbage, and written, ruined.
+    const std::string u = std::to_string(unit);
+    return rx211() ? "zq: --dy" + u + ": the image is larger than an RX02 diskette (512512 bytes)\n"
+                   : "zq: --dx" + u + ": the image is larger than an RX01 diskette (256256 bytes);"
+                     " an RX02 diskette goes with --dy" + u + "\n";
   }
   Drive& drive = drives_[size_t(unit)];
   image.setCapacity(largest);  // to look at a short image's home block
@@ -470,7 +470,11 @@ void RxController::finishInit() {
   drives_[1].headTrack = 0;
   Drive& drive0 = drives_[0];
   if (!drive0.image.attached()) {
-    finish(rx211() ? kRxesInitDone : 0, kErrorInitDrive0);
+    // Drive 0 without a diskette leaves its error code, but no error: RT-11's handlers start
+    // every request, and end every retry, with an INIT, and would never reach drive 1 (DY
+    // not even end) if it failed. SIMH sets the error bit here.
+    finish(rx211() ? kRxesInitDone : 0, 0);
+    errorCode_ = kErrorInitDrive0;
     return;
   }
   // The controller reads sector 1 of track 1 into its buffer, as DEC's does after INIT.
