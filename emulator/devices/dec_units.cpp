@@ -40,6 +40,28 @@ const char* decDeviceName(DecDevice device) { return info(device).rt11; }
 
 int decDriveCount(DecDevice device) { return info(device).drives; }
 
+std::optional<DecDevice> decDeviceOfSize(uint64_t bytes) {
+  switch (bytes) {
+    case 2494464: return DecDevice::rk;
+    case 5242880:
+    case 10478080:
+    case 10485760: return DecDevice::dl;
+    case 256256: return DecDevice::dx;
+    case 512512: return DecDevice::dy;
+    default: return std::nullopt;
+  }
+}
+
+const char* decMediumName(DecDevice device, uint64_t bytes) {
+  switch (device) {
+    case DecDevice::rk: return "RK05";
+    case DecDevice::dl: return bytes > 5242880 ? "RL02" : "RL01";
+    case DecDevice::dx: return "RX01";
+    case DecDevice::dy: return "RX02";
+  }
+  return "";
+}
+
 std::string chooseBoot(std::string_view bootOption, bool zqUnitsGiven, DecSetup& setup) {
   setup.boot.reset();
   if (bootOption.empty()) {

@@ -3,6 +3,7 @@
 // options are "--rk0 FILE" ... and "--boot NAME"; these are the pure rules behind them.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,13 @@ std::string decUnitName(DecUnitName name);
 const char* decDeviceName(DecDevice device);
 // Drives a controller of the device has: 8, 4, 2, 2.
 int decDriveCount(DecDevice device);
+
+// The DEC device whose cartridge or diskette an image of `bytes` bytes is in SIMH's layout:
+// RK05 2494464, RL01 5242880, RL02 10485760 (or the 10478080 SIMH leaves some at), RX01
+// 256256, RX02 512512; nothing for any other size.
+std::optional<DecDevice> decDeviceOfSize(uint64_t bytes);
+// The device's name for people: "RK05", "RL01", "RL02", "RX01", "RX02".
+const char* decMediumName(DecDevice device, uint64_t bytes);
 
 // One "--rk0 FILE" of the command line.
 struct DecUnitArgument {

@@ -30,7 +30,14 @@ const char kUsage[] =
     "  --idle-exit SECONDS  how long the guest waits for a key before the end (1)\n"
     "  --timeout SECONDS  end a headless run after this long, exit status 124\n"
     "  --help             this text\n"
-    "  --                 every argument after it is a device\n";
+    "  --                 every argument after it is a device\n"
+    "Running the RT-11 volumes you have (SIMH's disk images, as they are):\n"
+    "  zq --clock 60 --rk0 rt11.rk05      an RK05 on the RK11\n"
+    "  zq --clock 60 --dl0 rt11.rl02      an RL01 or RL02 on the RL11\n"
+    "  zq --clock 60 --dx0 rt11.rx01      an RX01 diskette on the RX11\n"
+    "  zq --clock 60 --dy0 rt11.rx02      an RX02 diskette on the RX211\n"
+    "  (RT-11 V4.00C SJ and FB seen booting; the guest sees an LSI-11 with 56 KiB, the\n"
+    "  console, the clock with --clock, the printer and the controllers of the units given)\n";
 
 namespace {
 
@@ -51,12 +58,13 @@ bool parseTraceFrom(std::string_view value, CommandLine& line) {
     if (c < '0' || c > '7') octal = false;
     address = address * 8 + unsigned(c - '0');
   }
-  if (octal && address <= 0177777) {
+  // Instructions lie at even addresses: an odd one would never start the trace.
+  if (octal && address <= 0177777 && address % 2 == 0) {
     line.traceFrom = uint16_t(address);
     return true;
   }
   line.outcome = CommandLine::Outcome::refused;
-  line.error = "zq: --trace-from takes an octal address 0-177777, not \"" + std::string(value) + "\"\n";
+  line.error = "zq: --trace-from takes an even octal address 0-177776, not \"" + std::string(value) + "\"\n";
   return false;
 }
 

@@ -9,6 +9,8 @@ namespace {
 
 ConsoleHooks hooks;
 int pollCountdown = -1;
+int pollsSinceKey = kKeyPacePolls;  // the first key goes in at once
+bool guestWaited = false;           // the guest waited for input since the last key
 
 uint16_t readKeyboardData(void*, uint16_t address) {
   memory[kKeyboardStatus] &= uint8_t(~kDeviceDone);
@@ -32,8 +34,12 @@ bool keyboardRequesting(void*) {
 bool screenRequesting(void*) { return memory[kScreenStatus] & kDeviceInterruptEnable; }
 
 void pollKeyboard(void*) {
+  if (pollsSinceKey < kKeyPacePolls) ++pollsSinceKey;
   if (!hooks.keyWaiting || !hooks.keyWaiting()) return;
   if (memory[kKeyboardStatus] & kDeviceDone) return;  // the key waits for a later poll
+  if (!guestWaited && pollsSinceKey < kKeyPacePolls) return;  // still busy with the last one
+  pollsSinceKey = 0;
+  guestWaited = false;
   memory[kKeyboardStatus] |= kDeviceDone;
   const uint8_t code = hooks.getKey ? hooks.getKey() : 0;
   if (stopPending()) return;  // a quit key: the program ends, nothing is delivered
@@ -42,6 +48,7 @@ void pollKeyboard(void*) {
 }
 
 void reset(void*) {
+  pollsSinceKey = kKeyPacePolls;
   memory[kKeyboardStatus] = 0;
   memory[kScreenStatus] = 0200;
 }
@@ -60,6 +67,8 @@ void attachConsoleDevice() {
   pollCountdown = attachCountdown(kKeyboardFirstPoll, kKeyboardPollInterval, nullptr, pollKeyboard);
   attachReset(nullptr, reset);
 }
+
+void noteGuestWaiting() { guestWaited = true; }
 
 void deliverBreakCharacter() {
   memory[kKeyboardStatus] |= kDeviceDone;

@@ -16,6 +16,13 @@
 // The keyboard poll, at service call 800 and then every 2000 calls: if a key is waiting on
 // the host and DONE is clear, DONE is set and getKey's code goes into the low byte of
 // 177562; with DONE set the key waits for a later poll.
+//
+// Keys that come faster than the guest handles them (a paste, a script) are paced: after a
+// key, the next one goes in once the guest has waited for input (noteGuestWaiting, from the
+// idle wait) or kKeyPacePolls polls later, whichever comes first. A guest whose interrupt
+// routine takes every character into a ring of its own (RT-11) would otherwise find the ring
+// full while its program is busy, and RT-11 SJ's terminal input goes astray then (COPY TT:
+// of a long paste ran into its own buffer's text).
 #pragma once
 
 #include <cstdint>
@@ -35,6 +42,7 @@ constexpr uint16_t kDeviceInterruptEnable = 0100;
 
 constexpr int kKeyboardFirstPoll = 800;
 constexpr int kKeyboardPollInterval = 2000;
+constexpr int kKeyPacePolls = 8;
 
 // The host side of the console; every hook may be empty.
 struct ConsoleHooks {
@@ -54,6 +62,10 @@ ConsoleHooks& consoleHooks();
 // Attaches the registers, the two interrupt lines (keyboard first), the keyboard poll and
 // the reset to the processor's bus.
 void attachConsoleDevice();
+
+// The guest waits for input (the machine's idle wait): a waiting key may go in at the next
+// poll.
+void noteGuestWaiting();
 
 // The break key's part in the keyboard: DONE set and 003 in the low byte of 177562,
 // whether or not the guest read the previous character.

@@ -116,6 +116,7 @@ void replaceIdleWait(std::function<void()> wait) { replacement = std::move(wait)
 void idleWait() {
   // A device function in progress ends the wait by itself, soon: no blocking on the host.
   if (functionsInProgress > 0) return;
+  noteGuestWaiting();
   if (replacement) {
     replacement();
     return;

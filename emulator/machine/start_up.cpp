@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "boot_hint.h"
 #include "console_terminal.h"
 #include "cp866.h"
 #include "host_console.h"
@@ -18,6 +20,7 @@
 #include "processor.h"
 #include "register_display.h"
 #include "standard_devices.h"
+#include "unit_lock.h"
 
 namespace zq {
 
@@ -37,6 +40,7 @@ struct OpenedFile {
   int fd = -1;
   const char* failure = nullptr;  // why it could not be opened: the start-up message
   bool readOnly = false;
+  std::string heldBy;  // a writable image another program holds: read-only, and who
 };
 
 // Opens `path` only if it is a regular file, and never waits on the way: a FIFO or a device
@@ -91,7 +95,9 @@ int openBootImage() {
 }
 
 // A unit's image: read-write unless its owner may not write it (root included) or the host
-// refuses writing; read-only then.
+// refuses writing; read-only then. A writable image is locked for the whole run; one that
+// another program holds (an rt11 or kova write lasts a moment: zq waits up to two seconds)
+// is read-only, and the start-up message names the holder.
 OpenedFile openImage(const std::string& path) {
   OpenedFile file = openRegularFile(path, O_RDONLY);
   if (file.fd < 0) return file;
@@ -99,12 +105,34 @@ OpenedFile openImage(const std::string& path) {
   if (fstat(file.fd, &st) == 0 && (st.st_mode & S_IWUSR)) {
     const OpenedFile writable = openRegularFile(path, O_RDWR);
     if (writable.fd >= 0) {
-      close(file.fd);
-      return writable;
+      UnitLock lock = UnitLock::kBusy;
+      std::string holder;
+      for (int tries = 0; tries < 20; ++tries) {
+        lock = lockUnitImage(writable.fd, &holder);
+        if (lock != UnitLock::kBusy) break;
+        usleep(100000);
+      }
+      if (lock != UnitLock::kBusy) {
+        close(file.fd);
+        return writable;
+      }
+      close(writable.fd);
+      file.heldBy = holder;
     }
   }
   file.readOnly = true;
   return file;
+}
+
+// ZQ unit 0 as a DEC volume: the line that says how to boot it (boot_hint.h).
+void printDecVolumeHint(const std::vector<std::string>& arguments) {
+  if (arguments.empty() || unitTable[0] <= 0) return;
+  struct stat st;
+  uint8_t block[512];
+  if (fstat(unitTable[0], &st) != 0) return;
+  const ssize_t n = pread(unitTable[0], block, sizeof block, 0);
+  if (n <= 0) return;
+  printOutput(decVolumeHint(arguments[0], uint64_t(st.st_size), block, size_t(n)));
 }
 
 }  // namespace
@@ -174,7 +202,10 @@ void buildUnitTable(const std::vector<std::string>& arguments) {
     }
     unitTable[number] = UnitEntry(file.fd);
     unitReadOnly[number] = file.readOnly;
-    if (file.readOnly) printWithArgument("read-only %s\n", argument);
+    if (!file.heldBy.empty())
+      printWithArgument("read-only %s (in use by " + file.heldBy + ")\n", argument);
+    else if (file.readOnly)
+      printWithArgument("read-only %s\n", argument);
   }
 }
 
@@ -198,6 +229,7 @@ void prepareEmulator(const std::vector<std::string>& arguments, int clockHz,
   else
     loadBootImage();
   buildUnitTable(arguments);
+  if (!dec.boot) printDecVolumeHint(arguments);
   for (const std::string& message : controllers.attach(dec.units)) printOutput(message);
   installMachineHooks();
   startProcessor();

@@ -45,7 +45,7 @@ constexpr CommandRow kCommands[] = {
     {"check", Command::Check, 0, 0, 0, ""},
     {"mount", Command::Mount, 1, 1, kOptReadOnly | kOptForeground, "a folder to mount it on"},
     {"cat", Command::Cat, 1, 1, 0, "a file name"},
-    {"mv", Command::Move, 2, 2, 0, "the file's name and its new name"},
+    {"mv", Command::Move, 2, 2, 0, "two names, the old and the new"},
     {"protect", Command::Protect, 1, -1, 0, "a file pattern"},
     {"unprotect", Command::Unprotect, 1, -1, 0, "a file pattern"},
     {"squeeze", Command::Squeeze, 0, 0, 0, ""},
@@ -219,6 +219,9 @@ Arguments parseArguments(std::span<const std::string> args) {
       if (!noValue(option)) return usage(out.error);
       r.force = true;
       given |= kOptForce;
+    } else if (option == "--wait") {
+      if (!noValue(option)) return usage(out.error);
+      r.wait = true;
     } else if (option == "--read-only") {
       if (!noValue(option)) return usage(out.error);
       r.readOnly = true;
@@ -256,7 +259,8 @@ Arguments parseArguments(std::span<const std::string> args) {
 std::string usageText() {
   return
       "Usage: rt11 COMMAND IMAGE [ARGUMENTS] [OPTIONS]\n"
-      "Lists, copies and removes files on RT-11 volume images, and initialises them.\n"
+      "Lists, copies, renames, dates, protects and removes files on RT-11 volume images;\n"
+      "squeezes volumes, initialises them and makes them bootable.\n"
       "\n"
       "Commands:\n"
       "  ls IMAGE [PATTERN...]        list files (--full: start blocks, unused areas,\n"
@@ -280,8 +284,9 @@ std::string usageText() {
       "  boot IMAGE [--monitor NAME.SYS] [--device DX|DY|DL|RK|ZQ]\n"
       "                               make the volume bootable, as RT-11's COPY/BOOT: block\n"
       "                               0 from the boot section of the volume's DEV.SYS,\n"
-      "                               blocks 2-5 from the monitor (RT11SJ.SYS unless\n"
-      "                               named); the device from the format (RX01 DX, RX02\n"
+      "                               blocks 2-5 from the monitor (unless named the one\n"
+      "                               it boots, else RT11SJ.SYS, else its only one); the\n"
+      "                               device from the format (RX01 DX, RX02\n"
       "                               DY, an image of 4800 or 4872 blocks RK, of 10240 or\n"
       "                               20480 blocks DL) unless named\n"
       "  init IMAGE [--blocks N] [--force]\n"
@@ -303,8 +308,14 @@ std::string usageText() {
       "  -o DIR, --output DIR         get: the host directory to write to\n"
       "  --lower                      get: lower-case host names\n"
       "  --blocks N                   init: the volume's size in blocks (15 to 65535)\n"
+      "  --machine                    ls: tab-separated lines for scripts\n"
+      "  --date YYYY-MM-DD            date: the day to give the files (1972 to 2099)\n"
+      "  --monitor NAME.SYS           boot: the monitor to boot\n"
+      "  --device DX|DY|DL|RK|ZQ      boot: the device the volume boots from\n"
       "  --force                      init: also over a volume that holds files or a\n"
       "                               file of data that is no RT-11 volume\n"
+      "  --wait                       wait while another program (rt11, kova, zq) holds\n"
+      "                               the image; without it a busy image is an error\n"
       "  --read-only                  mount: no change reaches the image\n"
       "  -f, --foreground             mount: stay in the foreground until unmounted\n"
       "  --help, --version\n"

@@ -17,8 +17,8 @@ int squeezeCommand(const Request& request) {
     case R::kRefused: return fail(v.path(), "the directory cannot be changed; nothing is moved");
     case R::kTooManyEntries:
       return fail(v.path(),
-                  "the directory has more entries than one segment holds; squeeze moves files "
-                  "only where each step is one directory write, and nothing is moved");
+                  "the directory's segments leave no room to write the squeezed directory "
+                  "beside the one in use, as each step does; nothing is moved");
     case R::kBlocked:
       return fail(v.path(), file + " is longer than the free area before it and no other free "
                                    "area can take it on the way; nothing is moved");

@@ -32,6 +32,8 @@ IoResult MemoryDevice::write(uint32_t first, uint32_t count, const void* data) {
   if (readOnly_) return IoResult::kWriteProtected;
   if (uint64_t(first) + count > blockCount()) return IoResult::kOutOfRange;
   if (touches(failWrite_, first, count)) return IoResult::kFailed;
+  if (writesLeft_ == 0) return IoResult::kFailed;
+  if (writesLeft_ > 0) --writesLeft_;
   std::memcpy(block(first), data, size_t(count) * kBlockBytes);
   ++writes_;
   return IoResult::kOk;
@@ -112,10 +114,13 @@ OpenResult HostFile::open(const std::string& path, bool wantWrite) {
   return result;
 }
 
-OpenResult HostFile::create(const std::string& path) {
+OpenResult HostFile::create(const std::string& path, bool* created) {
+  if (created) *created = false;
+  // O_EXCL never follows a symbolic link and never opens what exists.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd >= 0) {
     ::close(fd);
+    if (created) *created = true;
   } else if (errno != EEXIST) {
     return fromErrno(errno);
   }
@@ -143,6 +148,8 @@ bool HostFile::resize(uint64_t bytes) {
 }
 
 bool HostFile::sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+
+bool HostFile::syncData() { return fd_ >= 0 && ::fdatasync(fd_) == 0; }
 
 // ---- ImageFile ----
 

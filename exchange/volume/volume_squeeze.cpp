@@ -1,21 +1,23 @@
 // Volume::squeeze: the files moved toward the volume's start in their order.
 //
-// The directory is held as one list of entries that segment 1 alone holds. Writing segment 1
-// with its link cleared is a single write that replaces the whole chain (segment 1 carries
-// the chain's start and the highest segment in use), so the first write brings every entry
-// into segment 1, and each step after it is one copy of a file's blocks into free blocks
-// followed by one write of segment 1 that names the new place:
+// The directory is held as one list of entries. Each step writes the whole list as a new
+// chain of segments: the segments after the first into segments the chain in use does not
+// hold, then segment 1, which carries the chain's start and the highest segment in use.
+// That last write alone turns the old chain into the new one, so every directory write
+// leaves a directory that reads. A step is one copy of a file's blocks into free blocks
+// and then the chain naming the new place:
 //
 //   hole L, file n, n <= L     the file's blocks go to the hole's start; then the file's
 //                              entry moves there and the hole follows it
 //   hole L, file n, n > L      the copy would run over the file itself, so the file first
 //                              goes to a later empty area of n blocks or more (one step) and
-//                              from there down to the hole's start (another step)
+//                              from there down to the hole's start (another step); when no
+//                              later area is that large, the files after it close up first
 //
 // Before a write, the blocks the directory names for a file are never written, so a
 // failure at any point leaves every file whole where the volume's directory says it is.
 // The plan is made in full first; when it cannot be finished (no empty area for a file to
-// pass through, too many entries for one segment) nothing is written.
+// pass through, no room for a second chain beside the first) nothing is written.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -98,10 +100,14 @@ void applyMove(std::vector<Slot>& slots, size_t from, size_t into, int entryWord
 }
 
 // The next step toward a squeezed list, or false when the list is squeezed (every empty
-// area lies after the last file, or before a BAD file). *blocked is set when a file must
-// move and no empty area lets it.
+// area lies after the last file, or before a BAD file). The first hole that a file after
+// it can fill, directly or through a later empty area, is taken. A file that can do
+// neither waits: the files after it close up first, which gathers their holes into the
+// area at the end, where it may then pass. *blocked is set, and *from names the first such
+// file, when no file can move at all.
 bool nextMove(const std::vector<Slot>& slots, size_t* from, size_t* into, bool* blocked) {
   *blocked = false;
+  size_t waiting = 0;
   for (size_t k = 0; k + 1 < slots.size(); ++k) {
     if (!slots[k].empty() || slots[k + 1].empty() || isBadBlockFile(slots[k + 1])) continue;
     const Slot& hole = slots[k];
@@ -119,9 +125,11 @@ bool nextMove(const std::vector<Slot>& slots, size_t* from, size_t* into, bool* 
         return true;
       }
     }
-    *from = k + 1;
+    if (waiting == 0) waiting = k + 1;
+  }
+  if (waiting != 0) {
+    *from = waiting;
     *blocked = true;
-    return false;
   }
   return false;
 }
@@ -198,29 +206,57 @@ SqueezeOutcome Volume::squeeze() {
       return out;
     }
   }
-  // Room for every entry and the end word in segment 1 at every step.
-  if (most * size_t(entryWords) + 1 > size_t(kSegmentWords - kHeaderWords)) {
+  // The segments each step's chain needs: each leaves one entry free, so that RT-11 can
+  // enter a file into any of them without splitting it. Beside the chain in use there
+  // must be room for a whole new one (segment 1 is rewritten in place).
+  const size_t perSegment = size_t(std::max(1, state_.maxEntriesPerSegment - 1));
+  const size_t chainLength = (most + perSegment - 1) / perSegment;
+  std::vector<int> inUse;  // the chain's segments after segment 1
+  forEachSegment(state_, [&](int seg) {
+    if (seg != 1) inUse.push_back(seg);
+    return true;
+  });
+  auto freeSegments = [&]() {
+    std::vector<int> free;
+    for (int k = 2; k <= state_.segmentCount && free.size() + 1 < chainLength; ++k)
+      if (std::find(inUse.begin(), inUse.end(), k) == inUse.end()) free.push_back(k);
+    return free;
+  };
+  if (freeSegments().size() + 1 < chainLength) {
     out.result = SqueezeOutcome::Result::kTooManyEntries;
     return out;
   }
 
-  const uint16_t firstBlock = state_.segment[1][4];
+  // Writes the list as a new chain: its segments after the first into segments the chain
+  // in use does not hold, then segment 1, whose link and highest-segment word make the
+  // new chain the directory in one write.
   std::vector<uint16_t> words(kSegmentWords);
-  auto writeSegmentOne = [&]() -> bool {
-    std::fill(words.begin(), words.end(), 0);
-    words[0] = uint16_t(state_.segmentCount);
-    words[1] = 0;  // the only segment
-    words[2] = 1;  // highest in use
-    words[3] = state_.segment[1][3];
-    words[4] = firstBlock;
-    size_t i = kHeaderWords;
-    for (const Slot& s : slots) {
-      std::copy(s.words.begin(), s.words.end(), words.begin() + std::ptrdiff_t(i));
-      i += size_t(entryWords);
+  auto writeChain = [&]() -> bool {
+    const std::vector<int> others = freeSegments();
+    std::vector<int> chain{1};
+    const size_t segments = std::max<size_t>(1, (slots.size() + perSegment - 1) / perSegment);
+    chain.insert(chain.end(), others.begin(), others.begin() + std::ptrdiff_t(segments - 1));
+    const int highest = *std::max_element(chain.begin(), chain.end());
+    for (size_t c = chain.size(); c-- > 0;) {
+      std::fill(words.begin(), words.end(), 0);
+      words[0] = uint16_t(state_.segmentCount);
+      words[1] = c + 1 < chain.size() ? uint16_t(chain[c + 1]) : 0;
+      words[2] = uint16_t(highest);
+      words[3] = state_.segment[1][3];
+      const size_t first = c * perSegment;
+      const size_t last = std::min(slots.size(), first + perSegment);
+      words[4] = uint16_t(first < slots.size() ? slots[first].start : slots.back().start);
+      size_t i = kHeaderWords;
+      for (size_t k = first; k < last; ++k) {
+        std::copy(slots[k].words.begin(), slots[k].words.end(), words.begin() + std::ptrdiff_t(i));
+        i += size_t(entryWords);
+      }
+      words[i] = kStatusEndOfSegment;
+      if (device_->write(uint32_t(2 * chain[c] + 4), 2, words.data()) != IoResult::kOk)
+        return false;
+      ++out.directoryWrites;
     }
-    words[i] = kStatusEndOfSegment;
-    if (device_->write(6, 2, words.data()) != IoResult::kOk) return false;
-    ++out.directoryWrites;
+    inUse.assign(chain.begin() + 1, chain.end());
     return true;
   };
   auto finish = [&](SqueezeOutcome::Result r) {
@@ -228,12 +264,7 @@ SqueezeOutcome Volume::squeeze() {
     (void)read();
     return out;
   };
-
   if (plan.empty()) return finish(SqueezeOutcome::Result::kDone);
-  const bool oneSegment = state_.highestSegment == 1 && state_.segment[1][1] == 0;
-  if (!oneSegment) {
-    if (!writeSegmentOne()) return finish(SqueezeOutcome::Result::kDirectoryWriteError);
-  }
 
   constexpr uint32_t kChunk = 64;
   std::vector<uint8_t> buffer(size_t(kChunk) * kBlockBytes);
@@ -249,9 +280,18 @@ SqueezeOutcome Volume::squeeze() {
         return finish(SqueezeOutcome::Result::kWriteError);
     }
     applyMove(slots, slotAt(slots, m.fromBlock), slotAt(slots, m.toBlock), entryWords);
-    if (!writeSegmentOne()) return finish(SqueezeOutcome::Result::kDirectoryWriteError);
+    if (!writeChain()) return finish(SqueezeOutcome::Result::kDirectoryWriteError);
     ++out.moves;
   }
+  // The chain ends in the lowest segments when they are free for it, as a fresh directory
+  // has it (one more write of the same entries).
+  const std::vector<int> lowest = freeSegments();
+  bool canonical = true;
+  for (size_t k = 0; k < inUse.size(); ++k) canonical = canonical && inUse[k] == int(k) + 2;
+  if (!canonical && !lowest.empty() && lowest.front() == 2 &&
+      (lowest.size() < 2 || lowest.back() == int(lowest.size()) + 1) &&
+      !writeChain())
+    return finish(SqueezeOutcome::Result::kDirectoryWriteError);
   out.file = FileName{};
   out.fileBlocks = 0;
   return finish(SqueezeOutcome::Result::kDone);

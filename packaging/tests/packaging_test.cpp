@@ -210,7 +210,21 @@ TEST(DebianPackage, UnpacksIntoARootWhoseProgramsRunFromPath) {
         "usr/share/bash-completion/completions/rt11", "usr/lib/mc/extfs.d/rt11fs"})
     EXPECT_TRUE(fs::exists(root / file)) << file;
 
+  // zq from PATH finds its bootstrap in share/pdp11kit and boots the installed demo volume
+  // (a batch run, from a folder without a zqboot.sav).
   const std::string path = "PATH=" + (root / "usr" / "bin").string() + ":/usr/bin:/bin";
+  const ProgramRun demo =
+      runProgram({"env", path, "zq", "--batch", "--timeout", "30",
+                  (root / "usr/share/pdp11kit/demo.dsk").string()},
+                 dir.path().string());
+  EXPECT_EQ(demo.status, 0) << demo.err;
+  EXPECT_NE(demo.out.find("zq demonstration volume"), std::string::npos) << demo.out << demo.err;
+  // The package's dependencies are there to install it (a simulated installation).
+  if (have("apt-get")) {
+    const ProgramRun apt = runProgram({"apt-get", "install", "-s", deb.string()});
+    EXPECT_EQ(apt.status, 0) << apt.out << apt.err;
+    EXPECT_NE(apt.out.find("Inst pdp11kit"), std::string::npos) << apt.out << apt.err;
+  }
   const ProgramRun version = runProgram({"env", path, "rt11", "--version"}, dir.path().string());
   EXPECT_EQ(version.status, 0) << version.err;
   EXPECT_EQ(version.out, "rt11 " + std::string(PROJECT_VERSION_TEXT) + "\n");

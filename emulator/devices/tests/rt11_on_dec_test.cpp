@@ -36,6 +36,18 @@ TEST_F(Rt11OnDec, TheV4Rk05BootsAsItIsAndBuildsAProgram) {
   EXPECT_EQ(fs::file_size(dir_ / "rk05.dsk"), 4872u * 512);
 }
 
+// Given as a ZQ unit, the untouched volume says how it boots instead of halting silently.
+TEST_F(Rt11OnDec, TheV4Rk05AsAZqUnitSaysHowToBootIt) {
+  KIT_NEED_SHARED(kRt11Fixtures / "rt11v4.rk05.zst");
+  KIT_NEED_TOOL(zstdPresent(), "zstd is not installed");
+  unpackV4Rk05("rk05.dsk");
+  ASSERT_TRUE(startZq({"rk05.dsk"})) << tmux->lastError();
+  EXPECT_TRUE(tmux->waitForText(
+      "RK05 volume: zq --rk0 rk05.dsk boots it; zqsys rk05.dsk makes it a ZQ volume", 10000))
+      << tmux->capture();
+  quit();
+}
+
 // An image its owner may not write is a write-locked drive: RT-11 gets its own error for the
 // write and not a byte of the image changes.
 TEST_F(Rt11OnDec, AWriteLockedRk05RefusesWrites) {

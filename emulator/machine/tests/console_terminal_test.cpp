@@ -332,7 +332,7 @@ TEST_F(ConsoleTest, KeysBeforeAQuitKeyAreDeliveredInOrder) {
         BR 1$
   )");
   for (uint8_t ch : {'x', 'y', 'z'}) console.push(plain(0x2D, ch));
-  EXPECT_EQ(zq::runProcessor(20000).reason, zq::StopReason::instructionLimit);
+  EXPECT_EQ(zq::runProcessor(40000).reason, zq::StopReason::instructionLimit);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(zq::memory + 02000), 3), "xyz");
 }
 

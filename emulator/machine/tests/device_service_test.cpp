@@ -32,10 +32,20 @@ TEST_F(DeviceServiceTest, KeyboardIsPolledAtCall800ThenEvery2000) {
   zq::runProcessor(4000);
   EXPECT_EQ(zq::memory[0177562], 'a');
   zq::memory[0177560] = 0;  // as a read of 177562 leaves it
-  zq::runProcessor(1999);   // 800 + 2000 * 2 + 1999 = call 6799: the next poll is call 6800
+  // The guest, busy, gets the next key of a burst 8 polls after the last one: at call
+  // 800 + 2000 * 8.
+  zq::runProcessor(11999);
   EXPECT_EQ(zq::memory[0177562], 'a');
   zq::runProcessor(1);
   EXPECT_EQ(zq::memory[0177562], 'b');
+  // Once it has waited for input, at the next poll.
+  console.push(plain(0x2E, 'c'));
+  zq::memory[0177560] = 0;
+  zq::noteGuestWaiting();
+  zq::runProcessor(1999);
+  EXPECT_EQ(zq::memory[0177562], 'b');
+  zq::runProcessor(1);
+  EXPECT_EQ(zq::memory[0177562], 'c');
 }
 
 // Each handler appends its vector to a list and returns with its device still requesting.

@@ -296,11 +296,14 @@ TEST(DeviceService, KeysAreDeliveredOnlyAfterTheGuestReadThePreviousOne) {
   zq::runProcessor(4000);            // two more polls; DONE still set: B waits
   EXPECT_EQ(word(0177562) & 0377, 'A');
   EXPECT_EQ(keys.size(), 1u);
-  // The guest reads the key; the next poll delivers B.
+  // The guest reads the key; B, the next key of a burst, comes 8 polls after A (call
+  // 800 + 8 * 2000), since this guest never waits for input.
   load(". = 3000\nMOVB @#177562,R0\nLOOP2: BR LOOP2\n");
   zq::cpu.registers[7] = 03000;
-  zq::runProcessor(2000);
+  zq::runProcessor(11999);
   EXPECT_EQ(reg(0), 'A');
+  EXPECT_EQ(word(0177560), 0);
+  zq::runProcessor(1);
   EXPECT_EQ(word(0177562) & 0377, 'B');
   EXPECT_EQ(word(0177560), 0200);
 }

@@ -84,10 +84,10 @@ TEST_F(Rt11Headless, RunsEndAsTheGuestDoes) {
       {"without the clock, CR as Return", "DIR PIP.SAV\r", "run.dsk", 0,
        "\nPIP   .SAV    23  01-Feb-82", ""},
       {"Cyrillic out", "TYPE PRINT.TXT\n", "--clock 60 run.dsk", 0, "Привет, Мир OK\n", ""},
-      {"a HALT", "D 1000=0\nSTART 1000\n", "--clock 60 run.dsk", 3, "START 1000\n",
+      {"a HALT", "D 1000=0\nSTART 1000\n", "--clock 60 run.dsk", 3, "\n.D 56=0\n",
        "Halt at PC 001002\n"},
       {"a guest that never waits", "D 1000=5200\nD 1002=776\nSTART 1000\n",
-       "--timeout 2 --clock 60 run.dsk", 124, "START 1000\n", "zq: timed out after 2 s\n"},
+       "--timeout 2 --clock 60 run.dsk", 124, "\n.D 56=0\n", "zq: timed out after 2 s\n"},
       {"a shorter idle end", "DIR PIP.SAV\n", "--idle-exit 0.3 run.dsk", 0, "\n 1 Files, 23 Blocks\n",
        ""},
   };

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -212,6 +213,58 @@ TEST_F(Rt11InZq, AWritePastAZqUnitsEndIsAnErrorAndTheImageKeepsItsSize) {
       << tmux.capture();
   quit();
   EXPECT_EQ(fs::file_size(dir_ / "small.dsk"), 100u * 512);
+}
+
+// 64 KiB pasted at once through tmux's paste buffer into COPY TT: arrive whole and in order
+// (each line ended by CR, which RT-11 stores as CR LF), and Ctrl-X still ends zq afterwards.
+TEST_F(Rt11InZq, PasteArrivesWhole) {
+  KIT_NEED_SHARED(kFixtures / "rt11v4.rk05.zst");
+  KIT_NEED_TOOL(std::system("zstd --version >/dev/null 2>&1") == 0, "zstd is not installed");
+  const fs::path system = dir_ / "rk05.dsk";
+  ASSERT_EQ(std::system(
+                ("zstd -dcq " + (kFixtures / "rt11v4.rk05.zst").string() + " > " + system.string())
+                    .c_str()),
+            0);
+  ASSERT_EQ(zqsys(system.string()), 0);
+  // Lines of 10 to 70 characters RT-11 takes as they are (upper case, digits, punctuation).
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,;:+-=()*/<>";
+  std::string text;
+  uint32_t seed = 12345;
+  const auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 8; };
+  for (int line = 0; text.size() < 65536; ++line) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%05d ", line);
+    text += number;
+    for (uint32_t n = 10 + next() % 61; n > 0; --n) text += alphabet[next() % alphabet.size()];
+    text += '\n';
+  }
+  kittest::writeFile(dir_ / "paste.txt", text);
+  ASSERT_TRUE(startZq({"--clock", "60", "rk05.dsk"})) << tmux.lastError();
+  ASSERT_TRUE(tmux.waitForText(".D 56=0", 60000)) << tmux.capture();
+  ASSERT_TRUE(waitForPrompt()) << tmux.capture();
+  tmux.sendText("COPY TT: PASTE.TXT");
+  tmux.sendKeys({"Enter"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string tmuxCommand = "tmux -L " + tmux.socketName();
+  ASSERT_EQ(std::system((tmuxCommand + " load-buffer '" + (dir_ / "paste.txt").string() +
+                         "' && " + tmuxCommand + " paste-buffer -t main")
+                            .c_str()),
+            0);
+  ASSERT_TRUE(tmux.waitForText(text.substr(text.size() - 30, 29), 600000)) << tmux.capture();
+  tmux.sendKeys({"C-z"});
+  ASSERT_TRUE(waitForPrompt()) << tmux.capture();
+  quit();
+
+  ASSERT_EQ(std::system(("cd '" + dir_.path().string() + "' && '" + RT11_PATH +
+                         "' get rk05.dsk PASTE.TXT")
+                            .c_str()),
+            0);
+  std::string copied = kittest::readFile(dir_ / "PASTE.TXT");
+  while (!copied.empty() && copied.back() == '\0') copied.pop_back();  // the last block's rest
+  std::string expected;
+  for (char c : text) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  ASSERT_EQ(copied.size(), expected.size());
+  EXPECT_TRUE(copied == expected);
 }
 
 }  // namespace

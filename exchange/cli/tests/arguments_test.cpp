@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "directory_values.h"
 #include "formats.h"
 
 namespace cli {
@@ -96,6 +97,14 @@ TEST(Arguments, RefusesWrongUsageWithAReason) {
       {"init x.dsk --blocks 14", "--blocks needs a number from 15 to 65535, not '14'"},
       {"init x.dsk --blocks 65536", "--blocks needs a number from 15 to 65535, not '65536'"},
       {"init x.dsk --blocks 12k", "--blocks needs a number from 15 to 65535, not '12k'"},
+      {"cat x.dsk A B", "'cat' takes only the image and a file name, not 'B'"},
+      {"mv x.dsk A B C", "'mv' takes only the image and two names, the old and the new, not 'C'"},
+      {"squeeze x.dsk --machine", "--machine does not belong to 'squeeze'"},
+      {"ls x.dsk --date 2000-01-01", "--date does not belong to 'ls'"},
+      {"boot x.dsk --monitor", "--monitor needs a value"},
+      {"date x.dsk A", "'date' needs --date"},
+      {"date x.dsk A --date 2000-1-1", "--date needs a day as YYYY-MM-DD from 1972 to 2099, not '2000-1-1'"},
+      {"boot x.dsk --device rx", "--device needs DX, DY, DL, RK or ZQ, not 'RX'"},
       {"mount x.dsk", "'mount' needs a folder to mount it on"},
       {"mount x.dsk a b", "'mount' takes only the image and a folder to mount it on, not 'b'"},
       {"ls x.dsk --read-only", "--read-only does not belong to 'ls'"},
@@ -106,6 +115,42 @@ TEST(Arguments, RefusesWrongUsageWithAReason) {
     Arguments a = parse(c.line);
     EXPECT_EQ(a.action, Arguments::Action::Usage) << c.line;
     EXPECT_EQ(a.error, c.error) << c.line;
+  }
+}
+
+TEST(Arguments, TheNewCommandsAndTheirOptions) {
+  Arguments a = parse("date x.dsk *.MAC A.TXT --date=1999-12-31");
+  ASSERT_EQ(a.action, Arguments::Action::Run) << a.error;
+  EXPECT_EQ(a.request.command, Command::Date);
+  EXPECT_EQ(a.request.date, volume::makeRt11Date(1999, 12, 31));
+  EXPECT_EQ(a.request.operands, (std::vector<std::string>{"*.MAC", "A.TXT"}));
+  a = parse("boot rl.dsk --device dl --monitor rt11fb.sys");
+  ASSERT_EQ(a.action, Arguments::Action::Run) << a.error;
+  EXPECT_EQ(a.request.device, "DL");
+  EXPECT_EQ(a.request.monitor, "rt11fb.sys");
+  EXPECT_TRUE(parse("ls x.dsk --machine").request.machine);
+  EXPECT_EQ(parse("mv x.dsk A B").request.command, Command::Move);
+}
+
+TEST(Arguments, DatesAreDaysOfTheCalendarFrom1972To2099) {
+  const struct {
+    const char* text;
+    int year, month, day;  // 0: refused
+  } cases[] = {
+      {"1972-01-01", 1972, 1, 1}, {"2099-12-31", 2099, 12, 31}, {"2000-02-29", 2000, 2, 29},
+      {"2024-02-29", 2024, 2, 29}, {"1900-02-28", 0, 0, 0},     {"2100-02-28", 0, 0, 0},
+      {"1999-02-29", 0, 0, 0},    {"1971-12-31", 0, 0, 0},      {"2026-04-31", 0, 0, 0},
+      {"2026-13-01", 0, 0, 0},    {"2026-00-10", 0, 0, 0},      {"2026-1-10", 0, 0, 0},
+      {"2026/01/10", 0, 0, 0},    {"", 0, 0, 0},                {"20x6-01-10", 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const auto d = parseDate(c.text);
+    if (c.year == 0) {
+      EXPECT_FALSE(d) << c.text;
+    } else {
+      ASSERT_TRUE(d) << c.text;
+      EXPECT_EQ(*d, volume::makeRt11Date(c.year, c.month, c.day)) << c.text;
+    }
   }
 }
 

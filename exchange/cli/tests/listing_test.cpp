@@ -72,5 +72,28 @@ TEST(Selection, EachFileOnceInDirectoryOrderAndEveryPatternMustFit) {
   EXPECT_EQ(selectByPatterns({}, {"*"}).unmatched, (std::vector<std::string>{"*"}));
 }
 
+TEST(Selection, ANameWithoutWildcardsNamesExactlyOneFile) {
+  const std::vector<std::string> names = {"AXB.TXT", "A*B.TXT", "SWAP.SYS", "SWAP."};
+  const struct {
+    const char* pattern;
+    std::vector<size_t> picked;
+  } cases[] = {
+      {"axb.txt", {0}},   {"A%B.TXT", {0, 1}}, {"swap", {3}},   {"SWAP.", {3}},
+      {"SWAP.SY", {}},    {"SWAP.SYS ", {}},   {"SWA", {}},     {"SWAP.*", {2, 3}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(selectByPatterns(names, {c.pattern}).picked, c.picked) << c.pattern;
+  }
+}
+
+TEST(Listing, MachineLinesAreTabSeparatedWithIsoDates) {
+  EXPECT_EQ(machineLine("SWAP.SYS", 25, volume::makeRt11Date(1982, 2, 1), 38, false),
+            "SWAP.SYS\t25\t1982-02-01\t38\t");
+  EXPECT_EQ(machineLine("P.SAV", 3, 0, 14, true), "P.SAV\t3\t\t14\tprotected");
+  // A date word RT-11 cannot read (month 0) is left empty, as an undated file.
+  EXPECT_EQ(machineLine("B.DAT", 1, uint16_t(5 << 5), 20, false), "B.DAT\t1\t\t20\t");
+  EXPECT_EQ(isoDateText(volume::makeRt11Date(2099, 12, 31)), "2099-12-31");
+}
+
 }  // namespace
 }  // namespace cli

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "peer.h"
@@ -59,7 +61,22 @@ int MountProcess::unmount() {
 void MountProcess::kill(int signal) {
   if (pid_ > 0) ::kill(pid_, signal);
   (void)wait(10s);
-  (void)runProgram({"fusermount3", "-u", dir_.string()});
+  // A process that still has a file open in the dead mount keeps it busy for a moment:
+  // try again, and in the end detach it lazily, so that the next mount finds the folder.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (runProgram({"fusermount3", "-u", dir_.string()}).status == 0 || !stillMounted()) return;
+    std::this_thread::sleep_for(20ms);
+  }
+  (void)runProgram({"fusermount3", "-u", "-z", dir_.string()});
+}
+
+bool MountProcess::stillMounted() const {
+  std::ifstream mounts("/proc/self/mounts");
+  std::string device, point;
+  std::string rest;
+  while (mounts >> device >> point && std::getline(mounts, rest))
+    if (point == dir_.string()) return true;
+  return false;
 }
 
 // The exit status once the process has ended within `limit`, else -1.

@@ -25,8 +25,10 @@ class MountProcess {
   // fusermount3 -u, then the process's exit status (-1 when it did not end in 10 s).
   int unmount();
   // The signal (SIGKILL unless told), then the process waited for and the mount taken
-  // away with fusermount3 -u if it is still there.
+  // away with fusermount3 -u if it is still there (lazily, -z, when it stays busy).
   void kill(int signal = 9);
+  // The folder is still listed as a mount point (of a live or of a dead mount).
+  bool stillMounted() const;
   std::string log() const;
 
  private:

@@ -226,8 +226,7 @@ TEST_F(KovaInTmux, MarkByPatternCopyTheGroupAndViewAFile) {
   ASSERT_TRUE(tmux_.waitForText("4 files")) << tmux_.capture();
   press("+");
   ASSERT_TRUE(tmux_.waitForText("шаблон имени")) << tmux_.capture();
-  for (int i = 0; i < 3; ++i) press("BSpace");
-  type("*.TXT");
+  type("*.TXT");  // replaces the proposed *.*
   press("Enter");
   ASSERT_TRUE(tmux_.waitForText("помечено: файлов 3, блоков 4")) << tmux_.capture();
   press("F5");
@@ -335,9 +334,8 @@ TEST_F(KovaInTmux, CopyPastTheFileSizeLimitFailsAndLeavesNothing) {
   press("F5");
   ASSERT_TRUE(tmux_.waitForText("файл MS-DOS вырос больше дозволенного")) << tmux_.capture();
   press("Space");
-  for (const auto& entry : fs::directory_iterator(host_))
-    EXPECT_EQ(entry.path().filename(), "KEYS.TXT");
-  EXPECT_EQ(fs::file_size(host_ / "KEYS.TXT"), 512u);
+  // No part of the copy under its name, nor a hidden one.
+  EXPECT_TRUE(fs::is_empty(host_)) << fs::directory_iterator(host_)->path();
   press("Up");
   press("F5");  // HELLO.MAC, one block, fits
   ASSERT_TRUE(tmux_.waitForText("HELLO   .MAC")) << tmux_.capture();
@@ -418,6 +416,32 @@ TEST_F(KovaInTmux, ReadOnlyImageIsWriteProtected) {
   ASSERT_TRUE(tmux_.waitForText("дискетка защищена от записи.")) << tmux_.capture();
   EXPECT_NE(tmux_.capture().find("Инициализация не удалась"), std::string::npos);
   press("Space");
+  quit();
+  EXPECT_EQ(kittest::readFile(image), before);
+}
+
+// A protected file stays: F8 says so in a message window, and Q writes nothing.
+TEST_F(KovaInTmux, F8RefusesAProtectedFile) {
+  if (sample().empty() || !fs::exists(sample())) GTEST_SKIP() << "no sample diskette";
+  fs::path image = copyImage(sample(), "a.dsk");
+  {
+    volume::ImageFile device;
+    ASSERT_EQ(device.open(image.string()), volume::OpenResult::kOk);
+    volume::Volume v(device);
+    ASSERT_EQ(v.read(), volume::kDirectoryExact);
+    ASSERT_EQ(v.setProtected(volume::FileName::parse("README.TXT"), true),
+              volume::ChangeResult::kDone);
+    ASSERT_EQ(v.commit(), volume::IoResult::kOk);
+  }
+  const std::string before = kittest::readFile(image);
+  startKova({"../a.dsk"});
+  press("Tab");
+  ASSERT_TRUE(tmux_.waitForText("4 files")) << tmux_.capture();
+  press("F8");  // README.TXT, the first file
+  ASSERT_TRUE(tmux_.waitForText("удалять его нельзя.")) << tmux_.capture();
+  EXPECT_NE(tmux_.capture().find("README.TXT  защищен:"), std::string::npos) << tmux_.capture();
+  press("Space");
+  EXPECT_NE(tmux_.capture().find("4 files"), std::string::npos) << tmux_.capture();
   quit();
   EXPECT_EQ(kittest::readFile(image), before);
 }

@@ -38,7 +38,7 @@ struct RefusalCase {
   Damage damage;
   Change change;
   const char* kovaSays;  // a line of kova's message window (UTF-8)
-  const char* rt11Says;  // part of rt11's message; nullptr: rt11 has no such command
+  const char* rt11Says;  // part of rt11's message
 };
 
 const RefusalCase kCases[] = {
@@ -46,18 +46,20 @@ const RefusalCase kCases[] = {
      "PROT.TXT: protected; nothing is removed"},
     {Damage::kProtectedFile, Change::kReplace, "заменять его нельзя.",
      "PROT.TXT is protected; nothing is copied"},
-    {Damage::kProtectedFile, Change::kRename, "переименовывать его нельзя.", nullptr},
+    {Damage::kProtectedFile, Change::kRename, "переименовывать его нельзя.",
+     "PROT.TXT: protected; it is not renamed"},
     {Damage::kOverrunDirectory, Change::kDelete, "менять нельзя, копировать с нее можно.",
      "describes more blocks than the volume; it is not changed"},
     {Damage::kOverrunDirectory, Change::kReplace, "менять нельзя, копировать с нее можно.",
      "describes more blocks than the volume; it is not changed"},
     {Damage::kOverrunDirectory, Change::kRename, "менять нельзя, копировать с нее можно.",
-     nullptr},
+     "describes more blocks than the volume; it is not changed"},
     {Damage::kWriteProtectedImage, Change::kDelete, "менять на ней ничего нельзя.",
      "write-protected (its owner may not write it)"},
     {Damage::kWriteProtectedImage, Change::kReplace, "менять на ней ничего нельзя.",
      "write-protected (its owner may not write it)"},
-    {Damage::kWriteProtectedImage, Change::kRename, "менять на ней ничего нельзя.", nullptr},
+    {Damage::kWriteProtectedImage, Change::kRename, "менять на ней ничего нельзя.",
+     "write-protected (its owner may not write it)"},
 };
 
 std::string readAll(const fs::path& p) {
@@ -180,13 +182,13 @@ TEST_P(Refusals, BothFrontEndsRefuseForTheSameReason) {
   EXPECT_FALSE(shell::rtVolume().hasUnwrittenChanges());
   EXPECT_EQ(readAll(imageA_), before) << "kova changed the image";
 
-  if (!c.rt11Says) return;
 #ifndef RT11_PROGRAM
   GTEST_SKIP() << "rt11 is not built in this configuration";
 #endif
-  const Rt11Run run = c.change == Change::kDelete
-                          ? runRt11({"rm", imageA_.string(), "PROT.TXT"})
-                          : runRt11({"put", imageA_.string(), (host_ / "prot.txt").string()});
+  const Rt11Run run =
+      c.change == Change::kDelete    ? runRt11({"rm", imageA_.string(), "PROT.TXT"})
+      : c.change == Change::kReplace ? runRt11({"put", imageA_.string(), (host_ / "prot.txt").string()})
+                                     : runRt11({"mv", imageA_.string(), "PROT.TXT", "NEW.TXT"});
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find(c.rt11Says), std::string::npos) << run.output;
   EXPECT_EQ(readAll(imageA_), before) << "rt11 changed the image";
