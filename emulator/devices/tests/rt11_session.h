@@ -63,12 +63,13 @@ class Rt11Session : public ::testing::Test {
       ++n;
     return n;
   }
-  // Types a command line, waits for its echo and then for the prompt to come back.
+  // Types a command line, waits for its echo and then for the prompt to come back. The echo
+  // is looked for in the pane's history too: a command that lists many files scrolls it off.
   void command(const std::string& line, int timeoutMs = 60000) {
-    const int before = count(tmux->capture(), "." + line);
+    const int before = count(tmux->capture(true), "." + line);
     tmux->sendText(line);
     tmux->sendKeys({"Enter"});
-    for (int waited = 0; count(tmux->capture(), "." + line) == before; waited += 50) {
+    for (int waited = 0; count(tmux->capture(true), "." + line) == before; waited += 50) {
       ASSERT_LT(waited, 20000) << line << "\n" << tmux->capture();
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
