@@ -318,7 +318,18 @@ int initialiseRtVolume(ShellState& s) {
   // the selected medium first, or an image would place the blocks by the sides of the
   // format read last.
   (void)prepareDrive(s.selection);
-  return volume::initialiseVolume(s.drive, 4) == volume::IoResult::kOk ? 0 : 1;
+  // The image is kova's alone while it is written (another program holding it: told).
+  const std::string& path = drivePath(s.selection);
+  if (!s.rtLock.held() && !path.empty() &&
+      s.rtLock.acquire(path, volume::ImageLock::Mode::kExclusive) == volume::LockResult::kBusy) {
+    messageBox({cp866("   дискетку занимает другая программа:"),
+                cp866(" ") + s.rtLock.holder().substr(0, 36)});
+    return 1;
+  }
+  const bool ok = volume::initialiseVolume(s.drive, 4) == volume::IoResult::kOk &&
+                  s.drive.flush() == volume::IoResult::kOk;
+  s.rtLock.release();
+  return ok ? 0 : 1;
 }
 
 }  // namespace shell
