@@ -2,6 +2,7 @@
 #include "dec_controllers.h"
 #include "rk11.h"
 #include "rl11.h"
+#include "rx_controller.h"
 
 namespace zq::dec {
 
@@ -9,8 +10,8 @@ std::unique_ptr<DiskController> makeController(DecDevice device) {
   switch (device) {
     case DecDevice::rk: return std::make_unique<Rk11>();
     case DecDevice::dl: return std::make_unique<Rl11>();
-    case DecDevice::dx: return nullptr;  // the RX11 with RX01 drives
-    case DecDevice::dy: return nullptr;  // the RX211 with RX02 drives
+    case DecDevice::dx: return std::make_unique<RxController>(RxModel::rx11);
+    case DecDevice::dy: return std::make_unique<RxController>(RxModel::rx211);
   }
   return nullptr;
 }

@@ -164,9 +164,9 @@ int renameRtFile(int k, const std::string& newText) {
   if (writeRtDirectory() == 0) return 0;
   if (v.entryWritten(to)) return 5;  // the entry's segment is on the drive
   // Its segment did not reach the drive: the old name is what the drive holds, and what
-  // the directory in memory holds again.
-  (void)v.rename(to, from);
-  return 4;
+  // the directory in memory holds again. Should the volume refuse even that (the image
+  // write-protected meanwhile), the new name stays in memory, marked for the next write.
+  return v.rename(to, from) == volume::ChangeResult::kDone ? 4 : 5;
 }
 
 int checkNewName(const std::string& text) {

@@ -164,6 +164,22 @@ TEST_F(IdleDetectorTest, WorkingLoopsNeverSleep) {
   }
 }
 
+// The keyboard loop with a device function in progress (a DEC controller's transfer counted
+// down): its end will change the machine by itself, so the loop is never slept through;
+// once it has ended the loop is found again.
+TEST_F(IdleDetectorTest, NoSleepWhileADeviceFunctionIsInProgress) {
+  machine(0, true);
+  int slept = 0;
+  onSleep = [&] { ++slept; };
+  load(kKeyLoop);
+  zq::functionsInProgress = 1;
+  zq::runProcessor(100'000);
+  zq::functionsInProgress = 0;
+  EXPECT_EQ(slept, 0);
+  zq::runProcessor(100'000);
+  EXPECT_GT(slept, 0);
+}
+
 // A busy loop whose registers come back at every check while its memory changes: the
 // detector reads the whole memory only a few times an attempt.
 TEST_F(IdleDetectorTest, ABusyLoopWithRepeatingRegistersReadsMemoryRarely) {

@@ -208,8 +208,8 @@ TEST_F(KeyFlows, NotImplementedKeysAndIgnoredKeys) {
   }
   std::vector<term::Cell> before, after;
   scr().copyOut({1, 1, 80, 25}, before);
-  con().type({scanKey(0x2E, 0x03, term::kCtrl), scanKey(0x00, 0x00, term::kCtrl),
-              scanKey(0x2C, 0x1A, term::kCtrl), keyOf('x')});
+  con().type({scanKey(term::scan::kC, 0x03, term::kCtrl), scanKey(0x00, 0x00, term::kCtrl),
+              scanKey(term::scan::kZ, 0x1A, term::kCtrl), keyOf('x')});
   runKeys();
   scr().copyOut({1, 1, 80, 25}, after);
   EXPECT_EQ(before, after);

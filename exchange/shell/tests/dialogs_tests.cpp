@@ -201,7 +201,7 @@ TEST_F(DialogTest, WorkWindowLeavesItsInsideSelected) {
 TEST_F(DialogTest, LineEditorEchoesEditsAndIgnoresBreakKeys) {
   shell::openWorkWindow("", " Enter ");
   con().typeText("ab");
-  con().type({scanKey(0x2E, 0x03, term::kCtrl),  // Ctrl-C
+  con().type({scanKey(term::scan::kC, 0x03, term::kCtrl),  // Ctrl-C
               scanKey(0x00, 0x00, term::kCtrl),  // Ctrl-Break
               scanKey(term::scan::kBackspace, 0x08)});
   con().typeText("cdefghijklmnop");

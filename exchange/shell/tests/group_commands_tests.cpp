@@ -12,7 +12,9 @@
 #include "rt11_directory.h"
 #include "rt11_drive.h"
 #include "dos_files.h"
+#include "formats.h"
 #include "marks.h"
+#include "open_device.h"
 #include "panels.h"
 #include "host_files.h"
 #include "shell_test_support.h"
@@ -252,6 +254,30 @@ TEST_F(GroupTest, GroupDeleteOnBothSides) {
   EXPECT_TRUE(fs::exists(host_ / "x3.txt"));
   EXPECT_TRUE(fs::exists(host_ / "y.txt"));
   EXPECT_TRUE(shell::markedEntries(kDosPanel).empty());
+}
+
+// A protected file among the marked ones keeps every one of them, as rt11 rm does; the
+// marks stay for another try.
+TEST_F(GroupTest, AProtectedFileInTheGroupKeepsTheWholeGroup) {
+  makeImage(imageA_, 1, {{"A.TXT", "a", 1990, 1, 1}, {"B.TXT", "b", 1990, 1, 1},
+                         {"C.TXT", "c", 1990, 1, 1}});
+  {
+    std::unique_ptr<volume::BlockDevice> device;
+    ASSERT_EQ(volume::openImageDevice(volume::kFormatMY, imageA_.string(), true, &device),
+              volume::OpenResult::kOk);
+    volume::Volume v(*device);
+    ASSERT_EQ(v.read(), volume::kDirectoryExact);
+    ASSERT_EQ(v.setProtected(volume::FileName::parse("B.TXT"), true), volume::ChangeResult::kDone);
+    ASSERT_EQ(v.commit(), volume::IoResult::kOk);
+  }
+  start();
+  con().type({kTab, kPlus});
+  con().typeText("*.TXT");
+  con().type({kEnter, fKey(8), keyOf('y'), keyOf(' ')});
+  EXPECT_TRUE(runAndSee("файл  B.TXT  защищен:"));
+  EXPECT_EQ(shell::rtListing().totals.files, 3);
+  EXPECT_FALSE(shell::rtVolume().hasUnwrittenChanges());
+  EXPECT_EQ(shell::markedEntries(kRtPanel), (std::vector<int>{0, 1, 2}));
 }
 
 }  // namespace

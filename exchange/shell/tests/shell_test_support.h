@@ -14,6 +14,7 @@
 
 #include "console.h"
 #include "dos_files.h"
+#include "key_codes.h"
 #include "keys.h"
 #include "scratch_folder.h"
 #include "shell_state.h"
@@ -37,8 +38,8 @@ inline const term::Key kDown = scanKey(term::scan::kDown);
 inline const term::Key kHome = scanKey(term::scan::kHome);
 inline const term::Key kEnd = scanKey(term::scan::kEnd);
 inline const term::Key kIns = scanKey(term::scan::kInsert);
-inline const term::Key kPlus = scanKey(0x0D, '+', term::kLeftShift);
-inline const term::Key kMinus = scanKey(0x0C, '-');
+inline const term::Key kPlus = scanKey(shell::keycode::kEquals, '+', term::kLeftShift);
+inline const term::Key kMinus = scanKey(shell::keycode::kMinus, '-');
 }  // namespace keys
 
 class ScriptedConsole : public term::Console {
