@@ -64,6 +64,37 @@ class MountTest : public ::testing::Test {
   MountProcess mount_;
 };
 
+// What is refused before anything is mounted, with its reason and exit status 1.
+TEST(MountRefusals, ImageAndFolderCheckedFirst) {
+  if (rt11Program().empty()) GTEST_SKIP() << "rt11 is not built in this configuration";
+  kittest::ScratchFolder dir{"rt11_mount"};
+  fs::create_directories(dir / "m");
+  ASSERT_EQ(rt11({"init", (dir / "ro.dsk").string(), "--blocks", "100"}).status, 0);
+  fs::permissions(dir / "ro.dsk", fs::perms::owner_read | fs::perms::group_read);
+  writeFile(dir / "junk.dsk", std::string(100 * 512, 'j'));
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"missing.dsk", "m"}, "rt11: missing.dsk: not found"},
+      {{"junk.dsk", "m"}, "rt11: junk.dsk: not an RT-11 volume"},
+      {{"ro.dsk", "m"}, "rt11: ro.dsk: write-protected"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"mount"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramRun r = rt11(args, dir.path());
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(r.err.substr(0, c.message.size()), c.message) << r.err;
+  }
+  // Without FUSE on the machine the rest cannot be tried.
+  if (!fs::exists("/dev/fuse")) return;
+  const ProgramRun noFolder = rt11({"mount", "ro.dsk", "nowhere", "--read-only", "-f"}, dir.path());
+  EXPECT_EQ(noFolder.status, 1);
+  EXPECT_NE(noFolder.err.find("rt11: ro.dsk: cannot mount it on nowhere"), std::string::npos)
+      << noFolder.err;
+}
+
 TEST_F(MountTest, CopyInAndOutKeepsTheDates) {
   writeFile(dir_ / "notes.txt", "notes of 1999\n");
   setFileDate(dir_ / "notes.txt", 1999, 4, 5);
@@ -133,6 +164,25 @@ TEST_F(MountTest, ReadOnlyMountRefusesChanges) {
   EXPECT_NE(r.err.find("Read-only file system"), std::string::npos) << r.err;
   unmount();
   EXPECT_EQ(totals(), "1 file, 1 block used, 2961 free\n");
+}
+
+TEST_F(MountTest, ProtectedFileIsReadOnly) {
+  ASSERT_EQ(sh("echo keep > m/KEEP.SAV").status, 0);
+  unmount();
+  ASSERT_EQ(rt11({"protect", image_.string(), "KEEP.SAV"}).status, 0);
+  remount();
+  struct stat st;
+  ASSERT_EQ(::stat(in("KEEP.SAV").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_EQ(readFile(in("KEEP.SAV")).substr(0, 5), "keep\n");
+  for (const char* change : {"echo x >> m/KEEP.SAV", "rm -f m/KEEP.SAV", "mv m/KEEP.SAV m/OTHER.SAV",
+                             "truncate -s 0 m/KEEP.SAV", "echo y > m/NEW.SAV && mv -f m/NEW.SAV m/KEEP.SAV"}) {
+    const ProgramRun r = sh(change);
+    EXPECT_NE(r.status, 0) << change;
+    EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << change << ": " << r.err;
+  }
+  unmount();
+  EXPECT_EQ(rt11({"cat", image_.string(), "KEEP.SAV"}).out.substr(0, 5), "keep\n");
 }
 
 // Thousands of operations, each done on the mount and on a host folder that models it: a
