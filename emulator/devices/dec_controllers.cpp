@@ -34,13 +34,17 @@ std::vector<std::string> DecControllers::attach(const std::vector<DecUnitArgumen
       continue;
     }
     const bool locked = image.writeLocked();
+    const std::string heldBy = image.heldBy();
     std::string refusal = slot->attachDrive(unit.name.unit, std::move(image));
     if (!refusal.empty()) {
       slot->attachDriveWithoutPack(unit.name.unit);
       messages.push_back(std::move(refusal));
       continue;
     }
-    if (locked) messages.push_back(withPath("read-only %s\n", unit.path));
+    if (!heldBy.empty())
+      messages.push_back(withPath("read-only %s", unit.path) + " (in use by " + heldBy + ")\n");
+    else if (locked)
+      messages.push_back(withPath("read-only %s\n", unit.path));
   }
   return messages;
 }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "unit_lock.h"
+
 namespace zq::dec {
 namespace {
 
@@ -47,6 +49,7 @@ DriveImage& DriveImage::operator=(DriveImage&& other) noexcept {
     close();
     fd_ = std::exchange(other.fd_, -1);
     writeLocked_ = other.writeLocked_;
+    heldBy_ = std::move(other.heldBy_);
     fileSize_ = other.fileSize_;
     capacity_ = other.capacity_;
   }
@@ -71,9 +74,21 @@ DriveImage DriveImage::open(const std::string& path, const char*& failure) {
     const char* ignored = nullptr;
     const int writable = openRegular(path, O_RDWR, ignored);
     if (writable >= 0) {
-      ::close(fd);
-      fd = writable;
-      locked = false;
+      // Held for the whole run, as the ZQ units are; an image another program is writing
+      // (waited for up to two seconds) is write-locked.
+      UnitLock lock = UnitLock::kBusy;
+      for (int tries = 0; tries < 20 && lock == UnitLock::kBusy; ++tries) {
+        lock = lockUnitImage(writable, &image.heldBy_);
+        if (lock == UnitLock::kBusy) usleep(100000);
+      }
+      if (lock == UnitLock::kBusy) {
+        ::close(writable);
+      } else {
+        image.heldBy_.clear();
+        ::close(fd);
+        fd = writable;
+        locked = false;
+      }
     }
   }
   image.fd_ = fd;

@@ -34,6 +34,9 @@ class DriveImage {
 
   bool attached() const { return fd_ >= 0; }
   bool writeLocked() const { return writeLocked_; }
+  // A writable image another program held when it was opened: who ("rt11 (process 42)");
+  // the drive is write-locked then. Empty otherwise.
+  const std::string& heldBy() const { return heldBy_; }
   // The host file's size when it was opened.
   uint64_t fileSize() const { return fileSize_; }
   // The device's size in bytes (0 until the controller has set it from the device type).
@@ -53,6 +56,7 @@ class DriveImage {
  private:
   int fd_ = -1;
   bool writeLocked_ = false;
+  std::string heldBy_;
   uint64_t fileSize_ = 0;
   uint64_t capacity_ = 0;
 };

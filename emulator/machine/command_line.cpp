@@ -58,12 +58,13 @@ bool parseTraceFrom(std::string_view value, CommandLine& line) {
     if (c < '0' || c > '7') octal = false;
     address = address * 8 + unsigned(c - '0');
   }
-  if (octal && address <= 0177777) {
+  // Instructions lie at even addresses: an odd one would never start the trace.
+  if (octal && address <= 0177777 && address % 2 == 0) {
     line.traceFrom = uint16_t(address);
     return true;
   }
   line.outcome = CommandLine::Outcome::refused;
-  line.error = "zq: --trace-from takes an octal address 0-177777, not \"" + std::string(value) + "\"\n";
+  line.error = "zq: --trace-from takes an even octal address 0-177776, not \"" + std::string(value) + "\"\n";
   return false;
 }
 

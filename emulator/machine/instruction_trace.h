@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "processor.h"
 
@@ -19,9 +20,12 @@ namespace zq {
 std::string traceLine(const TracedInstruction& instruction, const uint16_t (&registers)[8],
                       uint16_t psw);
 
-// Opens (creates or truncates) the trace file; false with `error` set when it cannot.
+// Opens (creates or truncates) the trace file; false with `error` set when it cannot or
+// may not: a FIFO, a device or any other file that is not regular, a symbolic link that
+// leads nowhere, a file its owner may not write (for root too), or one of `zqFiles` (the
+// images, zqboot.sav, the printer file) is never truncated.
 bool openInstructionTrace(const std::string& path, std::optional<uint16_t> from,
-                          std::string& error);
+                          std::string& error, const std::vector<std::string>& zqFiles = {});
 
 // The run of the machine: runProcessor, or the traced run when a trace file is open.
 // Closes the trace file at the end.

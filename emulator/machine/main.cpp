@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,20 @@ std::string executableDirectory() {
 
 }  // namespace
 
+int run(int argc, char** argv);
+
+// Memory the host refuses is one line and status 1, never an abort (the console object
+// gives the terminal back as the exception leaves it).
 int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("zq: not enough memory\n", stderr);
+    return 1;
+  }
+}
+
+int run(int argc, char** argv) {
   const zq::CommandLine line = zq::parseCommandLine({argv + 1, argv + argc});
   if (line.outcome == zq::CommandLine::Outcome::help) {
     std::fputs(zq::kUsage, stdout);
@@ -42,8 +56,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!line.tracePath.empty()) {
+    // The files the trace may never take the place of.
+    std::vector<std::string> zqFiles = line.devices;
+    for (const auto& unit : line.dec.units) zqFiles.push_back(unit.path);
+    zqFiles.push_back("zqboot.sav");
+    zqFiles.push_back(executableDirectory() + "/zqboot.sav");
+    zqFiles.push_back("zq.prn");
     std::string error;
-    if (!zq::openInstructionTrace(line.tracePath, line.traceFrom, error)) {
+    if (!zq::openInstructionTrace(line.tracePath, line.traceFrom, error, zqFiles)) {
       std::fputs(error.c_str(), stderr);
       return 1;
     }

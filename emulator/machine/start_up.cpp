@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "boot_hint.h"
 #include "console_terminal.h"
@@ -19,6 +20,7 @@
 #include "processor.h"
 #include "register_display.h"
 #include "standard_devices.h"
+#include "unit_lock.h"
 
 namespace zq {
 
@@ -38,6 +40,7 @@ struct OpenedFile {
   int fd = -1;
   const char* failure = nullptr;  // why it could not be opened: the start-up message
   bool readOnly = false;
+  std::string heldBy;  // a writable image another program holds: read-only, and who
 };
 
 // Opens `path` only if it is a regular file, and never waits on the way: a FIFO or a device
@@ -92,7 +95,9 @@ int openBootImage() {
 }
 
 // A unit's image: read-write unless its owner may not write it (root included) or the host
-// refuses writing; read-only then.
+// refuses writing; read-only then. A writable image is locked for the whole run; one that
+// another program holds (an rt11 or kova write lasts a moment: zq waits up to two seconds)
+// is read-only, and the start-up message names the holder.
 OpenedFile openImage(const std::string& path) {
   OpenedFile file = openRegularFile(path, O_RDONLY);
   if (file.fd < 0) return file;
@@ -100,8 +105,19 @@ OpenedFile openImage(const std::string& path) {
   if (fstat(file.fd, &st) == 0 && (st.st_mode & S_IWUSR)) {
     const OpenedFile writable = openRegularFile(path, O_RDWR);
     if (writable.fd >= 0) {
-      close(file.fd);
-      return writable;
+      UnitLock lock = UnitLock::kBusy;
+      std::string holder;
+      for (int tries = 0; tries < 20; ++tries) {
+        lock = lockUnitImage(writable.fd, &holder);
+        if (lock != UnitLock::kBusy) break;
+        usleep(100000);
+      }
+      if (lock != UnitLock::kBusy) {
+        close(file.fd);
+        return writable;
+      }
+      close(writable.fd);
+      file.heldBy = holder;
     }
   }
   file.readOnly = true;
@@ -186,7 +202,10 @@ void buildUnitTable(const std::vector<std::string>& arguments) {
     }
     unitTable[number] = UnitEntry(file.fd);
     unitReadOnly[number] = file.readOnly;
-    if (file.readOnly) printWithArgument("read-only %s\n", argument);
+    if (!file.heldBy.empty())
+      printWithArgument("read-only %s (in use by " + file.heldBy + ")\n", argument);
+    else if (file.readOnly)
+      printWithArgument("read-only %s\n", argument);
   }
 }
 

@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "bootable.h"
+#include "image_lock.h"
 
 namespace {
 
@@ -32,10 +34,11 @@ int fail(const std::string& image, const std::string& text) {
   return 1;
 }
 
-bool readAll(int fd, std::vector<uint8_t>& bytes) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return false;
-  bytes.resize(size_t(st.st_size));
+// The blocks zq's disk reaches: block numbers are 15-bit in the handler.
+constexpr uint64_t kReachBlocks = 32768;
+
+bool readAll(int fd, uint64_t size, std::vector<uint8_t>& bytes) {
+  bytes.resize(size_t(size));
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
@@ -57,9 +60,7 @@ bool writeAt(int fd, const uint8_t* data, size_t count, off_t offset) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   std::string image, monitor;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -80,16 +81,25 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // Non-blocking, so that a FIFO or a device is refused at once instead of waited on.
+  // Looked at before anything is read: a FIFO or a device is refused at once instead of
+  // waited on, and a volume larger than zq's disk reaches is refused whole.
+  struct stat st {};
+  if (stat(image.c_str(), &st) != 0) return fail(image, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return fail(image, "not a regular file");
+  if (uint64_t(st.st_size) > kReachBlocks * kBlock)
+    return fail(image, "larger than the 32768 blocks zq's disk reaches; nothing written");
+  // The image is this program's alone from the first read to the last write.
+  volume::ImageLock lock;
+  if (lock.acquire(image, volume::ImageLock::Mode::kExclusive) == volume::LockResult::kBusy)
+    return fail(image, "in use by " + lock.holder() + "; nothing written");
   const int fd = open(image.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return fail(image, std::strerror(errno));
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) > kReachBlocks * kBlock) {
     close(fd);
     return fail(image, "not a regular file");
   }
   std::vector<uint8_t> original;
-  if (!readAll(fd, original)) {
+  if (!readAll(fd, uint64_t(st.st_size), original)) {
     close(fd);
     return fail(image, "cannot be read");
   }
@@ -116,4 +126,16 @@ int main(int argc, char** argv) {
   std::cout << "zqsys: " << image << ": bootable in zq with " << outcome.monitor << " (SYSGEN "
             << sysgen << ")\n";
   return 0;
+}
+
+}  // namespace
+
+// Memory refused anywhere is one line and status 1, never an abort.
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "zqsys: not enough memory\n";
+    return 1;
+  }
 }

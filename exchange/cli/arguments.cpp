@@ -219,6 +219,9 @@ Arguments parseArguments(std::span<const std::string> args) {
       if (!noValue(option)) return usage(out.error);
       r.force = true;
       given |= kOptForce;
+    } else if (option == "--wait") {
+      if (!noValue(option)) return usage(out.error);
+      r.wait = true;
     } else if (option == "--read-only") {
       if (!noValue(option)) return usage(out.error);
       r.readOnly = true;
@@ -311,6 +314,8 @@ std::string usageText() {
       "  --device DX|DY|DL|RK|ZQ      boot: the device the volume boots from\n"
       "  --force                      init: also over a volume that holds files or a\n"
       "                               file of data that is no RT-11 volume\n"
+      "  --wait                       wait while another program (rt11, kova, zq) holds\n"
+      "                               the image; without it a busy image is an error\n"
       "  --read-only                  mount: no change reaches the image\n"
       "  -f, --foreground             mount: stay in the foreground until unmounted\n"
       "  --help, --version\n"

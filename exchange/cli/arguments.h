@@ -31,6 +31,7 @@ struct Request {
   std::string outputDir;   // get -o DIR ("" the current directory)
   std::optional<long> blocks;  // init --blocks N
   bool force = false;      // init --force
+  bool wait = false;       // --wait: wait while another program holds the image
   uint16_t date = 0;       // date --date YYYY-MM-DD, as an RT-11 date word
   std::string monitor;     // boot --monitor NAME.SYS ("" to choose)
   std::string device;      // boot --device DX|DY|DL|RK|ZQ ("" from the format)

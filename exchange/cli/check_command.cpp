@@ -56,10 +56,11 @@ int checkCommand(const Request& request) {
              std::to_string(capacity) + " blocks)\n";
       ++faults;
     }
-    if (e.isFile() && ++seen[e.name.text()] == 2) {
-      out += "two files are named " + e.name.text() + "\n";
-      ++faults;
-    }
+    // Two files of one name are no fault of the directory: RT-11 finds the first, and a
+    // replacement cut short between its two directory writes leaves the old file beside
+    // the new one, both whole.
+    if (e.isFile() && ++seen[e.name.text()] == 2)
+      out += "two files are named " + e.name.text() + " (the first is the one found)\n";
     end = uint64_t(e.start) + e.length;
   }
   std::fwrite(out.data(), 1, out.size(), stdout);

@@ -10,6 +10,8 @@ std::string describeCopy(volume::CopyResult result) {
     case CopyResult::kHostCannotCreate: return "the host file cannot be created or replaced";
     case CopyResult::kHostCannotOpen: return "the host file cannot be opened";
     case CopyResult::kHostWriteError: return "writing the host file failed";
+    case CopyResult::kHostFileSizeLimit:
+      return "the copy passes the host's file-size limit (ulimit -f); nothing is kept";
     case CopyResult::kHostReadError: return "reading the host file failed; nothing is entered";
     case CopyResult::kVolumeReadError: return "a block of the file cannot be read from the image";
     case CopyResult::kVolumeWriteError: return "writing to the image failed; nothing is entered";

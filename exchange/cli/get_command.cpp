@@ -44,11 +44,18 @@ int getCommand(const Request& request) {
   // Every target is known to be fit before the first file is written.
   struct stat imageStat {};
   (void)::stat(v.path().c_str(), &imageStat);
+  // A file whose name no host file can take (a blank name: ".TXT", which would be a
+  // hidden file) is skipped and told; the others are copied, and the command fails.
   std::vector<std::string> targets;
+  int skipped = 0;
   for (const volume::Entry& e : *files) {
     const std::string name = hostNameOf(e, request.lower);
-    if (name.empty() || name[0] == '.')
-      return fail(v.path(), e.name.text() + ": has no name a host file can take");
+    if (name.empty() || name[0] == '.') {
+      (void)fail(v.path(), e.name.text() + ": has no name a host file can take; skipped");
+      ++skipped;
+      targets.emplace_back();
+      continue;
+    }
     targets.push_back(dir + "/" + name);
     if (sameFile(imageStat, targets.back()))
       return fail(v.path(), e.name.text() + ": would replace the image itself");
@@ -57,6 +64,7 @@ int getCommand(const Request& request) {
   std::vector<uint8_t> buffer(size_t(256) * volume::kBlockBytes);
   const volume::CopyBuffer copyBuffer{buffer.data(), 256};
   for (size_t n = 0; n < files->size(); ++n) {
+    if (targets[n].empty()) continue;
     const volume::Entry& e = (*files)[n];
     const volume::CopyOutcome o =
         volume::copyToHost(v.volume(), e, targets[n], copyBuffer, volume::HostDates::kFullDates);
@@ -69,7 +77,7 @@ int getCommand(const Request& request) {
       return fail(v.path(), e.name.text() + ": the host file " + targets[n] +
                                 " could not be completed");
   }
-  return kExitDone;
+  return skipped == 0 ? kExitDone : kExitFailed;
 }
 
 }  // namespace cli

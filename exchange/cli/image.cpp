@@ -48,11 +48,11 @@ bool Image::create(const std::string& path, int format, uint32_t blocks, std::st
   using volume::OpenResult;
   format_ = format;
   const volume::DiskFormat& f = volume::kDiskFormats[format_];
-  const bool existed = imageFileSize(path).has_value();
+  bool created = false;
   OpenResult result = OpenResult::kOk;
   {
     volume::HostFile file;
-    result = file.create(path);
+    result = file.create(path, &created);
     if (result == OpenResult::kOk) {
       const uint64_t bytes = f.imageBytes != 0 ? f.imageBytes : uint64_t(blocks) * volume::kBlockBytes;
       // A diskette image shorter than its format is extended (the rest reads as zeros);
@@ -63,7 +63,8 @@ bool Image::create(const std::string& path, int format, uint32_t blocks, std::st
   }
   if (result != OpenResult::kOk) {
     *why = volume::describe(result);
-    if (!existed) (void)::unlink(path.c_str());
+    // Only the empty file made just now goes again; whatever the path named before stays.
+    if (created) (void)::unlink(path.c_str());
     return false;
   }
   return openDevice(path, true, why);

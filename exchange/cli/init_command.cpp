@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "formats.h"
 #include "image.h"
+#include "image_lock.h"
 #include "report.h"
 #include "volume.h"
 
@@ -51,6 +52,19 @@ int initCommand(const Request& request) {
                       (existing ? "too few blocks" : "no size yet") + ")");
   }
 
+  // The image is this program's alone from the look at what it holds to the last write; a
+  // new file from the moment it exists.
+  volume::ImageLock lock;
+  auto takeLock = [&]() {
+    if (lock.held() ||
+        lock.acquire(path, volume::ImageLock::Mode::kExclusive, request.wait) !=
+            volume::LockResult::kBusy)
+      return true;
+    (void)fail(path, "in use by " + lock.holder() + "; nothing is changed (--wait waits for it)");
+    return false;
+  };
+  if (existing && !takeLock()) return kExitFailed;
+
   // A volume that holds files is only initialised when asked to be, and so is a file that
   // is no RT-11 volume but holds data (a mistyped name must not cost a host file its
   // contents); a new, empty or all-zero file is initialised at once.
@@ -71,6 +85,7 @@ int initCommand(const Request& request) {
   Image image;
   std::string why;
   if (!image.create(path, format, blocks, &why)) return fail(path, why);
+  if (!takeLock()) return kExitFailed;
   if (volume::initialiseVolume(image.device()) != volume::IoResult::kOk)
     return fail(path, "the home block and directory could not be written");
   // Block 0 as RT-11's INITIALIZE leaves it: booting the volume says it has no boot.

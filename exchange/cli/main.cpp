@@ -1,6 +1,7 @@
 // rt11: RT-11 volume images from the shell (see usageText for the commands).
 #include <csignal>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,15 @@ int main(int argc, char** argv) {
     case cli::Arguments::Action::Run:
       break;
   }
-  const int status = cli::runCommand(parsed.request);
+  int status = cli::kExitFailed;
+  try {
+    status = cli::runCommand(parsed.request);
+  } catch (const std::bad_alloc&) {
+    // A volume's listing or a copy the host has no memory for: one line, status 1.
+    host::removeUnfinishedReplacements();
+    std::fputs("rt11: not enough memory\n", stderr);
+    return cli::kExitFailed;
+  }
   if (std::fflush(stdout) != 0 && status == cli::kExitDone) {
     std::fputs("rt11: the output could not be written\n", stderr);
     return cli::kExitFailed;

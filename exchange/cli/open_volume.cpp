@@ -1,6 +1,8 @@
 #include "open_volume.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "formats.h"
 #include "report.h"
@@ -66,8 +68,30 @@ std::string otherFormatHint(const std::string& path, int chosen) {
 
 }  // namespace
 
+bool OpenVolume::lock(const Request& request, Use use) {
+  using volume::ImageLock;
+  using volume::LockResult;
+  if (use == Use::kChange) {
+    if (lock_.acquire(path_, ImageLock::Mode::kExclusive, request.wait) != LockResult::kBusy)
+      return true;  // locked, or the file cannot be opened: opening the image tells why
+    fail(path_, "in use by " + lock_.holder() + "; nothing is changed (--wait waits for it)");
+    return false;
+  }
+  if (request.wait) {
+    (void)lock_.acquire(path_, ImageLock::Mode::kShared, true);
+    return true;
+  }
+  // A writer of rt11 or kova holds the image for a moment; zq for its whole run.
+  for (int tries = 0; tries < 40; ++tries) {
+    if (lock_.acquire(path_, ImageLock::Mode::kShared) != LockResult::kBusy) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
 bool OpenVolume::open(const Request& request, Use use) {
   path_ = request.image;
+  if (!lock(request, use)) return false;
   std::string why;
   if (!image_.open(path_, request.format, use == Use::kChange, &why)) {
     fail(path_, why);

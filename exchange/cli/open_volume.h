@@ -9,6 +9,7 @@
 
 #include "arguments.h"
 #include "image.h"
+#include "image_lock.h"
 #include "volume.h"
 
 namespace cli {
@@ -29,7 +30,12 @@ class OpenVolume {
   enum class Use { kRead, kChange };
 
   // Opens the request's image and reads its directory. With kChange the image must be
-  // writable and its directory fit to change.
+  // writable and its directory fit to change, and it is locked for this program alone
+  // (another writer or a reader holding it: told and refused, or waited for with --wait)
+  // until the object goes. Readers take a shared lock beside other readers; while a
+  // writer holds the image they wait a moment for it and then read without the lock, so
+  // ls and get work on a unit zq runs (every write order keeps the volume readable
+  // between two writes).
   [[nodiscard]] bool open(const Request& request, Use use);
 
   // The permanent files the patterns pick (selectByPatterns), in directory order. Each
@@ -42,7 +48,11 @@ class OpenVolume {
   const std::string& path() const { return path_; }
 
  private:
+  // Takes the lock the use needs: false when a change finds the image busy (told).
+  [[nodiscard]] bool lock(const Request& request, Use use);
+
   std::string path_;
+  volume::ImageLock lock_;  // before image_: released after the device is closed
   Image image_;
   std::unique_ptr<volume::Volume> volume_;
   volume::DirectoryResult verdict_ = volume::kDirectoryReadError;

@@ -69,6 +69,9 @@ int putCommand(const Request& request) {
     if (std::string why = checkSource(path, &s.bytes); !why.empty())
       return fail(v.path(), path + ": " + why);
     const auto name = volume::rt11NameForHostFile(baseName(path));
+    if (!name && volume::holdsWildcard(baseName(path)))
+      return fail(v.path(), path + ": its RT-11 name would hold * or %, which RT-11 patterns "
+                                   "take as wildcards; nothing is copied");
     if (!name) return fail(v.path(), path + ": no RT-11 name can be made of it");
     s.name = *name;
     for (const volume::HostSource& earlier : sources)

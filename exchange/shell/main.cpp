@@ -11,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,11 @@ int main(int argc, char** argv) {
   shell::setExitHandler(programExit);
   try {
     shell::startShell(state, shell::ShellOptions{gConsole->hasColours()});
+  } catch (const std::bad_alloc&) {
+    // Memory the host refused outside the memory service: kova's own status for it.
+    gConsole->close();
+    std::fprintf(stderr, "kova: not enough memory\n");
+    return shell::kExitMemoryRefused;
   } catch (const std::exception& e) {
     // Nothing of the shell throws; should the library, the terminal is handed back first.
     gConsole->close();

@@ -6,9 +6,14 @@
 #include <ctime>
 #include <memory>
 
+#include <sys/stat.h>
+
+#include "dialogs.h"
 #include "image_diskette.h"
+#include "image_lock.h"
 #include "memory_service.h"
 #include "rt11_drive.h"
+#include "screen_layout.h"
 #include "shell_state.h"
 
 namespace shell {
@@ -129,9 +134,121 @@ void formatListingLine(const volume::Entry& e, char* line) {
 int readDirectory() {
   if (releaseListing() != 0) return volume::kDirectoryReleaseRefused;
   const int code = rtVolume().read();
+  noteRtDirectory();
   if (code > volume::kDirectoryOverrunWrapped) return code;
   if (const int listed = buildListing(); listed != 0) return listed;
   return code;
+}
+
+namespace {
+
+const std::string& drivePath() {
+  return diskette::imageDrives().imagePath(diskSelection().drive);
+}
+
+bool sameEntries(const std::vector<volume::StoredEntry>& a,
+                 const std::vector<volume::StoredEntry>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k) {
+    const volume::Entry& x = a[k].entry;
+    const volume::Entry& y = b[k].entry;
+    if (a[k].segment != b[k].segment || x.status != y.status || !(x.name == y.name) ||
+        x.start != y.start || x.length != y.length || x.date != y.date)
+      return false;
+  }
+  return true;
+}
+
+bool sameFile(const volume::Entry& a, const volume::Entry& b) {
+  return a.isFile() && b.isFile() && a.name == b.name && a.start == b.start &&
+         a.length == b.length && a.date == b.date;
+}
+
+}  // namespace
+
+void noteRtDirectory() {
+  RtDirectoryAsRead& r = activeShell().rtAsRead;
+  r = RtDirectoryAsRead{};
+  const std::optional<std::vector<volume::StoredEntry>> stored =
+      volume::scanStoredDirectory(selectedDrive());
+  if (!stored) return;
+  r.held = true;
+  r.entries = *stored;
+  struct stat st{};
+  if (!drivePath().empty() && ::stat(drivePath().c_str(), &st) == 0) {
+    r.onFile = true;
+    r.device = st.st_dev;
+    r.inode = st.st_ino;
+  }
+}
+
+void releaseRtDirectory() {
+  ShellState& s = activeShell();
+  if (!s.rtLock.held()) return;
+  noteRtDirectory();
+  s.rtLock.release();
+}
+
+int takeCurrentRtDirectory(bool* onlyDeletions) {
+  ShellState& s = activeShell();
+  if (onlyDeletions) *onlyDeletions = true;
+  const std::string& path = drivePath();
+  if (!s.rtLock.held() && !path.empty() &&
+      s.rtLock.acquire(path, volume::ImageLock::Mode::kExclusive) == volume::LockResult::kBusy) {
+    const std::string holder = s.rtLock.holder();
+    messageBox({cp866("   дискетку занимает другая программа:"), cp866(" ") + holder.substr(0, 36)});
+    return 2;
+  }
+  const RtDirectoryAsRead before = s.rtAsRead;
+  if (!before.held) return 0;  // never read: nothing kova shows can be stale
+  const std::optional<std::vector<volume::StoredEntry>> now =
+      volume::scanStoredDirectory(selectedDrive());
+  const bool sameImage =
+      !before.onFile || volume::sameFile(path, before.device, before.inode);
+  if (sameImage && now && sameEntries(*now, before.entries)) return 0;
+
+  // Changed under kova: the deletions the panel showed are the files of the directory as
+  // read that memory no longer holds.
+  const std::vector<volume::Entry> held = rtVolume().list();
+  std::vector<volume::Entry> deleted;
+  for (const volume::StoredEntry& e : before.entries) {
+    if (!e.entry.isFile()) continue;
+    bool kept = false;
+    for (const volume::Entry& h : held) kept = kept || sameFile(h, e.entry);
+    if (!kept) deleted.push_back(e.entry);
+  }
+  if (onlyDeletions) {
+    for (const volume::Entry& h : held) {
+      if (!h.isFile()) continue;
+      bool known = false;
+      for (const volume::StoredEntry& e : before.entries) known = known || sameFile(h, e.entry);
+      if (!known) *onlyDeletions = false;
+    }
+  }
+  (void)readDirectory();
+  int made = 0, gone = 0;
+  for (const volume::Entry& d : deleted) {
+    bool there = false;
+    for (const volume::Entry& e : rtVolume().list()) there = there || sameFile(e, d);
+    if (there && rtVolume().removeFileAt(d.name, d.start) == volume::ChangeResult::kDone) {
+      ++made;
+    } else {
+      ++gone;
+    }
+  }
+  const bool written = made == 0 || rtVolume().commit() == volume::IoResult::kOk;
+  noteRtDirectory();
+  (void)buildFileList();
+  MessageList lines{cp866(" каталог дискетки изменила другая"),
+                    cp866("  программа: он прочитан заново")};
+  if (!deleted.empty()) {
+    char text[64];
+    std::snprintf(text, sizeof text, " удалено: %d, уже не на месте: %d", made, gone);
+    lines.push_back(cp866(text));
+  }
+  if (!written) lines.push_back(cp866("  (удаление не записалось!)"));
+  messageBox(lines);
+  return 1;
 }
 
 int buildFileList() {
@@ -142,7 +259,15 @@ int buildFileList() {
 int writeRtDirectory() {
   volume::Volume& v = rtVolume();
   if (!v.hasUnwrittenChanges()) return 0;
-  return v.commit() == volume::IoResult::kOk ? 0 : 1;
+  bool onlyDeletions = true;
+  const int current = takeCurrentRtDirectory(&onlyDeletions);
+  if (current != 0) {
+    activeShell().rtLock.release();
+    return current == 1 && onlyDeletions && !v.hasUnwrittenChanges() ? 0 : 1;
+  }
+  const bool ok = v.commit() == volume::IoResult::kOk;
+  releaseRtDirectory();
+  return ok ? 0 : 1;
 }
 
 bool rtDeletionUnwritten() { return rtVolume().deletionUnwritten(); }

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
+#include "directory_scan.h"
 #include "format.h"
 #include "volume.h"
 
@@ -57,8 +60,31 @@ int readDirectory();
 int buildFileList();
 
 // The one place kova writes its directory: the volume's changes, if any, to the drive.
-// 0 written (or nothing to write), 1 a segment did not reach the drive.
+// 0 written (or nothing to write), 1 a segment did not reach the drive. The directory on
+// the drive must still be the one kova read (takeCurrentRtDirectory): when another
+// program changed it, only the deletions are written again (0 when they were all the
+// changes), and what else was changed in memory is not written (1).
 int writeRtDirectory();
+
+// The directory as kova last read or wrote it, and the image file it came from.
+struct RtDirectoryAsRead {
+  bool held = false;
+  bool onFile = false;  // the drive is an image file of this identity
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::vector<volume::StoredEntry> entries;
+};
+// Notes the directory as the drive holds it now (after a read or a write of kova's own).
+void noteRtDirectory();
+// Before a change: locks the drive's image for kova alone and checks that the directory on
+// it (and the file itself) is still the one kova read. 0 it is (the lock is held until
+// releaseRtDirectory); 1 another program changed it: the directory is read again, each
+// deletion the panel showed is made again where the same file is still there, and a
+// window says so (the change asked for is not made); 2 another program holds the image
+// (told). *onlyDeletions (if given) tells, after 1, whether memory held nothing else.
+int takeCurrentRtDirectory(bool* onlyDeletions = nullptr);
+// Notes the directory as written and lets the image go.
+void releaseRtDirectory();
 // A deletion the panel shows is not on the drive yet (the next write takes it there).
 bool rtDeletionUnwritten();
 

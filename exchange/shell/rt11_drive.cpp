@@ -1,5 +1,6 @@
 #include "rt11_drive.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +103,22 @@ IoResult SelectedDrive::write(uint32_t first, uint32_t count, const void* data) 
 }
 void SelectedDrive::prepare() { (void)prepareDrive(); }
 bool SelectedDrive::writable() const { return !selectedImageWriteProtected(); }
+
+IoResult SelectedDrive::flush() {
+  // The diskette formats through another service than the image drives (a test's) have
+  // no file of their own.
+  const bool imageFormat = diskSelection().formatCode >= kFormatRX01;
+  if (!imageFormat && dynamic_cast<diskette::ImageDiskette*>(&diskette::service()) == nullptr)
+    return IoResult::kOk;
+  const std::string& path = diskette::imageDrives().imagePath(diskSelection().drive);
+  if (path.empty()) return IoResult::kOk;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return IoResult::kOk;  // no image: the writes themselves failed
+  struct stat st{};
+  const bool ok = ::fstat(fd, &st) == 0 && (!S_ISREG(st.st_mode) || ::fdatasync(fd) == 0);
+  ::close(fd);
+  return ok ? IoResult::kOk : IoResult::kFailed;
+}
 
 BlockDevice& selectedDrive() { return activeShell().drive; }
 

@@ -54,6 +54,8 @@ class SelectedDrive final : public volume::BlockDevice {
   void prepare() override;
   // Not when the drive's image is write-protected.
   bool writable() const override;
+  // Syncs the drive's image file (every transfer opens it anew: any descriptor syncs it).
+  [[nodiscard]] volume::IoResult flush() override;
 };
 volume::BlockDevice& selectedDrive();
 

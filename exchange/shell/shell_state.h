@@ -15,6 +15,7 @@
 #include "console.h"
 #include "dialogs.h"
 #include "dos_side.h"
+#include "image_lock.h"
 #include "panels.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
@@ -52,6 +53,9 @@ class ShellState {
   DiskSelection selection;
   SelectedDrive drive;
   std::unique_ptr<volume::Volume> volume;
+  // The directory as read, and the lock kova holds on the image while it writes.
+  RtDirectoryAsRead rtAsRead;
+  volume::ImageLock rtLock;
   TransferBuffer transfer;
   uint8_t blockBuffer[volume::kBlockBytes] = {};
 

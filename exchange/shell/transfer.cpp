@@ -181,7 +181,8 @@ CopyResult copyToDos(int index) {
     case volume::CopyResult::kDone: break;
     case volume::CopyResult::kHostCannotCreate: return report(kCopyCannotCreate);
     case volume::CopyResult::kVolumeReadError: result = report(kCopyRt11ReadError); break;
-    case volume::CopyResult::kNoRoom: result = reportHostFull(); break;
+    case volume::CopyResult::kNoRoom:
+    case volume::CopyResult::kHostFileSizeLimit: result = reportHostFull(); break;
     default: result = report(kCopyHostWriteError); break;
   }
   if (outcome.closeFailed) {
@@ -235,6 +236,15 @@ CopyResult copyToRt11(int index, GroupOverwrite* group) {
     return kCopyCannotOpen;
   }
   if (rtChangesRefused()) return kCopyCannotOpen;
+  // The diskette is kova's alone from here to the directory write, and its directory must
+  // still be the one the panel shows (else it is read again and told: the copy stops).
+  if (const int current = takeCurrentRtDirectory(); current != 0) {
+    releaseRtDirectory();
+    return current == 1 ? kCopyStopped : kCopyCannotCreate;
+  }
+  struct Release {
+    ~Release() { releaseRtDirectory(); }
+  } release;
 
   // Room in full width, then the question, then the copy: the transfer layer enters the
   // file only when every block is on the diskette.

@@ -114,10 +114,13 @@ OpenResult HostFile::open(const std::string& path, bool wantWrite) {
   return result;
 }
 
-OpenResult HostFile::create(const std::string& path) {
+OpenResult HostFile::create(const std::string& path, bool* created) {
+  if (created) *created = false;
+  // O_EXCL never follows a symbolic link and never opens what exists.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd >= 0) {
     ::close(fd);
+    if (created) *created = true;
   } else if (errno != EEXIST) {
     return fromErrno(errno);
   }
@@ -145,6 +148,8 @@ bool HostFile::resize(uint64_t bytes) {
 }
 
 bool HostFile::sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+
+bool HostFile::syncData() { return fd_ >= 0 && ::fdatasync(fd_) == 0; }
 
 // ---- ImageFile ----
 

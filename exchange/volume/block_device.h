@@ -39,6 +39,9 @@ class BlockDevice {
   // Called before a volume reads its directory: a diskette drive takes its medium here.
   virtual void prepare() {}
   virtual bool writable() const { return true; }
+  // Makes every block written so far durable (on the medium, not in a cache), so that what
+  // is written next never reaches the medium before it.
+  [[nodiscard]] virtual IoResult flush() { return IoResult::kOk; }
 };
 
 // Blocks in memory; blocks never written read as zeros. Tests can make chosen blocks fail.
@@ -94,7 +97,10 @@ class HostFile {
   // owner may not write it (for root too) or the system refuses writing.
   [[nodiscard]] OpenResult open(const std::string& path, bool wantWrite = true);
   // Creates the file when it is missing (never truncates an existing one), then opens it.
-  [[nodiscard]] OpenResult create(const std::string& path);
+  // *created (if given) tells whether this call made the file: only such a file may be
+  // removed again when what follows fails (a path that names anything else, a FIFO, a
+  // device, a symbolic link, is never the caller's to remove).
+  [[nodiscard]] OpenResult create(const std::string& path, bool* created = nullptr);
   bool isOpen() const { return fd_ >= 0; }
   bool writable() const { return writable_; }
   uint64_t size() const;
@@ -102,6 +108,7 @@ class HostFile {
   [[nodiscard]] bool writeAt(uint64_t offset, const void* data, size_t bytes);
   [[nodiscard]] bool resize(uint64_t bytes);
   [[nodiscard]] bool sync();
+  [[nodiscard]] bool syncData();  // fdatasync: the data and the size, not the times
 
  private:
   int fd_ = -1;
@@ -122,6 +129,9 @@ class ImageFile final : public BlockDevice {
   [[nodiscard]] IoResult read(uint32_t first, uint32_t count, void* data) override;
   [[nodiscard]] IoResult write(uint32_t first, uint32_t count, const void* data) override;
   bool writable() const override { return file_.writable(); }
+  [[nodiscard]] IoResult flush() override {
+    return file_.syncData() ? IoResult::kOk : IoResult::kFailed;
+  }
   // Sets the volume's size (for a new volume on an existing file).
   void setBlockCount(uint32_t blocks) { blocks_ = blocks; }
   HostFile& file() { return file_; }

@@ -16,6 +16,7 @@ void clearCounters(DirectoryState& d) {
   d.fileCount = d.usedBlocks = d.freeBlocks = d.entryCount = 0;
   for (int k = 0; k <= kMaxSegments; ++k) {
     d.visited[k] = 0;
+    d.onDisk[k] = 0;
     d.freeSlots[k] = 0;
     d.changed[k] = false;
   }
@@ -147,6 +148,7 @@ int readDirectory(DirectoryState& d) {
     if (int(next) > highestLink) highestLink = int(next);
     s = int(next);
   }
+  for (int k = 0; k <= kMaxSegments; ++k) d.onDisk[k] = d.visited[k];
   if (highestLink != d.highestSegment) {
     d.highestSegment = highestLink;
     d.segment[1][2] = uint16_t(highestLink);

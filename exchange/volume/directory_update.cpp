@@ -34,7 +34,6 @@ void insertCopyBehind(DirectoryState& d, int s, int i) {
 
 void tidyAfterSplit(DirectoryState& d) {
   consolidateDirectory(d);
-  compactSegmentChain(d);
   countEntries(d);
 }
 
@@ -348,15 +347,43 @@ int enterFileAt(DirectoryState& d, const char* nameText, int start, int size, ui
   return writeDirectory(d) == 0 ? 0 : 1;
 }
 
-int writeDirectory(DirectoryState& d) {
-  for (int k = 1; k <= kMaxSegments; ++k) {
-    if (!d.changed[k] || !d.segment[k]) continue;
-    if (!d.device || d.device->write(uint32_t(2 * k + 4), 2, d.segment[k]) != IoResult::kOk)
-      return 1;
-    d.changed[k] = false;
-  }
+IoResult writeDirectorySegments(DirectoryState& d) {
+  if (!d.device) return IoResult::kFailed;
+  BlockDevice& device = *d.device;
+  // The file blocks written so far reach the medium before any entry that names them.
+  if (IoResult r = device.flush(); r != IoResult::kOk) return r;
+  bool inChain[kMaxSegments + 1] = {};
+  forEachSegment(d, [&](int s) {
+    inChain[s] = true;
+    return true;
+  });
+  // Three rounds, each made durable before the next: segments new to the chain (split off
+  // a full one: nothing on the volume reaches them yet), then segment 1 (its highest
+  // segment in use must cover them before any link does), then the others (the links to
+  // the new segments among them). Every change within a round stands alone (an entry's
+  // status, name or date, an area split in its own segment), so a kill or power loss at
+  // any write leaves a directory that reads, and no file that was there before is lost.
+  auto round = [&](auto pick) -> IoResult {
+    bool wrote = false;
+    for (int k = 1; k <= kMaxSegments; ++k) {
+      if (!d.changed[k] || !d.segment[k] || !pick(k)) continue;
+      if (IoResult r = device.write(uint32_t(2 * k + 4), 2, d.segment[k]); r != IoResult::kOk)
+        return r;
+      d.changed[k] = false;
+      wrote = true;
+    }
+    return wrote ? device.flush() : IoResult::kOk;
+  };
+  if (IoResult r = round([&](int k) { return k != 1 && inChain[k] && !d.onDisk[k]; });
+      r != IoResult::kOk)
+    return r;
+  if (IoResult r = round([](int k) { return k == 1; }); r != IoResult::kOk) return r;
+  if (IoResult r = round([](int) { return true; }); r != IoResult::kOk) return r;
+  for (int k = 1; k <= kMaxSegments; ++k) d.onDisk[k] = inChain[k] ? 1 : 0;
   d.deletionUnwritten = false;
-  return 0;
+  return IoResult::kOk;
 }
+
+int writeDirectory(DirectoryState& d) { return writeDirectorySegments(d) == IoResult::kOk ? 0 : 1; }
 
 }  // namespace volume

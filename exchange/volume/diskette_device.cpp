@@ -1,5 +1,13 @@
 #include "diskette_device.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "image_diskette.h"
+
 namespace volume {
 namespace {
 
@@ -34,6 +42,20 @@ int mapBlockSingleSided(int block, int head, TrackRun* run) {
   run->sector = interleavedSector(t, block % 10);
   run->count = 1;
   return 0;
+}
+
+IoResult DisketteDevice::flush() {
+  auto* images = dynamic_cast<diskette::ImageDiskette*>(&service());
+  if (images == nullptr || drive_ < 0 || drive_ > 1) return IoResult::kOk;
+  const std::string& path = images->imagePath(drive_);
+  if (path.empty()) return IoResult::kOk;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return IoResult::kOk;  // no image: the writes themselves failed
+  struct stat st{};
+  // fdatasync through any descriptor of the file reaches the blocks the drive wrote.
+  const bool ok = ::fstat(fd, &st) == 0 && (!S_ISREG(st.st_mode) || ::fdatasync(fd) == 0);
+  ::close(fd);
+  return ok ? IoResult::kOk : IoResult::kFailed;
 }
 
 diskette::DisketteService& DisketteDevice::service() const {

@@ -46,6 +46,8 @@ class DisketteDevice final : public BlockDevice {
   // no interest: a missing diskette shows at the first read). False for a bad code.
   bool prepareDrive();
   void prepare() override { (void)prepareDrive(); }
+  // The image drives open their file at each call: flushing syncs the drive's image file.
+  [[nodiscard]] IoResult flush() override;
 
   diskette::DisketteService& service() const;
 

@@ -24,17 +24,18 @@ constexpr char kUnusedName[] = "<unused>  ";
 
 }  // namespace
 
+// Empty areas merge only inside a segment: a merge across two segments changes both (the
+// first segment's last length and the next one's start block), and a kill or power loss
+// between the two writes would leave a directory whose segments do not fit together.
 void consolidateDirectory(DirectoryState& d) {
   if (!d.accepted) return;
-  EntryPlace previous;  // the last empty area met, carried from segment to segment
   forEachSegment(d, [&](int s) {
     uint16_t* seg = d.segment[s];
+    EntryPlace previous;  // the last empty area met in this segment
     bool again = true;
-    bool firstWalk = true;
     while (again) {
       again = false;
-      if (!firstWalk) previous = EntryPlace{};
-      firstWalk = false;
+      previous = EntryPlace{};
       for (int i = kHeaderWords; i < kSegmentWords && !isEndOfSegment(seg[i]);
            i += d.entryWords) {
         uint16_t& status = seg[i];
@@ -55,7 +56,6 @@ void consolidateDirectory(DirectoryState& d) {
           if (unsigned(into) + length <= 0xFFFF) {
             into = uint16_t(into + length);
             d.changed[previous.segment] = true;
-            if (i == kHeaderWords) seg[4] = uint16_t(seg[4] + length);
             removeEntry(d, s, i);
             again = true;
             break;
@@ -162,7 +162,6 @@ int buildFileList(DirectoryState& d) {
   d.fileCount = d.usedBlocks = d.freeBlocks = 0;
   if (releaseFileRecords(d) != 0) return kDirectoryReleaseRefused;
   consolidateDirectory(d);
-  compactSegmentChain(d);
   countEntries(d);
   const size_t n = size_t(d.entryCount);
   host::MemoryService& mem = host::memoryService();

@@ -46,7 +46,6 @@ CopyOutcome copyToHost(Volume& volume, const Entry& entry, const std::string& ho
     outcome.result = CopyResult::kNoBuffer;
     return outcome;
   }
-  const bool existed = host::entryExists(hostPath);
   int handle = -1;
   std::string tempName, finalName;
   if (host::createReplacement(hostPath, &handle, &tempName, &finalName) != 0) {
@@ -65,9 +64,12 @@ CopyOutcome copyToHost(Volume& volume, const Entry& entry, const std::string& ho
       const int rc = host::writeFile(handle, buffer.data + size_t(b) * kBlockBytes, kBlockBytes,
                                      &done);
       if (done < kBlockBytes) {
-        // Part of the block, or a disk that reports itself full: no room; else a failure.
+        // The file-size limit; part of the block, or a disk that reports itself full: no
+        // room; else a failure.
         const bool full = done > 0 || rc == host::kDosDiskFull;
-        result = full ? CopyResult::kNoRoom : CopyResult::kHostWriteError;
+        result = host::lastWritePassedSizeLimit() ? CopyResult::kHostFileSizeLimit
+                 : full                           ? CopyResult::kNoRoom
+                                                  : CopyResult::kHostWriteError;
         break;
       }
     }
@@ -81,7 +83,9 @@ CopyOutcome copyToHost(Volume& volume, const Entry& entry, const std::string& ho
     (void)::futimens(handle, times);
   }
   const bool closed = host::closeFile(handle) == 0;
-  bool keep = existed ? (result == CopyResult::kDone && closed) : true;
+  // Only a complete copy takes the target's name: a failed one leaves nothing behind, and
+  // a file that was there stays as it was.
+  bool keep = result == CopyResult::kDone && closed;
   if (keep && host::renameFile(tempName, finalName) != 0) keep = false;
   if (!keep) host::abandonReplacement(tempName);
   outcome.result = result;
@@ -173,6 +177,29 @@ FileName standInName(const Volume& volume, const std::vector<HostSource>& source
   }
 }
 
+// A new file that takes the place of an old one of its name. The new one is entered
+// under a stand-in name first; then three directory writes, each sound on its own: the
+// stand-in and the old file side by side, the new file under the name beside the old one,
+// the old one gone. A kill or power loss at any write leaves every file whole; at worst
+// the stand-in, or both files of the name, stay.
+struct Replacement {
+  FileName name;
+  FileName standIn;
+  uint32_t newStart = 0;
+  uint32_t oldStart = 0;
+};
+
+// The replacements' last two writes (the stand-ins are written already).
+bool finishReplacements(Volume& volume, const std::vector<Replacement>& replacements) {
+  if (replacements.empty()) return true;
+  for (const Replacement& r : replacements)
+    if (volume.renameFileAt(r.standIn, r.newStart, r.name) != ChangeResult::kDone) return false;
+  if (volume.commit() != IoResult::kOk) return false;
+  for (const Replacement& r : replacements)
+    if (volume.removeFileAt(r.name, r.oldStart) != ChangeResult::kDone) return false;
+  return volume.commit() == IoResult::kOk;
+}
+
 }  // namespace
 
 CopyResult copyToVolume(Volume& volume, const Allocation& plan, const std::string& hostPath,
@@ -192,12 +219,21 @@ CopyResult copyToVolume(Volume& volume, const Allocation& plan, const std::strin
     return r;
   }
   const uint16_t rt11Date = dateOfHostFile(handle, dates);
-  CopyResult result = CopyResult::kDone;
-  if (volume.enter(plan, blocks, rt11Date) != ChangeResult::kDone ||
-      volume.commit() != IoResult::kOk)
-    result = CopyResult::kDirectoryWriteError;
   (void)host::closeFile(handle);
-  return result;
+  std::vector<Replacement> replacing;
+  Allocation entering = plan;
+  if (const std::optional<Entry> old = volume.find(plan.name)) {
+    int counter = 0;
+    replacing.push_back(Replacement{plan.name, standInName(volume, {}, &counter), plan.start,
+                                    old->start});
+    entering.name = replacing.back().standIn;  // so that entering replaces nothing yet
+  }
+  if (volume.enter(entering, blocks, rt11Date) != ChangeResult::kDone ||
+      volume.commit() != IoResult::kOk || !finishReplacements(volume, replacing)) {
+    (void)volume.read();  // the directory as the device holds it
+    return CopyResult::kDirectoryWriteError;
+  }
+  return CopyResult::kDone;
 }
 
 GroupCopyOutcome copyGroupToVolume(Volume& volume, const std::vector<HostSource>& sources,
@@ -251,15 +287,18 @@ GroupCopyOutcome copyGroupToVolume(Volume& volume, const std::vector<HostSource>
     if (r != CopyResult::kDone) return failure(r, k);
   }
 
-  // Every block is on the volume: the replaced files go and the new ones take their names.
+  // Every block is on the volume: the files are entered (a replacing one under its
+  // stand-in), then the replaced files go and the new ones take their names.
+  std::vector<Replacement> replacements;
   for (size_t k = 0; k < sources.size(); ++k) {
     if (!placed[k].replacing) continue;
-    if (volume.remove(sources[k].name) != ChangeResult::kDone ||
-        volume.rename(placed[k].standIn, sources[k].name) != ChangeResult::kDone)
-      return failure(CopyResult::kDirectoryWriteError, k);
+    const std::optional<Entry> old = volume.find(sources[k].name);
+    if (!old) return failure(CopyResult::kDirectoryWriteError, k);
+    replacements.push_back(
+        Replacement{sources[k].name, placed[k].standIn, placed[k].start, old->start});
   }
-  if (volume.commit() != IoResult::kOk)
-    return GroupCopyOutcome{CopyResult::kDirectoryWriteError, sources.size()};
+  if (volume.commit() != IoResult::kOk || !finishReplacements(volume, replacements))
+    return failure(CopyResult::kDirectoryWriteError, sources.size());
   return {};
 }
 

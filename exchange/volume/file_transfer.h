@@ -34,6 +34,7 @@ enum class [[nodiscard]] CopyResult : uint8_t {
   kHostCannotCreate,     // the host file cannot be created (or replaced)
   kHostCannotOpen,       // the host file cannot be opened for reading
   kHostWriteError,
+  kHostFileSizeLimit,    // the host file would pass the file-size limit (ulimit -f)
   kHostReadError,        // blocks so far are on the volume; nothing entered
   kVolumeReadError,
   kVolumeWriteError,     // nothing entered

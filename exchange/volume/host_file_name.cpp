@@ -56,7 +56,12 @@ std::string latinForHostName(std::string_view hostName) {
   return out;
 }
 
+bool holdsWildcard(std::string_view name) {
+  return latinForHostName(name).find_first_of("*%") != std::string::npos;
+}
+
 std::optional<FileName> rt11NameForHostFile(std::string_view hostName) {
+  if (holdsWildcard(hostName)) return std::nullopt;
   const FileName name = FileName::parse(latinForHostName(hostName));
   if (name.words[0] / 1600 == 0) return std::nullopt;  // a blank first character
   return name;

@@ -7,7 +7,9 @@
 //   name and type      cut to six and three characters (longfilename.text → LONGFI.TEX)
 //
 // A name that comes out blank, or with a blank first character, is refused: such a file
-// could never be named again on RT-11.
+// could never be named again on RT-11. So is one whose RT-11 form would hold * or % (a
+// host file named "*" or "a%b.txt"): every RT-11 pattern reads them as wildcards, so no
+// command could name that file alone.
 #pragma once
 
 #include <optional>
@@ -19,6 +21,11 @@ namespace volume {
 
 // `hostName` is the file's own name, without its folder.
 std::optional<FileName> rt11NameForHostFile(std::string_view hostName);
+
+// Whether the RT-11 form of a name (a host name, or a name typed for RT-11) holds * or %,
+// the characters RT-11 patterns take as wildcards: such a name is refused wherever a file
+// is named or made (rt11 put, kova's F5, the mount).
+bool holdsWildcard(std::string_view name);
 
 // The same text before it becomes Radix-50 words: Cyrillic letters replaced by their Latin
 // letters, every other character beyond ASCII by one blank ("файл.txt" → "FAJL.txt").

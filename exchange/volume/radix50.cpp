@@ -51,9 +51,9 @@ int encodeRadix50(const char* text, uint16_t* out, int words) {
       if (*text != '\0') {
         const unsigned char c = static_cast<unsigned char>(*text++);
         code = radix50Code(c);
-        // A file name holds letters, digits and blanks; $ . * are encoded but not allowed,
-        // anything else becomes a blank.
-        if (code < 0 || c == '$' || c == '.' || c == '*') allowed = false;
+        // A file name holds letters, digits, $ and blanks (RT-11's own names hold $:
+        // $SYS, PIP$); . and * are encoded but not allowed, anything else becomes a blank.
+        if (code < 0 || c == '.' || c == '*') allowed = false;
         if (code < 0) code = 0;
       }
       value = value * 40 + unsigned(code);

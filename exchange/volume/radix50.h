@@ -23,8 +23,8 @@ std::string radix50Text(uint16_t word);
 
 // Encodes `words` words from a zero-terminated text; the end of the text fills the rest
 // with spaces. Lower-case letters are taken as upper case. Returns 1 when the text holds a
-// character a file name may not have ($ . * and everything outside A-Z, 0-9 and space;
-// such characters other than $ . * are encoded as spaces), else 0.
+// character a file name may not have (. * and everything outside A-Z, 0-9, $ and space;
+// such characters other than . * are encoded as spaces), else 0.
 int encodeRadix50(const char* text, uint16_t* out, int words);
 // Writes three characters a word and a terminating zero byte (words × 3 + 1 bytes).
 void decodeRadix50(const uint16_t* words, int count, char* text);

@@ -57,6 +57,9 @@ class RxImage final : public BlockDevice {
   [[nodiscard]] IoResult read(uint32_t first, uint32_t count, void* data) override;
   [[nodiscard]] IoResult write(uint32_t first, uint32_t count, const void* data) override;
   bool writable() const override { return file_.writable(); }
+  [[nodiscard]] IoResult flush() override {
+    return file_.syncData() ? IoResult::kOk : IoResult::kFailed;
+  }
   HostFile& file() { return file_; }
 
  private:

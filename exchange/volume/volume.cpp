@@ -70,9 +70,10 @@ DirectoryResult Volume::read() {
   return DirectoryResult(readDirectory(state_));
 }
 
+// Segments are never renumbered or dropped here: each change stays within the segments it
+// touches, so that commit can write them in an order that keeps the volume sound.
 void Volume::tidy() {
   consolidateDirectory(state_);
-  compactSegmentChain(state_);
   countEntries(state_);
 }
 
@@ -182,6 +183,47 @@ ChangeResult Volume::rename(const FileName& from, const FileName& to) {
     case 1: return ChangeResult::kExists;
     default: return state_.accepted ? ChangeResult::kNotFound : ChangeResult::kRefused;
   }
+}
+
+EntryPlace Volume::placeOfFile(const FileName& name, uint32_t start) const {
+  EntryPlace found;
+  if (!state_.accepted) return found;
+  forEachSegment(state_, [&](int s) {
+    const uint16_t* seg = state_.segment[s];
+    uint32_t at = seg[4];
+    for (int i = kHeaderWords; i < kSegmentWords && !isEndOfSegment(seg[i]);
+         i += state_.entryWords) {
+      if (isPermanent(seg[i]) && at == start &&
+          std::equal(name.words.begin(), name.words.end(), seg + i + kEntryName)) {
+        found = EntryPlace{s, i};
+        return false;
+      }
+      at = uint16_t(at + seg[i + kEntryLength]);
+    }
+    return true;
+  });
+  return found;
+}
+
+ChangeResult Volume::renameFileAt(const FileName& name, uint32_t start, const FileName& to) {
+  if (!changesAllowed(state_)) return ChangeResult::kRefused;
+  const EntryPlace place = placeOfFile(name, start);
+  if (!place.held()) return ChangeResult::kNotFound;
+  std::copy(to.words.begin(), to.words.end(), state_.segment[place.segment] + place.index + kEntryName);
+  state_.changed[place.segment] = true;
+  tidy();
+  return ChangeResult::kDone;
+}
+
+ChangeResult Volume::removeFileAt(const FileName& name, uint32_t start) {
+  if (!changesAllowed(state_)) return ChangeResult::kRefused;
+  const EntryPlace place = placeOfFile(name, start);
+  if (!place.held()) return ChangeResult::kNotFound;
+  setStatus(state_.segment[place.segment][place.index], kStatusEmpty);
+  state_.changed[place.segment] = true;
+  state_.deletionUnwritten = true;
+  tidy();
+  return ChangeResult::kDone;
 }
 
 namespace {
@@ -301,14 +343,7 @@ ChangeResult Volume::enterAt(const FileName& name, uint32_t start, uint32_t size
 
 IoResult Volume::commit() {
   state_.device = device_;
-  for (int k = 1; k <= kMaxSegments; ++k) {
-    if (!state_.changed[k] || !state_.segment[k]) continue;
-    const IoResult r = device_->write(uint32_t(2 * k + 4), 2, state_.segment[k]);
-    if (r != IoResult::kOk) return r;
-    state_.changed[k] = false;
-  }
-  state_.deletionUnwritten = false;
-  return IoResult::kOk;
+  return writeDirectorySegments(state_);
 }
 
 bool Volume::deletionUnwritten() const { return state_.deletionUnwritten; }

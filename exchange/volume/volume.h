@@ -175,6 +175,12 @@ class Volume {
   // of the new name is there, kProtected when `from` is protected; renaming a file to its
   // own name is done at once.
   [[nodiscard]] ChangeResult rename(const FileName& from, const FileName& to);
+  // The file `name` that starts at block `start` (a volume may hold two files of one name
+  // for a moment while one replaces the other): its name becomes `to`, even when a file of
+  // that name is there, or it becomes an empty area. In memory.
+  [[nodiscard]] ChangeResult renameFileAt(const FileName& name, uint32_t start,
+                                          const FileName& to);
+  [[nodiscard]] ChangeResult removeFileAt(const FileName& name, uint32_t start);
   // Sets or clears the file's protection (status bit 0100000), in memory. A protected file
   // is not renamed; RT-11 also keeps it from being deleted or replaced.
   [[nodiscard]] ChangeResult setProtected(const FileName& name, bool on);
@@ -196,7 +202,9 @@ class Volume {
   // Enters a file for blocks [start, start + size) that lie inside one empty area.
   [[nodiscard]] ChangeResult enterAt(const FileName& name, uint32_t start, uint32_t size,
                                      uint16_t date);
-  // Writes every changed segment. A failure leaves it and later ones marked.
+  // Writes every changed segment, in an order that keeps the volume sound at each write
+  // (writeDirectorySegments): the file blocks written so far are flushed first, and the
+  // directory is durable when it returns kOk. A failure leaves it and later ones marked.
   [[nodiscard]] IoResult commit();
   bool hasUnwrittenChanges() const;
   // A removal is among the unwritten changes (commit and read clear it).
@@ -216,6 +224,7 @@ class Volume {
 
  private:
   void tidy();
+  EntryPlace placeOfFile(const FileName& name, uint32_t start) const;
 
   friend DirectoryState& directoryOf(Volume&);
   friend const DirectoryState& directoryOf(const Volume&);

@@ -11,7 +11,8 @@
 //                              entry moves there and the hole follows it
 //   hole L, file n, n > L      the copy would run over the file itself, so the file first
 //                              goes to a later empty area of n blocks or more (one step) and
-//                              from there down to the hole's start (another step)
+//                              from there down to the hole's start (another step); when no
+//                              later area is that large, the files after it close up first
 //
 // Before a write, the blocks the directory names for a file are never written, so a
 // failure at any point leaves every file whole where the volume's directory says it is.
@@ -99,10 +100,14 @@ void applyMove(std::vector<Slot>& slots, size_t from, size_t into, int entryWord
 }
 
 // The next step toward a squeezed list, or false when the list is squeezed (every empty
-// area lies after the last file, or before a BAD file). *blocked is set when a file must
-// move and no empty area lets it.
+// area lies after the last file, or before a BAD file). The first hole that a file after
+// it can fill, directly or through a later empty area, is taken. A file that can do
+// neither waits: the files after it close up first, which gathers their holes into the
+// area at the end, where it may then pass. *blocked is set, and *from names the first such
+// file, when no file can move at all.
 bool nextMove(const std::vector<Slot>& slots, size_t* from, size_t* into, bool* blocked) {
   *blocked = false;
+  size_t waiting = 0;
   for (size_t k = 0; k + 1 < slots.size(); ++k) {
     if (!slots[k].empty() || slots[k + 1].empty() || isBadBlockFile(slots[k + 1])) continue;
     const Slot& hole = slots[k];
@@ -120,9 +125,11 @@ bool nextMove(const std::vector<Slot>& slots, size_t* from, size_t* into, bool* 
         return true;
       }
     }
-    *from = k + 1;
+    if (waiting == 0) waiting = k + 1;
+  }
+  if (waiting != 0) {
+    *from = waiting;
     *blocked = true;
-    return false;
   }
   return false;
 }

@@ -138,6 +138,9 @@ bool isProtected(const std::string& name, const struct stat* st) {
 int checkReplaceable(const std::string& name, struct stat* st, bool* exists) {
   *exists = false;
   if (stat(name.c_str(), st) != 0) {
+    // A symbolic link that leads nowhere (dangling, or in a loop) is not a file to replace.
+    struct stat link {};
+    if (lstat(name.c_str(), &link) == 0) return refuse(Refusal::kNotRegular);
     if (errno == ENOENT) return isProtected(name, nullptr) ? refuse(Refusal::kInUse) : 0;
     return failure(name, kDosAccessDenied);
   }

@@ -1,7 +1,9 @@
 // zq as a user runs it: in a tmux pane, typed at, read back from the screen.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -246,6 +248,53 @@ TEST_F(ZqTerminalTest, PaperTapeBasicPrintsFour) {
   ASSERT_TRUE(tmux.waitForText("PRINT 2+2\n 4", 10000)) << tmux.capture();
   tmux.sendKeys({"C-x"});
   EXPECT_EQ(waitForExit(), 0);
+}
+
+// The trace file never takes the place of a file zq uses or of one it may not write: each
+// refused before anything is truncated, and an odd start address is refused too.
+TEST_F(ZqTerminalTest, TraceIsRefusedWhereItWouldDestroyAFile) {
+  const fs::path dir = directory_.path();
+  auto make = [&](const std::string& name, const std::string& text) {
+    std::ofstream(dir / name) << text;
+    return dir / name;
+  };
+  make("d.dsk", "an image");
+  make("zqboot.sav", "a bootstrap");
+  make("zq.prn", "printed");
+  chmod(make("ro.txt", "read-only").c_str(), 0444);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  fs::create_symlink(dir / "nowhere", dir / "dangling");
+  struct Case {
+    const char* trace;
+    const char* extra;
+    const char* why;
+  } cases[] = {
+      {"d.dsk", "", "one of zq's own files"},
+      {"zqboot.sav", "", "one of zq's own files"},
+      {"zq.prn", "", "one of zq's own files"},
+      {"ro.txt", "", "write-protected"},
+      {"fifo", "", "not a regular file"},
+      {"dangling", "", "leads to no file"},
+      {"new.txt", "--trace-from 1001", "even octal address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    const auto before = fs::symlink_status(dir / c.trace).type();
+    const std::string size = fs::is_regular_file(dir / c.trace)
+                                 ? std::to_string(fs::file_size(dir / c.trace)) : "";
+    const std::string command = "cd '" + dir.string() + "' && '" + kZq.string() + "' --trace " +
+                                c.trace + " " + c.extra + " d.dsk </dev/null >out.txt 2>err.txt";
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+    std::ifstream err(dir / "err.txt");
+    const std::string message((std::istreambuf_iterator<char>(err)), {});
+    EXPECT_NE(message.find(c.why), std::string::npos) << message;
+    EXPECT_EQ(fs::symlink_status(dir / c.trace).type(), before);
+    if (!size.empty()) {
+      EXPECT_EQ(std::to_string(fs::file_size(dir / c.trace)), size);
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  EXPECT_FALSE(fs::exists(dir / "new.txt"));
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // zqsys on small volumes built here: the boot it writes, the monitor it chooses, and the
 // failures, after which the image is byte for byte what it was.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -264,5 +268,62 @@ TEST_F(ZqsysProgram, WritesOnlyTheChangedBlocks) {
   EXPECT_EQ(kittest::readBytes(dir_ / "a.dsk"), expected);
   EXPECT_NE(kittest::readBytes(dir_ / "out").size(), 0u);
 }
+
+// What zqsys cannot serve is refused before a byte is read: a volume larger than zq's disk
+// reaches (a 1 TB sparse file too: nothing is read into memory), a path that is no regular
+// file, an image another program holds.
+TEST_F(ZqsysProgram, RefusesWhatItCannotServeBeforeReading) {
+  const fs::path huge = dir_ / "huge.dsk", large = dir_ / "large.dsk";
+  { std::ofstream(huge.string()); }
+  fs::resize_file(huge, uint64_t(1) << 40);
+  kittest::writeBytes(large, volumeWith({{"RT11SJ.SYS", monitorFile(0)}}, 40000));
+  for (const fs::path& p : {huge, large}) {
+    const auto size = fs::file_size(p);
+    EXPECT_EQ(run(p.string()), 1);
+    EXPECT_EQ(errors_, "zqsys: " + p.string() +
+                           ": larger than the 32768 blocks zq's disk reaches; nothing written\n");
+    EXPECT_EQ(fs::file_size(p), size);
+  }
+  fs::create_directory(dir_ / "folder");
+  fs::create_symlink(dir_ / "nowhere", dir_ / "dangling");
+  std::vector<fs::path> strange{dir_ / "folder", dir_ / "dangling"};
+  if (mknod((dir_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) strange.push_back(dir_ / "null");
+  for (const fs::path& p : strange) {
+    EXPECT_EQ(run(p.string()), 1) << p;
+    EXPECT_NE(errors_.find("zqsys: " + p.string() + ": "), std::string::npos) << errors_;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(p))) << p;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+
+  const fs::path busy = dir_ / "busy.dsk";
+  const std::vector<uint8_t> image = volumeWith({{"RT11SJ.SYS", monitorFile(0)}});
+  kittest::writeBytes(busy, image);
+  const int fd = open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  EXPECT_EQ(run(busy.string()), 1);
+  EXPECT_EQ(errors_, "zqsys: " + busy.string() + ": in use by zqsys_tests (process " +
+                         std::to_string(getpid()) + "); nothing written\n");
+  close(fd);
+  EXPECT_EQ(kittest::readBytes(busy), image);
+}
+
+// Under a small address-space limit a large image is refused before it is read, and no
+// exception ends the program (the sanitizers' own memory does not fit such a limit).
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(ZqsysProgram, ALargeImageUnderAMemoryLimitIsOneLine) {
+  const fs::path image = dir_ / "big.dsk";
+  { std::ofstream(image.string()); }
+  fs::resize_file(image, uint64_t(32) << 20);
+  const std::string command = "ulimit -v 50000; " + std::string(ZQSYS_PATH) + " " +
+                              image.string() + " 2>" + (dir_ / "err").string();
+  const int status = std::system(("sh -c '" + command + "'").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(kittest::readFile(dir_ / "err"),
+            "zqsys: " + image.string() +
+                ": larger than the 32768 blocks zq's disk reaches; nothing written\n");
+}
+#endif
 
 }  // namespace

@@ -169,5 +169,48 @@ TEST_F(Extfs, RefusesFoldersAndWhatRt11Refuses) {
   EXPECT_EQ(helper({"list", image_}).out, "");  // nothing came in
 }
 
+// "." and ".." name folders of the host and never an RT-11 file, in every command; the
+// helper's scratch files stay in its own scratch folder (TMPDIR is left as it was); an
+// image whose path begins with "-" is an image, not an option.
+TEST_F(Extfs, DotNamesAreRefusedAndScratchStaysInItsFolder) {
+  const fs::path tmp = dir_ / "tmp";
+  fs::create_directory(tmp);
+  writeFile(dir_ / "src", "source\n");
+  writeFile(tmp / "src", "a file of TMPDIR's own\n");
+  for (const std::string name : {".", "..", "a/b", "../src"}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"copyin", image_, name, (dir_ / "src").string()},
+                                               {"copyout", image_, name, (dir_ / "out").string()},
+                                               {"rm", image_, name}}) {
+      SCOPED_TRACE(args[0] + " " + name);
+      std::vector<std::string> argv{"env", "TMPDIR=" + tmp.string(), RT11FS_HELPER};
+      argv.insert(argv.end(), args.begin(), args.end());
+      const ProgramRun r = runProgram(argv, dir_.path().string());
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find("RT-11 volumes have no folders"), std::string::npos) << r.err;
+      EXPECT_EQ(readFile(tmp / "src"), "a file of TMPDIR's own\n");
+      EXPECT_FALSE(fs::exists(dir_ / "out"));
+    }
+  }
+  // A transfer that works leaves nothing in TMPDIR either.
+  std::vector<std::string> argv{"env", "TMPDIR=" + tmp.string(), RT11FS_HELPER, "copyin",
+                                image_, "a.txt", (dir_ / "src").string()};
+  ASSERT_EQ(runProgram(argv, dir_.path().string()).status, 0);
+  size_t left = 0;
+  for (const auto& e : fs::directory_iterator(tmp)) left += e.path().filename() != "src";
+  EXPECT_EQ(left, 0u);
+  EXPECT_EQ(helper({"list", image_}).out.find("A.TXT") != std::string::npos, true);
+
+  // An image named with a leading "-", reached as a path of its own.
+  fs::copy_file(image_, dir_ / "-v.dsk");
+  EXPECT_EQ(helper({"copyin", "-v.dsk", "b.txt", (dir_ / "src").string()}).status, 0);
+  const ProgramRun list = helper({"list", "-v.dsk"});
+  EXPECT_NE(list.out.find("B.TXT"), std::string::npos) << list.err;
+  EXPECT_EQ(helper({"copyout", "-v.dsk", "B.TXT", (dir_ / "back").string()}).status, 0);
+  EXPECT_EQ(readFile(dir_ / "back").substr(0, 7), "source\n");
+  EXPECT_EQ(helper({"rm", "-v.dsk", "B.TXT"}).status, 0);
+  EXPECT_EQ(helper({"list", "-v.dsk"}).out.find("B.TXT"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace clitest

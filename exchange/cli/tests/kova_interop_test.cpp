@@ -142,5 +142,64 @@ TEST_F(KovaVolumes, ListsAndCopiesOutWhatThePeerWrote) {
   EXPECT_EQ(folderFiles(dir_ / "host"), folderFiles(dir_ / "by_peer"));
 }
 
+// kova keeps a deletion in memory until its next directory write; another program may
+// change the volume meanwhile. At that write kova finds the directory changed, reads it
+// again, deletes only the same file where it still is, and says so: nothing another
+// program entered is lost, and a volume that took the image's place is not written over.
+// The image kova opens: A.TXT and B.TXT on an MY diskette.
+fs::path twoFileImage(const kittest::ScratchFolder& dir) {
+  const fs::path image = dir / "k.dsk";
+  writeFile(dir / "a.txt", "first\n");
+  writeFile(dir / "b.txt", "second\n");
+  EXPECT_EQ(rt11({"init", image.string(), "--format", "MY"}).status, 0);
+  EXPECT_EQ(rt11({"put", image.string(), (dir / "a.txt").string(), (dir / "b.txt").string()}).status, 0);
+  return image;
+}
+
+TEST_F(KovaVolumes, APendingDeletionMeetsAFileAnotherProgramEntered) {
+  const fs::path image = twoFileImage(dir_);
+  writeFile(dir_ / "newone.txt", "entered meanwhile\n");
+  startKova("../k.dsk");
+  press("Tab");
+  ASSERT_TRUE(tmux_.waitForText("2 files")) << tmux_.capture();
+  press("F8");  // A.TXT, the first line: pending
+  ASSERT_TRUE(tmux_.waitForText("1 file")) << tmux_.capture();
+  const ProgramRun put = rt11({"put", image.string(), (dir_ / "newone.txt").string()});
+  ASSERT_EQ(put.status, 0) << put.err;
+  press("q");
+  ASSERT_TRUE(tmux_.waitForText("каталог дискетки изменила другая")) << tmux_.capture();
+  EXPECT_NE(tmux_.capture().find("удалено: 1, уже не на месте: 0"), std::string::npos)
+      << tmux_.capture();
+  press("Space");
+  ASSERT_TRUE(tmux_.waitForText("[kova exit 0]")) << tmux_.capture(true);
+  const ProgramRun ls = rt11({"ls", image.string()});
+  EXPECT_NE(ls.out.find("NEWONE.TXT"), std::string::npos) << ls.out;
+  EXPECT_NE(ls.out.find("B.TXT"), std::string::npos) << ls.out;
+  EXPECT_EQ(ls.out.find("A.TXT"), std::string::npos) << ls.out;
+  EXPECT_EQ(rt11({"check", image.string()}).status, 0);
+}
+
+TEST_F(KovaVolumes, APendingDeletionNeverWritesAnImageThatTookItsPlace) {
+  // Another image moved into the drive's place while a deletion waits: the file to delete
+  // is not on it, and the image stays as it was.
+  const fs::path image = twoFileImage(dir_);
+  const fs::path other = dir_ / "other.dsk";
+  writeFile(dir_ / "c.txt", "third\n");
+  ASSERT_EQ(rt11({"init", other.string(), "--format", "MY"}).status, 0);
+  ASSERT_EQ(rt11({"put", other.string(), (dir_ / "c.txt").string()}).status, 0);
+  startKova("../k.dsk");
+  press("Tab");
+  ASSERT_TRUE(tmux_.waitForText("2 files")) << tmux_.capture();
+  press("F8");  // A.TXT
+  ASSERT_TRUE(tmux_.waitForText("1 file")) << tmux_.capture();
+  const std::string replacement = readFile(other);
+  fs::rename(other, image);
+  press("q");
+  ASSERT_TRUE(tmux_.waitForText("удалено: 0, уже не на месте: 1")) << tmux_.capture();
+  press("Space");
+  ASSERT_TRUE(tmux_.waitForText("[kova exit 0]")) << tmux_.capture(true);
+  EXPECT_EQ(readFile(image), replacement);
+}
+
 }  // namespace
 }  // namespace clitest

@@ -334,9 +334,8 @@ TEST_F(KovaInTmux, CopyPastTheFileSizeLimitFailsAndLeavesNothing) {
   press("F5");
   ASSERT_TRUE(tmux_.waitForText("файл MS-DOS вырос больше дозволенного")) << tmux_.capture();
   press("Space");
-  for (const auto& entry : fs::directory_iterator(host_))
-    EXPECT_EQ(entry.path().filename(), "KEYS.TXT");
-  EXPECT_EQ(fs::file_size(host_ / "KEYS.TXT"), 512u);
+  // No part of the copy under its name, nor a hidden one.
+  EXPECT_TRUE(fs::is_empty(host_)) << fs::directory_iterator(host_)->path();
   press("Up");
   press("F5");  // HELLO.MAC, one block, fits
   ASSERT_TRUE(tmux_.waitForText("HELLO   .MAC")) << tmux_.capture();

@@ -290,6 +290,21 @@ TEST_F(RenameTest, Rt11RenameIsWrittenAtOnceAndRefusesTakenAndBadNames) {
   EXPECT_EQ(textAt(scr(), 5, 3, 10), "GAMMA .DOC");
 }
 
+TEST_F(RenameTest, Rt11NamesTakeTheDollarSign) {
+  // $ is one of Radix-50's characters and common in RT-11 names ($SYS, PIP$): F6 takes it.
+  threeFiles();
+  start();
+  con().type({kTab, fKey(6)});
+  typeErase(9);
+  con().typeText("$sys.$$$");
+  con().type({kEnter, keyOf(' ')});
+  EXPECT_FALSE(runAndSee("это не имя файла RT-11"));
+  EXPECT_EQ(textAt(scr(), 5, 3, 10), "$SYS  .$$$") << con().screensAtKeys().back();
+  con().type(keyOf('r'));  // from the diskette
+  runKeys();
+  EXPECT_EQ(textAt(scr(), 5, 3, 10), "$SYS  .$$$");
+}
+
 TEST_F(RenameTest, EnterOnTheRt11NameAsItWasChangesNothing) {
   // "A B.TXT": a blank inside, as a host name's hyphen leaves it.
   makeImage(imageA_, 1, {{"A B.TXT", "x", 1990, 1, 2}});

@@ -399,12 +399,11 @@ TEST_F(TransferTest, HostWriteFailuresNeverDestroyTheOldFile) {
     int writeError;
     bool failClose;
     const char* message;
-    size_t newFileSize;  // what a new file keeps
   } cases[] = {
-      {"write fault", 1024, host::kDosWriteFault, false, "    ошибка при записи файла MS-DOS", 1024},
-      {"disk full", 1300, host::kDosDiskFull, false, "         мало места на диске!", 1300},
-      {"full at a block edge", 1536, host::kDosDiskFull, false, "         мало места на диске!", 1536},
-      {"close fails", -1, 0, true, "  файл MS-DOS почему-то не закрывается", 2048},
+      {"write fault", 1024, host::kDosWriteFault, false, "    ошибка при записи файла MS-DOS"},
+      {"disk full", 1300, host::kDosDiskFull, false, "         мало места на диске!"},
+      {"full at a block edge", 1536, host::kDosDiskFull, false, "         мало места на диске!"},
+      {"close fails", -1, 0, true, "  файл MS-DOS почему-то не закрывается"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -420,9 +419,7 @@ TEST_F(TransferTest, HostWriteFailuresNeverDestroyTheOldFile) {
       if (existed) {
         EXPECT_EQ(kittest::readFile(host_ / "DATA.BIN"), "precious");
       } else {
-        EXPECT_EQ(fs::file_size(host_ / "DATA.BIN"), c.newFileSize);
-        EXPECT_EQ(kittest::readFile(host_ / "DATA.BIN"), data.substr(0, c.newFileSize));
-        EXPECT_EQ(hostDate(host_ / "DATA.BIN").date, host::makeDosDate(2001, 2, 3));
+        EXPECT_FALSE(fs::exists(host_ / "DATA.BIN"));  // no part of a copy under its name
       }
       EXPECT_TRUE(hiddenLeftovers().empty());
       EXPECT_EQ(con().pending(), 0u);
@@ -494,8 +491,7 @@ TEST_F(ScriptedTransferTest, FailedDisketteReadKeepsAnOldHostFile) {
   fs::remove(host_ / "DATA.BIN");
   disk_.failNext(Op::kRead, 3);
   copyFromRt("DATA  .BIN", {kAnyKey});
-  EXPECT_EQ(kittest::readFile(host_ / "DATA.BIN"), "");  // new: what was copied, dated
-  EXPECT_EQ(hostDate(host_ / "DATA.BIN").date, host::makeDosDate(2003, 3, 3));
+  EXPECT_FALSE(fs::exists(host_ / "DATA.BIN"));  // new: no empty file left in its place
   EXPECT_TRUE(hiddenLeftovers().empty());
 }
 

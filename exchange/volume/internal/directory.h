@@ -49,6 +49,9 @@ struct DirectoryState {
   uint8_t visited[kMaxSegments + 1] = {};
   int freeSlots[kMaxSegments + 1] = {};  // how many more entries fit in the segment
   bool changed[kMaxSegments + 1] = {};   // the buffer must be written
+  // The segment is in the chain as the volume holds it (as last read or written): a
+  // segment split off since is written before anything links to it.
+  uint8_t onDisk[kMaxSegments + 1] = {};
 
   int segmentCount = 0;     // header word 0 of segment 1
   int highestSegment = 0;   // header word 2 of segment 1
@@ -171,8 +174,12 @@ int enterFileAt(DirectoryState& d, const char* nameText, int start, int size, ui
 // blocks: 0 placed, 2 refused.
 int placeChosen(DirectoryState& d, const uint16_t* nameWords, int size, uint16_t date);
 int placeAt(DirectoryState& d, const uint16_t* nameWords, int start, int size, uint16_t date);
-// Writes every changed segment in order: 0, or 1 when one failed (it and later ones stay
-// marked).
+// Writes every changed segment in an order that keeps the volume sound at every write:
+// the file blocks are flushed to the medium first, then the segments new to the chain,
+// segment 1, and the others, each round flushed before the next. The first failure's
+// result (that segment and the ones not reached stay marked).
+IoResult writeDirectorySegments(DirectoryState& d);
+// The same: 0, or 1 when a write failed.
 int writeDirectory(DirectoryState& d);
 
 }  // namespace volume

@@ -122,9 +122,11 @@ TEST_F(UpdateTest, ReplacingAFileEmptiesTheOldEntryInTheSameWrite) {
   EXPECT_EQ(d().fileCount, 3);
 }
 
-TEST_F(UpdateTest, FullSegmentIsSplitAndTheChainRenumbered) {
+TEST_F(UpdateTest, FullSegmentIsSplitIntoANewSegmentWrittenBeforeTheLinkToIt) {
   // Segment 1 is full (72 entries) and holds the only empty area, at entry 50; segment 2
-  // follows it. The split moves entries 36.. to a new segment 3, renumbered to 2.
+  // follows it. The split moves entries 36.. to a new segment 3, which the chain reaches
+  // between 1 and 2. Segment 3 is written first (nothing links to it yet), then segment 1
+  // (its highest segment in use, its link and its shorter list together).
   DirectoryImage img;
   img.chain = {crowded(1, 71, 40, 50), {2, {{E_PERM, "LAST.ONE", 5}}}};
   load(img);
@@ -133,16 +135,16 @@ TEST_F(UpdateTest, FullSegmentIsSplitAndTheChainRenumbered) {
   int start = 0, size = 30;
   ASSERT_EQ(allocateSpace(words.data(), &start, &size), 0);
   EXPECT_EQ(d().highestSegment, 3);
-  EXPECT_EQ(d().segment[1][1], 2);
-  EXPECT_EQ(d().segment[2][1], 3);
-  EXPECT_EQ(d().segment[3][1], 0);
-  EXPECT_EQ(d().segment[2][4], 14 + 36);  // the start block of its first entry
-  EXPECT_EQ(d().segment[3][5 + 1], nameWords("LAST.ONE")[0]);
-  EXPECT_EQ(d().chosenPlace, place(2, 50 - 36));
+  EXPECT_EQ(d().segment[1][1], 3);
+  EXPECT_EQ(d().segment[3][1], 2);
+  EXPECT_EQ(d().segment[2][1], 0);
+  EXPECT_EQ(d().segment[3][4], 14 + 36);  // the start block of its first entry
+  EXPECT_EQ(d().segment[2][5 + 1], nameWords("LAST.ONE")[0]);
+  EXPECT_EQ(d().chosenPlace, place(3, 50 - 36));
   EXPECT_EQ(start, 14 + 50);
   EXPECT_EQ(d().freeSlots[1], 36);
   ASSERT_EQ(enterFile(words.data(), 30, DosDateTime{}), 0);
-  EXPECT_EQ(writtenSegments(), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(writtenSegments(), (std::vector<int>{3, 1}));
   ASSERT_EQ(readDirectory(), kDirectoryExact);
   EXPECT_EQ(d().highestSegment, 3);
   EXPECT_EQ(d().entryCount, 72 + 1 + 1 + 1);
@@ -211,7 +213,7 @@ TEST_F(UpdateTest, EnterAtSplitsAFullSegmentFirst) {
   ASSERT_EQ(d().freeSlots[1], 1);
   ASSERT_EQ(enterFileAt("MID.DAT", 14 + 60 + 10, 5), 0);
   EXPECT_EQ(d().highestSegment, 2);
-  EXPECT_EQ(writtenSegments(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(writtenSegments(), (std::vector<int>{2, 1}));  // the new segment first
   ASSERT_EQ(readDirectory(), kDirectoryExact);
   EXPECT_EQ(std::string(listingLine(60)), "<unused>     10              74");
   EXPECT_EQ(std::string(listingLine(61)).substr(0, 15), "MID   .DAT    5");

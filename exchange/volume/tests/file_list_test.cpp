@@ -54,47 +54,51 @@ TEST_F(FileListTest, DeletedFileMergesWithBothNeighbours) {
   EXPECT_EQ(d().fileCount, 2);
 }
 
-TEST_F(FileListTest, EmptyAreasMergeAcrossSegments) {
-  // Segment 1 ends with an empty area; segment 2 begins with two of them: the first joins
-  // segment 1's area, the second stays apart until the next build.
+TEST_F(FileListTest, EmptyAreasMergeOnlyWithinTheirSegment) {
+  // Segment 1 ends with an empty area; segment 2 begins with two of them. The two of
+  // segment 2 merge; segment 1's stays apart, since joining it would change both segments
+  // (a kill between their writes would leave them not fitting together).
   DirectoryImage img;
   img.chain = {{1, {{E_PERM, "A.A", 10}, {E_MPTY, "", 3}}},
                {2, {{E_MPTY, "", 4}, {E_MPTY, "", 5}, {E_PERM, "B.B", 2}}}};
   load(img);
-  EXPECT_EQ(d().segment[1][5 + 7 + 4], 7);
-  EXPECT_EQ(d().segment[2][4], 14 + 10 + 3 + 4);
-  EXPECT_EQ(d().entryCount, 5);
-  EXPECT_EQ(listing()[2], "<unused>      5              31");
+  EXPECT_EQ(d().segment[1][5 + 7 + 4], 3);
+  EXPECT_EQ(d().segment[2][4], 14 + 10 + 3);
+  EXPECT_FALSE(d().changed[1]);
+  EXPECT_EQ(d().entryCount, 5);  // with the pad behind B
+  EXPECT_EQ(listing()[1], "<unused>      3              24");
+  EXPECT_EQ(listing()[2], "<unused>      9              27");
   ASSERT_EQ(buildFileList(), 0);
-  EXPECT_EQ(d().entryCount, 4);
-  EXPECT_EQ(listing()[1], "<unused>     12              24");
-  EXPECT_EQ(d().segment[2][4], 36);
+  EXPECT_EQ(d().entryCount, 5);
 }
 
-TEST_F(FileListTest, ChainRenumberedAndEmptySegmentsDropped) {
+TEST_F(FileListTest, ReadingKeepsTheChainAsTheVolumeHoldsIt) {
+  // A chain out of numbering order and a segment without entries are sound RT-11
+  // directories: reading them moves nothing (moving a segment's words to another place on
+  // the volume takes several writes, and a kill between them loses the files of one).
   DirectoryImage odd;
   odd.chain = {{1, {{E_PERM, "ONE.A", 10}}}, {3, {{E_PERM, "TWO.A", 20}}}, {2, {{E_PERM, "THREE.A", 30}}}};
   load(odd);
-  EXPECT_EQ(d().segment[1][1], 2);
-  EXPECT_EQ(d().segment[2][1], 3);
-  EXPECT_EQ(d().segment[3][1], 0);
-  EXPECT_EQ(d().segment[2][5 + 1], nameWords("TWO.A")[0]);
-  EXPECT_TRUE(d().changed[1] && d().changed[2] && d().changed[3]);
-  EXPECT_EQ(d().highestSegment, 3);
+  EXPECT_EQ(d().segment[1][1], 3);
+  EXPECT_EQ(d().segment[3][1], 2);
+  EXPECT_EQ(d().segment[2][1], 0);
+  EXPECT_FALSE(d().changed[1] || d().changed[2] || d().changed[3]);
+  EXPECT_EQ(listing()[1].substr(0, 10), "TWO   .A  ");
 
   DirectoryImage holes;
   holes.chain = {{1, {{E_PERM, "ONE.A", 10}}}, {2, {}}, {3, {}}, {4, {{E_PERM, "FOUR.A", 20}}}};
   load(holes);
   EXPECT_EQ(d().segment[1][1], 2);
+  EXPECT_EQ(d().highestSegment, 4);
+  EXPECT_EQ(d().entryCount, 3);  // with the pad
+  EXPECT_EQ(listing()[1].substr(0, 10), "FOUR  .A  ");
+
+  // Renumbering stays a step of its own (for a squeeze that rewrites the volume).
+  compactSegmentChain();
+  EXPECT_EQ(d().segment[1][1], 2);
   EXPECT_EQ(d().segment[2][1], 0);
   EXPECT_EQ(d().segment[2][5 + 1], nameWords("FOUR.A")[0]);
   EXPECT_EQ(d().highestSegment, 2);
-  EXPECT_EQ(d().segment[1][2], 2);
-  // Written out, the renumbered chain reads back the same.
-  ASSERT_EQ(writeDirectory(), 0);
-  ASSERT_EQ(readDirectory(), kDirectoryExact);
-  EXPECT_EQ(d().entryCount, 3);
-  EXPECT_EQ(listing()[1].substr(0, 10), "FOUR  .A  ");
 }
 
 TEST_F(FileListTest, EmptyAreasTooLongForOneLengthWordStayApart) {

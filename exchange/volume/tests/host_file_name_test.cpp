@@ -30,6 +30,14 @@ TEST(HostFileName, Rt11NamesByTheRules) {
       {"\xD1\x88\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0", nullptr},             // шапка
       {"\xFF\xFE.bin", nullptr},                                          // not UTF-8
       {"", nullptr},
+      // RT-11 patterns take * and % as wildcards: a name holding them could never be named
+      // alone. $ is a Radix-50 character of RT-11's names.
+      {"*", nullptr},
+      {"*.*", nullptr},
+      {"a%b.txt", nullptr},
+      {"data.*", nullptr},
+      {"$sys.sav", "$SYS  .SAV"},
+      {"pip$.$$$", "PIP$  .$$$"},
   };
   for (const auto& c : cases) {
     const auto name = rt11NameForHostFile(c.host);

@@ -20,7 +20,7 @@ TEST(Radix50, EncodesAndFlagsCharactersNamesMayNotHold) {
       {"swap", 2, 075131, 062000, 0},
       {"A09", 1, 05427, 0, 0},
       {"", 2, 0, 0, 0},
-      {"A$", 1, 05170, 0, 1},
+      {"A$", 1, 05170, 0, 0},  // $ is a character of RT-11 names
       {"A.*", 1, 05275, 0, 1},
       {"A-B", 1, 03102, 0, 1},
       {"\xA0", 1, 0, 0, 1},  // a Cyrillic letter in code page 866
@@ -85,7 +85,7 @@ TEST(Radix50, ParseFileName) {
       {"SWAP  .SYS", "SWAP  SYS", 1},  // a name text with its spaces is not a typed name
       {"A.B C", "A     B C", 1},
       {"\xA0\xA1.TXT", "      TXT", 1},
-      {"$A.SAV", "$A    SAV", 1},
+      {"$A.SAV", "$A    SAV", 0},  // RT-11 names hold $ ($SYS, PIP$)
   };
   for (const auto& c : cases) {
     uint16_t w[3];

@@ -120,6 +120,8 @@ TEST_F(Squeeze, FilesEndInTheirOrderWithOneEmptyAreaAfterThem) {
       {"A:1 -1 B:6 C:1 -7 D:1", 40, "A.:1 B.:6 C.:1 D.:1 -17"},
       // a BAD file (bad blocks) keeps its place; the files after it close up to it
       {"A.DAT:2 -3 X.BAD:2 -1 B.DAT:1 -2 C.DAT:2", 60, "A.DAT:2 -3 X.BAD:2 B.DAT:1 C.DAT:2 -36"},
+      // no later area takes B.DAT until the files after it have closed up
+      {"A.DAT:2 -2 B.DAT:6 -2 C.DAT:1 -2 D.DAT:1 -2", 32, "A.DAT:2 B.DAT:6 C.DAT:1 D.DAT:1 -8"},
       // already squeezed
       {"A.DAT:2 B.DAT:3", 40, "A.DAT:2 B.DAT:3 -21"},
   };
