@@ -72,11 +72,11 @@ std::string RxController::attachDrive(int unit, DriveImage image) {
   if (unit < 0 || unit > 1) return "zq: an RX controller has drives 0 and 1 only\n";
   const uint64_t largest = rxImageBytes(rx211() ? RxDensity::double_ : RxDensity::single);
   if (image.fileSize() > largest) {
-    return rx211() ? "zq: larger than an RX02 diskette (512512 bytes): not an image for --dy" +
-                         std::to_string(unit) + "\n"
-                   : "zq: larger than an RX01 diskette (256256 bytes): not an image for --dx" +
-                         std::to_string(unit) + " (an RX02 diskette goes with --dy" +
-                         std::to_string(unit) + ")\n";
+    // Read in another device's layout it would only be garbage, and written, ruined.
+    const std::string u = std::to_string(unit);
+    return rx211() ? "zq: --dy" + u + ": the image is larger than an RX02 diskette (512512 bytes)\n"
+                   : "zq: --dx" + u + ": the image is larger than an RX01 diskette (256256 bytes);"
+                     " an RX02 diskette goes with --dy" + u + "\n";
   }
   Drive& drive = drives_[size_t(unit)];
   image.setCapacity(largest);  // to look at a short image's home block

@@ -24,12 +24,16 @@
 // to track 1 and reads its sector 1 there, and ends with DONE.
 //
 // Errors (the error code, and RXCS bit 15): 010 INIT with no diskette in drive 0; 040 a track
-// past 76; 070 sector 0 or past 26; 110 the drive has no diskette (image); 100 a write to a
-// write-locked drive (an image its owner may not write; the RX11 also sets RXES bit 3); 200 a
-// sector the host could not read (RXES CRC error). RX211 only: 230 a word count past the
-// sector (RXES 2000), 240 a sector of the other density than the function's (RXES 20),
-// 250 a wrong key for set density; a DMA word outside memory ends the transfer with RXES 4000
-// (non-existent memory) and the words not moved left in the word count.
+// past 76; 070 sector 0 or past 26; 110 the drive has no diskette (image), or the host
+// failed a write; 100 a write to a write-locked drive (an image its owner may not write; the
+// RX11 also sets RXES bit 3); 200 a sector the host could not read (RXES CRC error). RX211
+// only: 230 a word count past the sector (RXES 2000), 240 a sector of the other density than
+// the function's (RXES 20), 250 a wrong key for set density, 100 set density on a
+// write-locked drive, or to single density on an image longer than that; a DMA word outside
+// memory ends the transfer with RXES 4000 (non-existent memory) and the words not moved left
+// in the word count. RXES keeps its error and deleted-data bits through read status and read
+// error code; every other function starts without them. With INIT, drive 1 without a
+// diskette leaves error code 020 (no error).
 //
 // An RX02 drive's diskette is single or double density by its image (rx_diskette.h); set
 // density changes it. The images never grow past the diskette's size.

@@ -1,8 +1,9 @@
 // RT-11 system volumes that real RT-11 made on DEC's devices in SIMH (an RX01 and an RL02 in
 // one run, an RX02 in another, by the shared folder's make-simh-volumes.py) boot in zq with
 // their own option, list their directory, and copy files to a second drive of their own
-// controller (which RT-11 initialises first): the copies are the bytes of the RK05 files
-// they came from, on the host. The volumes are made once and kept in the build tree.
+// controller (which RT-11 initialises first); the RK05 they came from copies to and from
+// each controller; the copies are the bytes of the RK05's files, on the host. A write-locked
+// drive refuses the copy. The volumes are made once and kept in the build tree.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -130,6 +131,38 @@ TEST_P(Rt11OnDecVolumes, BootsListsAndCopiesToItsSecondDrive) {
     EXPECT_EQ(fileOf(system, c.format, name, "system"), original);
     EXPECT_EQ(fileOf(work, c.format, name, "work"), original);
   }
+}
+
+// Booted from the V4 RK05, RT-11 copies a file to a diskette or disk of the other controller
+// (initialised first) and back to the RK05 under a new name: both copies are the original's
+// bytes on the host.
+TEST_P(Rt11OnDecVolumes, CopiesBetweenTheRk05AndTheOtherController) {
+  const VolumeCase& c = GetParam();
+  const fs::path rk05 = dir_ / "rk05.dsk";
+  const fs::path other = dir_ / "other.dsk";
+  fs::copy_file(volumes_ / "sys.rk05", rk05);
+  fs::permissions(rk05, fs::perms::owner_write, fs::perm_options::add);
+  if (c.blankSecond) {
+    kittest::writeBytes(other, {});
+  } else {
+    fs::copy_file(volumes_ / c.image, other);
+  }
+  const std::string dev = std::string(c.device) + "0:";
+  ASSERT_TRUE(startZq({"--clock", "60", "--rk0", rk05.string(), c.unit0, other.string()}))
+      << tmux->lastError();
+  ASSERT_TRUE(tmux->waitForText("RT-11SJ  V04.00C", 60000)) << tmux->capture();
+  ASSERT_TRUE(waitForPrompt()) << tmux->capture();
+  command("INITIALIZE/NOQUERY " + dev);
+  command("COPY RK0:FORTH.MAC " + dev + "FORTH.MAC");
+  command("COPY " + dev + "FORTH.MAC RK0:FORTH2.MAC");
+  command("DIR " + dev);
+  EXPECT_NE(after("DIR " + dev).find("FORTH .MAC   146"), std::string::npos) << tmux->capture();
+  quit();
+
+  const std::vector<uint8_t> original = fileOf(volumes_ / "sys.rk05", nullptr, "FORTH.MAC", "original");
+  ASSERT_EQ(original.size(), 146u * 512);
+  EXPECT_EQ(fileOf(other, c.format, "FORTH.MAC", "other"), original);
+  EXPECT_EQ(fileOf(rk05, nullptr, "FORTH2.MAC", "back"), original);
 }
 
 // A second drive whose image its owner may not write is write-locked: RT-11 reports its own

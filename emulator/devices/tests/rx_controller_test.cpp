@@ -387,6 +387,31 @@ TEST_F(RxTest, Rx02DriveTakesItsDensityFromTheImage) {
   EXPECT_EQ(rxRt11ByteOffset(13, 0, RxDensity::double_), rxSectorOffset(2, 7, RxDensity::double_));
 }
 
+// An image larger than the controller's diskette would be read in a layout it does not
+// have: it is refused with a message, and the drive has no diskette.
+TEST_F(RxTest, AnImageLargerThanTheDisketteIsRefused) {
+  struct Case {
+    RxModel model;
+    uint64_t bytes;
+    const char* option;
+  } cases[] = {
+      {RxModel::rx11, rxImageBytes(RxDensity::single) + 1, "--dx0"},
+      {RxModel::rx211, rxImageBytes(RxDensity::double_) + 512, "--dy0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    start(c.model);
+    kittest::writeBytes(imagePath(0), std::vector<uint8_t>(c.bytes, 1));
+    const char* failure = nullptr;
+    const std::string message = rx_->attachDrive(0, DriveImage::open(imagePath(0).string(), failure));
+    EXPECT_EQ(message.rfind(std::string("zq: ") + c.option + ": the image is larger than", 0), 0u) << message;
+    EXPECT_EQ(message.back(), '\n');
+    reset();
+    sectorFunction(kRxRead, 0, 1, 1, c.model == RxModel::rx211 ? kRxDoubleDensity : 0);
+    EXPECT_EQ(errorCode(), 0110);
+  }
+}
+
 // INIT and RESET end what is going on; INIT finds drive 0 at track 1 (the extended status
 // shows where the heads are). The interrupt comes when a function ends with IE set, or when
 // IE is set while DONE is, and never inside the access that started the function.
