@@ -70,10 +70,11 @@ class Rt11InZq : public ::testing::Test {
   }
   // Types a command line, waits for its echo and then for the prompt to come back.
   void command(const std::string& line) {
-    const int before = count(tmux.capture(), "." + line);
+    // With the lines scrolled off the top: a long output can carry the echo away at once.
+    const int before = count(tmux.capture(true), "." + line);
     tmux.sendText(line);
     tmux.sendKeys({"Enter"});
-    for (int waited = 0; count(tmux.capture(), "." + line) == before; waited += 50) {
+    for (int waited = 0; count(tmux.capture(true), "." + line) == before; waited += 50) {
       ASSERT_LT(waited, 20000) << line << "\n" << tmux.capture();
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
