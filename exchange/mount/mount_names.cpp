@@ -8,7 +8,7 @@ std::optional<volume::FileName> rt11NameOf(std::string_view hostName) {
   for (char c : hostName) {
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     const bool digit = c >= '0' && c <= '9';
-    if (!letter && !digit && c != '.') return std::nullopt;
+    if (!letter && !digit && c != '$' && c != '.') return std::nullopt;
     upper.push_back(c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c);
   }
   if (upper.front() == '.') return std::nullopt;  // no name before the type

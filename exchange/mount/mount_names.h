@@ -1,6 +1,6 @@
 // The names a mounted volume's files have on the host side, and the RT-11 names host names
 // stand for. A host name is taken only when it is an RT-11 name as it stands: at most six
-// characters, a full stop and at most three, of letters and digits in either case. A longer name is refused rather than cut, so that the file a program
+// characters, a full stop and at most three, of letters, digits and $ in either case. A longer name is refused rather than cut, so that the file a program
 // creates is found again under the name it gave; `*` and `%` are refused as well, since
 // RT-11 reads them as wildcards in every command that names a file.
 #pragma once

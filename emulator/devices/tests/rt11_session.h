@@ -63,9 +63,9 @@ class Rt11Session : public ::testing::Test {
       ++n;
     return n;
   }
-  // Types a command line, waits for its echo and then for the prompt to come back.
+  // Types a command line, waits for its echo and then for the prompt to come back. The echo
+  // is looked for in the pane's history too: a command that lists many files scrolls it off.
   void command(const std::string& line, int timeoutMs = 60000) {
-    // With the lines scrolled off the top: a long output can carry the echo away at once.
     const int before = count(tmux->capture(true), "." + line);
     tmux->sendText(line);
     tmux->sendKeys({"Enter"});

@@ -166,6 +166,21 @@ TEST_F(MountTest, ReadOnlyMountRefusesChanges) {
   EXPECT_EQ(totals(), "1 file, 1 block used, 2961 free\n");
 }
 
+// The mount holds the image's write lock for its whole run: other writers are refused, a
+// second mount too, until the unmount.
+TEST_F(MountTest, HoldsTheImageAgainstOtherWriters) {
+  writeFile(dir_ / "h.txt", "host\n");
+  fs::create_directories(dir_ / "m2");
+  const ProgramRun put = rt11({"put", image_.string(), (dir_ / "h.txt").string()});
+  EXPECT_EQ(put.status, 1);
+  EXPECT_NE(put.err.find("in use by"), std::string::npos) << put.err;
+  const ProgramRun second = rt11({"mount", image_.string(), (dir_ / "m2").string(), "-f"});
+  EXPECT_EQ(second.status, 1);
+  EXPECT_NE(second.err.find("in use by"), std::string::npos) << second.err;
+  unmount();
+  EXPECT_EQ(rt11({"put", image_.string(), (dir_ / "h.txt").string()}).status, 0);
+}
+
 TEST_F(MountTest, ProtectedFileIsReadOnly) {
   ASSERT_EQ(sh("echo keep > m/KEEP.SAV").status, 0);
   unmount();

@@ -19,7 +19,7 @@ TEST(MountNames, HostNamesTakenOnlyAsRt11NamesAsTheyStand) {
       {"a b.txt", nullptr},       {"a*.txt", nullptr},      {"a%.txt", nullptr},
       {"*", nullptr},             {"a.b.c", nullptr},       {"a-b.txt", nullptr},
       {"a_b", nullptr},           {"файл.txt", nullptr},    {"a/b", nullptr},
-      {".", nullptr},           {"$$0001.$$$", nullptr},             {"..", nullptr},          {".fuse_hidden0001", nullptr},
+      {".", nullptr},           {"$$0001.$$$", "$$0001.$$$"},             {"..", nullptr},          {".fuse_hidden0001", nullptr},
   };
   for (const auto& c : cases) {
     const std::optional<volume::FileName> n = rt11NameOf(c.host);
@@ -36,7 +36,7 @@ TEST(MountNames, HostNameOfAFileWithoutTypeHasNoFullStop) {
   EXPECT_EQ(hostNameOf(volume::FileName::parse("NOTES.")), "NOTES");
   EXPECT_EQ(hostNameOf(volume::FileName::parse("SWAP.SYS")), "SWAP.SYS");
   // What the listing shows is found again.
-  for (const char* name : {"NOTES.", "A.B", "X.Y1"}) {
+  for (const char* name : {"NOTES.", "A.B", "X.Y1", "$SYS.$"}) {
     const volume::FileName n = volume::FileName::parse(name);
     EXPECT_EQ(rt11NameOf(hostNameOf(n)), n) << name;
   }
