@@ -470,7 +470,11 @@ void RxController::finishInit() {
   drives_[1].headTrack = 0;
   Drive& drive0 = drives_[0];
   if (!drive0.image.attached()) {
-    finish(rx211() ? kRxesInitDone : 0, kErrorInitDrive0);
+    // Drive 0 without a diskette leaves its error code, but no error: RT-11's handlers start
+    // every request, and end every retry, with an INIT, and would never reach drive 1 (DY
+    // not even end) if it failed. SIMH sets the error bit here.
+    finish(rx211() ? kRxesInitDone : 0, 0);
+    errorCode_ = kErrorInitDrive0;
     return;
   }
   // The controller reads sector 1 of track 1 into its buffer, as DEC's does after INIT.

@@ -23,7 +23,7 @@
 // when IE is set while DONE is). INIT (and the bus's RESET) ends any function, moves drive 0
 // to track 1 and reads its sector 1 there, and ends with DONE.
 //
-// Errors (the error code, and RXCS bit 15): 010 INIT with no diskette in drive 0; 040 a track
+// Errors (the error code, and RXCS bit 15): 040 a track
 // past 76; 070 sector 0 or past 26; 110 the drive has no diskette (image), or the host
 // failed a write; 100 a write to a write-locked drive (an image its owner may not write; the
 // RX11 also sets RXES bit 3); 200 a sector the host could not read (RXES CRC error). RX211
@@ -32,8 +32,8 @@
 // write-locked drive, or to single density on an image longer than that; a DMA word outside
 // memory ends the transfer with RXES 4000 (non-existent memory) and the words not moved left
 // in the word count. RXES keeps its error and deleted-data bits through read status and read
-// error code; every other function starts without them. With INIT, drive 1 without a
-// diskette leaves error code 020 (no error).
+// error code; every other function starts without them. INIT with no diskette in drive 0
+// leaves error code 010, and with none in drive 1 020, but neither sets the error bit.
 //
 // An RX02 drive's diskette is single or double density by its image (rx_diskette.h); set
 // density changes it. The images never grow past the diskette's size.

@@ -165,6 +165,28 @@ TEST_P(Rt11OnDecVolumes, CopiesBetweenTheRk05AndTheOtherController) {
   EXPECT_EQ(fileOf(rk05, nullptr, "FORTH2.MAC", "back"), original);
 }
 
+// Drive 0 without a diskette (its image not there): RT-11 reports its own error for it, and
+// drive 1 serves as ever.
+TEST_P(Rt11OnDecVolumes, DriveOneWorksWithDriveZeroEmpty) {
+  const VolumeCase& c = GetParam();
+  const fs::path rk05 = dir_ / "rk05.dsk";
+  fs::copy_file(volumes_ / "sys.rk05", rk05);
+  fs::permissions(rk05, fs::perms::owner_write, fs::perm_options::add);
+  fs::copy_file(volumes_ / c.image, dir_ / "volume.dsk");
+  ASSERT_TRUE(startZq({"--clock", "60", "--rk0", rk05.string(), c.unit0, (dir_ / "absent.dsk").string(),
+                       c.unit1, (dir_ / "volume.dsk").string()}))
+      << tmux->lastError();
+  ASSERT_TRUE(tmux->waitForText("not found " + (dir_ / "absent.dsk").string(), 20000)) << tmux->capture();
+  ASSERT_TRUE(waitForPrompt()) << tmux->capture();
+  const std::string dev0 = std::string(c.device) + "0:";
+  const std::string dev1 = std::string(c.device) + "1:";
+  command("DIR " + dev0);
+  EXPECT_NE(after("DIR " + dev0).find("?DIR-F-"), std::string::npos) << tmux->capture();
+  command("DIR " + dev1 + "*.MAC");
+  EXPECT_NE(after("DIR " + dev1 + "*.MAC").find("CHASER.MAC     2"), std::string::npos) << tmux->capture();
+  quit();
+}
+
 // A second drive whose image its owner may not write is write-locked: RT-11 reports its own
 // error for the copy and nothing changes on the host.
 TEST_P(Rt11OnDecVolumes, AWriteLockedDriveRefusesTheCopy) {

@@ -419,8 +419,8 @@ TEST_F(RxTest, InitResetAndTheInterrupt) {
   for (const RxModel model : {RxModel::rx11, RxModel::rx211}) {
     SCOPED_TRACE(model == RxModel::rx11 ? "RX11" : "RX211");
     start(model);
-    reset();  // no diskette in drive 0
-    EXPECT_TRUE(csr() & kRxError);
+    reset();  // no diskette in drive 0: its code, but no error (RT-11 retries with INIT)
+    EXPECT_FALSE(csr() & kRxError);
     EXPECT_EQ(errorCode(), 0010);
     insert(0, RxDensity::single, rxImageBytes(RxDensity::single));
     reset();

@@ -8,7 +8,8 @@
 // a bit of RXES (an error, deleted data) that SIMH keeps into a later fill, empty or RX11
 // function 4, where zq starts each function but the status reads without them;
 // memory from 160000 up, which is SIMH's 64 KiB and not zq's 56 KiB; set density on a
-// write-locked drive, which SIMH erases anyway.
+// write-locked drive, which SIMH erases anyway; INIT with drive 0 empty, an error in SIMH
+// and none in zq (RT-11's handlers could not reach drive 1 otherwise).
 #include <gtest/gtest.h>
 
 #include <cstdio>

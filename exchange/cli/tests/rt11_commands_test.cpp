@@ -4,7 +4,11 @@
 // real volume, read back by the outside tool; and a squeeze stopped after each write.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "bootstrap.h"
+#include "formats.h"
+#include "open_device.h"
 #include "peer.h"
 #include "volume.h"
 
@@ -139,6 +143,97 @@ TEST_F(Rt11Commands, SqueezeClosesTheGapsAndKeepsEveryFile) {
     EXPECT_EQ(run({"cat", image_, name}).out.substr(0, size_t(512 * (1 + k % 3) - 7)),
               readFile(dir_ / ("f" + std::to_string(k) + ".dat")));
   }
+}
+
+// rt11 boot with the V4 distribution's files: the blocks COPY/BOOT writes, and each check
+// that refuses before anything is written.
+TEST_F(Rt11Commands, BootWritesTheHandlersBootAndTheMonitorsBlocksOrRefuses) {
+  const fs::path packed = kittest::sharedFolder() / "fixtures" / "rt11" / "rt11v4.rk05.zst";
+  KIT_NEED_SHARED(packed);
+  const std::string rk = (dir_ / "rk05.dsk").string();
+  ProgramRun z = runProgram({"sh", "-c", "zstd -dc \"$0\" > \"$1\"", packed.string(), rk});
+  KIT_NEED_TOOL(z.status == 0, "zstd cannot unpack the RK05 image: " << z.err);
+  fs::create_directories(dir_ / "sys");
+  ASSERT_EQ(run({"get", rk, "RT11SJ.SYS", "RT11FB.SYS", "SWAP.SYS", "TT.SYS", "DX.SYS", "NL.SYS",
+                 "-o", (dir_ / "sys").string()})
+                .status,
+            0);
+  auto volumeWith = [&](const std::vector<std::string>& files) {
+    fs::remove(image_);
+    EXPECT_EQ(run({"init", image_, "--format", "RX01"}).status, 0);
+    std::vector<std::string> put{"put", image_};
+    for (const std::string& f : files)
+      put.push_back((dir_ / (f.find('/') == std::string::npos ? "sys/" + f : f)).string());
+    EXPECT_EQ(run(put).status, 0);
+  };
+  const std::vector<std::string> all = {"RT11SJ.SYS", "RT11FB.SYS", "SWAP.SYS", "TT.SYS",
+                                        "DX.SYS", "NL.SYS"};
+  // A DX.SYS built for other SYSGEN options (word 60: error logging).
+  fs::create_directories(dir_ / "other");
+  std::string other = readFile(dir_ / "sys" / "DX.SYS");
+  other[060] = 1;
+  writeFile(dir_ / "other" / "DX.SYS", other);
+  const struct {
+    std::vector<std::string> files;
+    std::vector<std::string> options;
+    const char* err;
+  } refusals[] = {
+      {{"RT11SJ.SYS", "SWAP.SYS", "TT.SYS"}, {}, "no handler DX.SYS on the volume"},
+      {{"RT11SJ.SYS", "TT.SYS", "DX.SYS"}, {}, "no SWAP.SYS on the volume"},
+      {all, {"--device", "DY"}, "no handler DY.SYS on the volume"},
+      {all, {"--monitor", "TT.SYS"}, "TT.SYS is not an RT-11 monitor"},
+      {all, {"--monitor", "RT11XM.SYS"}, "no RT11XM.SYS on the volume"},
+      {{"TT.SYS", "DX.SYS", "SWAP.SYS"}, {}, "no RT-11 monitor on the volume"},
+      {{"RT11SJ.SYS", "SWAP.SYS", "TT.SYS", "other/DX.SYS"}, {},
+       "DX.SYS and RT11SJ.SYS were built for different SYSGEN options; the boot would stop"},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.err);
+    volumeWith(c.files);
+    const std::string before = readFile(image_);
+    std::vector<std::string> args{"boot", image_};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProgramRun r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_TRUE(readFile(image_) == before);
+  }
+  // The blocks COPY/BOOT writes: block 0 is DX.SYS's boot section, blocks 2-5 the
+  // monitor's blocks 1-4 but for the device, monitor name and read entry words.
+  volumeWith(all);
+  ASSERT_EQ(run({"boot", image_}).status, 0);
+  const std::string sj = readFile(dir_ / "sys" / "RT11SJ.SYS");
+  const std::string dx = readFile(dir_ / "sys" / "DX.SYS");
+  auto word = [](const std::string& b, size_t at) {
+    return unsigned(uint8_t(b[at])) | unsigned(uint8_t(b[at + 1])) << 8;
+  };
+  std::unique_ptr<volume::BlockDevice> device;
+  ASSERT_EQ(volume::openImageDevice(volume::kFormatRX01, image_, false, &device),
+            volume::OpenResult::kOk);
+  std::string blocks(6 * 512, '\0');
+  ASSERT_EQ(device->read(0, 6, blocks.data()), volume::IoResult::kOk);
+  ASSERT_EQ(word(dx, 064), 512u);
+  EXPECT_EQ(blocks.substr(0, 512), dx.substr(word(dx, 062), 512));
+  const std::string secondary = blocks.substr(1024, 2048);
+  EXPECT_EQ(word(secondary, 03716), 016300u);  // ^RDX
+  EXPECT_EQ(word(secondary, 03724), 071677u);  // ^RRT1
+  EXPECT_EQ(word(secondary, 03726), 0142302u);  // ^R1SJ
+  EXPECT_EQ(word(secondary, 03730), word(dx, 066));
+  std::string expected = sj.substr(512, 2048);
+  for (size_t at : {03716, 03724, 03726, 03730}) {
+    expected[at] = secondary[at];
+    expected[at + 1] = secondary[at + 1];
+  }
+  EXPECT_EQ(secondary, expected);
+  // Once booting RT11FB.SYS, the volume keeps it when no monitor is named.
+  ASSERT_EQ(run({"boot", image_, "--monitor", "rt11fb.sys"}).status, 0);
+  ASSERT_EQ(run({"boot", image_}).status, 0);
+  ASSERT_EQ(device->read(2, 4, blocks.data()), volume::IoResult::kOk);
+  EXPECT_EQ(word(blocks, 03726), 0141262u);  // ^R1FB (blocks 2-5 read to the start)
+  // The device named: ZQ.SYS is not on this volume.
+  const ProgramRun zq = run({"boot", image_, "--device", "ZQ"});
+  EXPECT_EQ(zq.status, 1);
+  EXPECT_NE(zq.err.find("no handler ZQ.SYS on the volume"), std::string::npos) << zq.err;
 }
 
 // A real volume: every command on a copy of it, then the outside tool reads what they left,
