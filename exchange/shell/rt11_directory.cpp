@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -242,9 +243,8 @@ int takeCurrentRtDirectory(bool* onlyDeletions) {
   MessageList lines{cp866(" каталог дискетки изменила другая"),
                     cp866("  программа: он прочитан заново")};
   if (!deleted.empty()) {
-    char text[64];
-    std::snprintf(text, sizeof text, " удалено: %d, уже не на месте: %d", made, gone);
-    lines.push_back(cp866(text));
+    lines.push_back(cp866(" удалено: " + std::to_string(made) + ", уже не на месте: " +
+                          std::to_string(gone)));
   }
   if (!written) lines.push_back(cp866("  (удаление не записалось!)"));
   messageBox(lines);

@@ -231,7 +231,11 @@ SqueezeOutcome Volume::squeeze() {
   // in use does not hold, then segment 1, whose link and highest-segment word make the
   // new chain the directory in one write.
   std::vector<uint16_t> words(kSegmentWords);
+  // Each write is made durable before the next that depends on it: the copied blocks
+  // before the chain naming them, the new chain's other segments before segment 1, and
+  // segment 1 before blocks it frees are written again.
   auto writeChain = [&]() -> bool {
+    if (device_->flush() != IoResult::kOk) return false;
     const std::vector<int> others = freeSegments();
     std::vector<int> chain{1};
     const size_t segments = std::max<size_t>(1, (slots.size() + perSegment - 1) / perSegment);
@@ -252,10 +256,12 @@ SqueezeOutcome Volume::squeeze() {
         i += size_t(entryWords);
       }
       words[i] = kStatusEndOfSegment;
+      if (c == 0 && device_->flush() != IoResult::kOk) return false;
       if (device_->write(uint32_t(2 * chain[c] + 4), 2, words.data()) != IoResult::kOk)
         return false;
       ++out.directoryWrites;
     }
+    if (device_->flush() != IoResult::kOk) return false;
     inUse.assign(chain.begin() + 1, chain.end());
     return true;
   };

@@ -160,13 +160,13 @@ TEST(Completion, OffersCommandsOptionsImagesAndTheVolumesFiles) {
       {{"rt11", "put", "work.dsk", "p"}, "prog.mac "},
       {{"rt11", "mount", "work.dsk", ""}, "mnt "},
       {{"rt11", "mount", "work.dsk", "mnt", "--r"}, "--read-only "},
-      {{"rt11", "init", "new.dsk", "--"}, "--blocks --force --format --help --version "},
+      {{"rt11", "init", "new.dsk", "--"}, "--blocks --force --format --help --version --wait "},
       {{"rt11", "ls", "work.dsk", "--m"}, "--machine "},
       {{"rt11", "cat", "work.dsk", "P"}, "PROG.MAC "},
       {{"rt11", "mv", "work.dsk", ""}, "NOTES.TXT PROG.MAC "},
       {{"rt11", "mv", "work.dsk", "NOTES.TXT", ""}, " "},  // a new name: nothing offered
       {{"rt11", "boot", "work.dsk", "--device", ""}, "DL DX DY RK ZQ "},
-      {{"rt11", "date", "work.dsk", "--"}, "--date --format --help --version "},
+      {{"rt11", "date", "work.dsk", "--"}, "--date --format --help --version --wait "},
   };
   for (const auto& c : cases) {
     std::string typed;

@@ -376,6 +376,52 @@ TEST_F(MountedVolumeTest, FailedWriteEntersNothingAndIsRetriedAtTheNextClose) {
   EXPECT_EQ(onDisk("A.TXT")->bytes, blocksOf("new"));
 }
 
+// A directory of one segment holds 72 entries: files are made until it is full, which is
+// ENOSPC at the close and leaves every file made before whole.
+TEST(MountedVolumeFullDirectory, FullDirectoryIsNoSpaceAndLosesNothing) {
+  host::memoryService().reset();
+  MemoryDevice device(2000);
+  ASSERT_EQ(volume::initialiseVolume(device, 1), volume::IoResult::kOk);
+  Volume v(device);
+  ASSERT_LE(v.read(), volume::kDirectoryUnderused);
+  MountedVolume m(v, false, pinnedNow);
+  int made = 0;
+  int result = 0;
+  for (; made < 200; ++made) {
+    Handle h = 0;
+    const std::string name = "F" + std::to_string(made);
+    ASSERT_EQ(m.create(name, &h), 0);
+    const std::string text = name + std::string(600, '.');
+    ASSERT_EQ(m.write(h, 0, text.data(), text.size()), long(text.size()));
+    result = m.release(h);
+    if (result != 0) break;
+  }
+  EXPECT_EQ(result, -ENOSPC);
+  EXPECT_GT(made, 60);
+  Volume fresh(device);
+  ASSERT_LE(fresh.read(), volume::kDirectoryUnderused);
+  int files = 0;
+  for (const Entry& e : fresh.list()) {
+    if (!e.isFile()) continue;
+    ++files;
+    const std::string head(reinterpret_cast<const char*>(device.block(e.start)), e.name.text().size() - 1);
+    EXPECT_EQ(head + ".", e.name.text());  // each file holds its own name first
+  }
+  EXPECT_EQ(files, made);
+  // Removing one file frees no entry (its area stays one); removing its neighbour as well
+  // merges the two areas into one entry, and a new file has room again.
+  ASSERT_EQ(m.remove("F0"), 0);
+  Handle h = 0;
+  ASSERT_EQ(m.create("NEW", &h), 0);
+  ASSERT_EQ(m.write(h, 0, "x", 1), 1);
+  EXPECT_EQ(m.release(h), -ENOSPC);
+  ASSERT_EQ(m.remove("F1"), 0);
+  ASSERT_EQ(m.create("NEW", &h), 0);
+  ASSERT_EQ(m.write(h, 0, "x", 1), 1);
+  EXPECT_EQ(m.release(h), 0);
+  EXPECT_TRUE(v.find(FileName::parse("NEW")));
+}
+
 // A long random run of the calls a mount receives against a model of byte strings; after
 // every close the device read afresh holds exactly what the model's closed files hold.
 class RandomRun : public MountedVolumeTest {
