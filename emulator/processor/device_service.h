@@ -28,7 +28,7 @@
 namespace zq {
 
 constexpr int kLongestInterruptLatency = 64;
-constexpr int kQuietInterval = 100;
+constexpr int kQuietInterval = 1000;
 
 // One service call. Returns true when it entered a trap (trace trap or interrupt): the
 // cycle then starts again with the next service call. runProcessor makes these calls

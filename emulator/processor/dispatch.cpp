@@ -198,7 +198,9 @@ Entry decode(uint16_t op) {
       case 001000: return bit8 ? Entry{K::beq, branch<Condition::eq>} : Entry{K::bne, branch<Condition::ne>};
       case 002000: return bit8 ? Entry{K::blt, branch<Condition::lt>} : Entry{K::bge, branch<Condition::ge>};
       case 003000: return bit8 ? Entry{K::ble, branch<Condition::le>} : Entry{K::bgt, branch<Condition::gt>};
-      case 004000: return {K::jsr, kJsr[(op >> 3) & 7]};
+      case 004000:
+        if (op == 004767) return {K::jsr, jsrPcRelative};
+        return {K::jsr, kJsr[(op >> 3) & 7]};
       case 005000:
       case 006000: return singleOperandEntry(op, false);
       default: return {K::reserved, reserved};
@@ -221,7 +223,7 @@ Entry decode(uint16_t op) {
     case 1: return {K::jmp, kJmp[(op >> 3) & 7]};
     case 2:
       switch ((op >> 3) & 7) {
-        case 0: return {K::rts, rts};
+        case 0: return {K::rts, op == 000207 ? rtsPc : rts};
         case 3: return {K::spl, spl};
         case 1:
         case 2: return {K::reserved, reserved};

@@ -22,6 +22,24 @@ uint16_t rts(uint32_t insn, uint32_t pcWord, unsigned) {
   return continueWith(reg(kPC));
 }
 
+uint16_t jsrPcRelative(uint32_t insn, uint32_t pcWord, unsigned status) {
+  const uint16_t pc = narrowPc(pcWord);
+  const uint16_t after = uint16_t(pc + 2);
+  const uint16_t target = uint16_t(after + readWordRaw(pc));
+  const uint16_t sp = uint16_t(reg(kSP) - 2);
+  if ((target & 1) || sp >= kIoPageBase) [[unlikely]] return jsr<6>(insn, pcWord, status);
+  storeWord(sp, after);
+  reg(kSP) = sp;
+  return continueWith(target, status);
+}
+
+uint16_t rtsPc(uint32_t insn, uint32_t pcWord, unsigned status) {
+  const uint16_t sp = reg(kSP);
+  if (sp >= kIoPageBase) [[unlikely]] return rts(insn, pcWord, status);
+  reg(kSP) = uint16_t(sp + 2);
+  return continueWith(loadWord(sp), status);
+}
+
 // MARK NN: SP <- SP + 2 * (NN + 1); PC <- R5; R5 <- pop. The new SP is taken from SP, which
 // in the usual calling sequence points at the MARK word itself.
 uint16_t mark(uint32_t insn, uint32_t pcWord, unsigned) {

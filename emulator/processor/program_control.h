@@ -71,6 +71,13 @@ uint16_t jsr(uint32_t insn, uint32_t pcWord, unsigned) {
   return continueWith(target);
 }
 
+// JSR PC,A (004767, PC-relative), the usual call, and RTS PC (000207): while the stack word
+// lies below the I/O page (so that it is plain memory and never the PSW) and the target is
+// even, they move the word and hand the PSW on without a round trip of PC through memory;
+// otherwise they are the general handlers.
+uint16_t jsrPcRelative(uint32_t insn, uint32_t pcWord, unsigned status);
+uint16_t rtsPc(uint32_t insn, uint32_t pcWord, unsigned status);
+
 // SOB R,NN: R <- R - 1; if non-zero, PC <- PC - 2 * NN. One handler per register, so that
 // the register is a fixed address; SOB on R7 itself is the slow form. On R0-R6 also one per
 // offset (sobBack), so that the jump back is a constant.

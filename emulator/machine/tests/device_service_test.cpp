@@ -105,7 +105,7 @@ TEST_F(DeviceServiceTest, BreakKeyReplacesAnUnreadCharacterBy003) {
   screen().window(zq::kOutputWindow);
   screen().gotoXY(12, 7);
   zq::noteBreak();
-  zq::runProcessor(200);
+  zq::runProcessor(1000);  // the next slow call: the keyboard's first poll
   EXPECT_EQ(zq::memory[0177560], 0200);
   EXPECT_EQ(zq::memory[0177562], 003);
   EXPECT_EQ(screen().rowText(1).substr(0, 36), "DEC PDP11 (R) Software emulator v2.1");
@@ -120,7 +120,7 @@ TEST_F(DeviceServiceTest, SigintIsTheBreakKey) {
   zq::installBreakHandler();
   load(kNops);
   std::raise(SIGINT);
-  zq::runProcessor(200);
+  zq::runProcessor(1000);
   EXPECT_EQ(zq::memory[0177560], 0200);
   EXPECT_EQ(zq::memory[0177562], 003);
 }

@@ -14,6 +14,9 @@
 //   and 000011 are the emulator's disk instructions, so that group starts at 000012.
 #include "machine_test_support.h"
 
+#include <set>
+#include <sstream>
+
 #include "shared_folder.h"
 
 namespace zqtest {
@@ -113,6 +116,64 @@ TEST_F(LsiDiagnosticTest, TrapTestVkadc1PassesItsTestsUpTo64) {
     ASSERT_NE(first, std::string::npos) << text;
     EXPECT_NE(text.find("END OF PASS", first + 1), std::string::npos) << text;
   }
+}
+
+// VKACC1 reports each error with an EMT (its "hlt") followed by the error's number. Every
+// error it reports up to its test 67 comes from a rule of this machine's floating
+// instructions where the LSI-11 differs:
+// - The priority stays as it was (PSW AND 340); the LSI-11 keeps only its bit 7. Every "ps
+//   not equal" error, and the pushed PS of the error traps (140, 446, 460).
+// - A result below the smallest normal number is stored without a trap; the LSI-11 traps
+//   (underflow: 110, 122, 254, 352, 430).
+// - After an error trap R has moved on by 4 and FADD, FSUB and FMUL have written their
+//   result; the LSI-11 leaves R and the operands as they were (overflow: 136, 143, 144, 147,
+//   270, 275, 276, 365, 444; division by zero: 456, 467).
+// - Operands are read as memory whatever R points at; the LSI-11 traps through 004 when R
+//   points where no memory answers (505, 517).
+// Test 67 interrupts a floating instruction at priority 3, at which the LSI-11, whose only
+// priority bit is bit 7, takes interrupts; here every priority above 0 holds them off, so
+// that test never ends and the run stops as it begins.
+const std::set<uint16_t> kVkacc1Errors = {
+    // the priority
+    06, 013, 020, 033, 037, 044, 051, 064, 071, 075, 0102, 0140, 0160, 0165, 0205, 0211, 0216,
+    0223, 0230, 0242, 0300, 0305, 0312, 0325, 0336, 0344, 0376, 0404, 0415, 0422, 0446, 0460,
+    0500,
+    // underflow
+    0110, 0122, 0254, 0352, 0430,
+    // R and the operands after an error trap
+    0136, 0143, 0144, 0147, 0270, 0275, 0276, 0365, 0444, 0456, 0467,
+    // operands where no memory answers
+    0505, 0517,
+};
+
+TEST_F(LsiDiagnosticTest, FloatingTestVkacc1ReportsOnlyTheKnownDifferences) {
+  const fs::path tape = kDiagnostics / "vkacc1.ptap";
+  KIT_NEED_SHARED(tape);
+  zq::prepareEmulator({tape.string()});
+  zq::machineHooks().halt = {};
+  zq::machineHooks().idleWait = {};
+  for (int i = 0; i < 100 && window().find("Start address") == std::string::npos; ++i)
+    zq::runProcessor(100'000);
+  console.push(plain(0x1C, '\r'));
+  std::set<uint16_t> reported;
+  const auto hook = [&](const zq::TracedInstruction& t) {
+    if ((t.words[0] & 0177770) == 0104000) reported.insert(t.words[1]);
+  };
+  zq::RunResult r{};
+  for (int i = 0; i < 100 && (zq::readWordRaw(0404) & 0377) < 067; ++i) {
+    r = zq::runProcessorTraced(hook, 100'000);
+    if (r.reason == zq::StopReason::halted) break;
+  }
+  ASSERT_NE(r.reason, zq::StopReason::halted) << stopped();
+  EXPECT_EQ(zq::readWordRaw(0404) & 0377, 067) << stopped();
+  EXPECT_NE(window().find("000517  014374"), std::string::npos) << window();
+  std::ostringstream unexpected, missing;
+  for (uint16_t e : reported)
+    if (!kVkacc1Errors.count(e)) unexpected << std::oct << e << " ";
+  for (uint16_t e : kVkacc1Errors)
+    if (!reported.count(e)) missing << std::oct << e << " ";
+  EXPECT_EQ(unexpected.str(), "");
+  EXPECT_EQ(missing.str(), "");
 }
 
 }  // namespace

@@ -95,10 +95,11 @@ TEST(DeviceBus, AnInterruptLineACountdownAndAReset) {
   EXPECT_EQ(zq::countdownLeft(number), 1);
   zq::runProcessor(1);
   EXPECT_EQ(device.expiries, 1);
-  // A request raised by the device itself is seen at the next slow call (at most 100 calls
-  // on) and taken after a latency of at most 64 calls; it is an event: one interrupt only.
+  // A request raised by the device itself is seen at the next slow call (here the
+  // countdown's, at call 350) and taken after a latency of at most 64 calls; it is an event:
+  // one interrupt only.
   device.requesting = true;
-  zq::runProcessor(300);
+  zq::runProcessor(400);
   EXPECT_EQ(device.taken, 1);
   EXPECT_EQ(quiet.taken, 0);
   EXPECT_EQ(reg(4), 1);

@@ -231,7 +231,9 @@ TEST(Interrupts, AnyPriorityAboveZeroBlocksAll) {
 TEST(Interrupts, ALevelRequestLandsAtEveryPointOfALoop) {
   freshMachine();
   load(R"(
-. = 2000
+. = 1770
+        MOV   #100,@#177564
+        CLR   R0
 LOOP:   INC   R0
         INC   R0
         INC   R0
@@ -248,9 +250,8 @@ LOOP:   INC   R0
   zq::writeWordRaw(064, 03000);
   zq::writeWordRaw(066, 0340);
   zq::cpu.registers[1] = 020000;
-  zq::cpu.registers[7] = 02000;
+  zq::cpu.registers[7] = 01770;
   zq::setPsw(0);
-  zq::writeWordRaw(0177564, 0100);
   zq::runProcessor(20000);
   for (uint16_t point = 02000; point <= 02012; point += 2)
     EXPECT_GT(word(uint16_t(point + 02000)), 20) << octal(point);
@@ -262,6 +263,7 @@ LOOP:   INC   R0
     least = std::min<int>(least, word(a));
   }
   EXPECT_LT(most, 200);
+
   EXPECT_LT(least, 10);
 }
 
@@ -314,9 +316,9 @@ TEST(DeviceService, BreakKeyRunsItsHookAtTheNextSlowCall) {
   load(". = 2000\nLOOP: BR LOOP\n");
   zq::runProcessor(50);
   zq::noteBreak();
-  zq::runProcessor(49);
+  zq::runProcessor(749);
   EXPECT_EQ(drawn, 0);
-  zq::runProcessor(1);
+  zq::runProcessor(1);  // call 800, the keyboard's first poll
   EXPECT_EQ(drawn, 1);
   zq::runProcessor(1000);
   EXPECT_EQ(drawn, 1);
