@@ -27,6 +27,11 @@ struct MountedVolume::Node {
   bool removed = false;   // removed or replaced while open: its changes go nowhere
   std::optional<uint16_t> date;  // set while open; else changes are dated today
   int handles = 0;
+  // Where the volume holds the file as loaded (blocks), and the first byte changed since:
+  // what lies below it is the file's own, so the file may stay where it is.
+  std::optional<Entry> base;
+  uint64_t firstChanged = UINT64_MAX;
+  void changedFrom(uint64_t offset) { firstChanged = std::min(firstChanged, offset); }
 };
 
 namespace {
@@ -149,8 +154,10 @@ int MountedVolume::openNode(const FileName& name, bool truncate, Handle* handle)
   }
   if (truncate) {
     if (!node->data || !node->data->empty() || !node->changed) {
+      if (!node->base) node->base = volume_.find(name);
       node->data.emplace();
       node->changed = true;
+      node->changedFrom(0);
     }
   }
   ++node->handles;
@@ -188,6 +195,7 @@ int MountedVolume::load(Node& node) {
       return -EIO;
   }
   node.data = std::move(data);
+  node.base = e;
   return 0;
 }
 
@@ -225,12 +233,36 @@ long MountedVolume::read(Handle handle, uint64_t offset, size_t size, char* out)
   return long(n);
 }
 
-// 0 when contents of `bytes` bytes would find room when the node is written: -ENOSPC when
-// they need more blocks than the largest empty area (the file's old blocks stay in use
-// until then) or than a length word holds.
-int MountedVolume::roomFor(uint64_t bytes) const {
+// The blocks a file of `blocks` blocks needs beyond what it has, where it is, when it stays
+// there: nullopt when it cannot stay (something below its end changed, or its area moved).
+std::optional<uint32_t> MountedVolume::growthInPlace(const Node& node, uint32_t blocks) const {
+  if (node.created || !node.base) return std::nullopt;
+  const uint32_t had = node.base->length;
+  if (node.firstChanged / kBlockBytes < std::min(had, blocks)) return std::nullopt;
+  const std::optional<Entry> now = volume_.find(node.name);
+  if (!now || now->start != node.base->start || now->length != had) return std::nullopt;
+  return blocks > had ? blocks - had : 0;
+}
+
+// The empty area right after the file, in blocks (0 when a file or the end follows).
+uint32_t MountedVolume::areaAfter(const FileName& name) const {
+  const std::vector<Entry> entries = volume_.list();
+  for (size_t k = 0; k + 1 < entries.size(); ++k)
+    if (entries[k].isFile() && entries[k].name == name)
+      return entries[k + 1].isEmpty() ? entries[k + 1].length : 0;
+  return 0;
+}
+
+// 0 when contents of `bytes` bytes would find room when the node is written, in RT-11's
+// way: where the file is, when only what lies past its old end changed and the empty area
+// after it holds the growth; else in the largest empty area (the old blocks stay in use
+// until then). -ENOSPC when neither holds them, or more than a length word holds.
+int MountedVolume::roomFor(const Node& node, uint64_t bytes) const {
   const uint64_t blocks = blocksOf(bytes);
-  if (blocks > volume::kMaxVolumeBlocks || blocks > largestArea(volume_)) return -ENOSPC;
+  if (blocks > volume::kMaxVolumeBlocks) return -ENOSPC;
+  if (const std::optional<uint32_t> more = growthInPlace(node, uint32_t(blocks)))
+    if (*more == 0 || *more <= areaAfter(node.name)) return 0;
+  if (blocks > largestArea(volume_)) return -ENOSPC;
   return 0;
 }
 
@@ -241,8 +273,13 @@ long MountedVolume::write(Handle handle, uint64_t offset, const char* data, size
   if (const int r = load(*node); r != 0) return r;
   std::vector<char>& d = *node->data;
   const uint64_t end = offset + size;
-  if (end > d.size() || !node->changed)
-    if (const int r = roomFor(std::max<uint64_t>(end, d.size())); r != 0) return r;
+  const uint64_t wasFirst = node->firstChanged;
+  node->changedFrom(std::min<uint64_t>(offset, d.size()));
+  if (end > d.size() || node->firstChanged != wasFirst || !node->changed)
+    if (const int r = roomFor(*node, std::max<uint64_t>(end, d.size())); r != 0) {
+      node->firstChanged = wasFirst;
+      return r;
+    }
   if (end > d.size()) d.resize(size_t(end), 0);
   std::memcpy(d.data() + offset, data, size);
   node->changed = true;
@@ -254,8 +291,12 @@ int MountedVolume::truncate(Handle handle, uint64_t bytes) {
   if (!node) return -EBADF;
   if (readOnly_) return -EROFS;
   if (const int r = load(*node); r != 0) return r;
-  if (!node->changed || bytes > node->data->size())
-    if (const int r = roomFor(bytes); r != 0) return r;
+  const uint64_t wasFirst = node->firstChanged;
+  node->changedFrom(std::min<uint64_t>(bytes, node->data->size()));
+  if (const int r = roomFor(*node, bytes); r != 0) {
+    node->firstChanged = wasFirst;
+    return r;
+  }
   node->data->resize(size_t(bytes), 0);
   node->changed = true;
   return 0;
@@ -281,6 +322,8 @@ int MountedVolume::writeNode(Node& node) {
   const uint64_t blocks64 = blocksOf(node.data->size());
   if (blocks64 > volume::kMaxVolumeBlocks) return -ENOSPC;
   const uint32_t blocks = uint32_t(blocks64);
+  const uint16_t date = node.date ? *node.date : today();
+  if (const int r = writeInPlace(node, blocks, date); r <= 0) return r;
   // The largest empty area, as RT-11 gives a new file; the old file keeps its blocks until
   // the directory is written.
   const volume::Allocation a = volume_.allocate(node.name, volume::Volume::kLargestArea);
@@ -293,24 +336,57 @@ int MountedVolume::writeNode(Node& node) {
     case volume::AllocationResult::kNoRoom: return failChange(-ENOSPC);
   }
   if (a.size < blocks) return failChange(-ENOSPC);
-  std::vector<char> run(size_t(kRunBlocks) * kBlockBytes);
-  for (uint32_t done = 0; done < blocks; done += kRunBlocks) {
-    const uint32_t n = std::min(kRunBlocks, blocks - done);
-    const size_t from = size_t(done) * kBlockBytes;
-    const size_t have = std::min(node.data->size() - from, size_t(n) * kBlockBytes);
-    std::memcpy(run.data(), node.data->data() + from, have);
-    std::memset(run.data() + have, 0, size_t(n) * kBlockBytes - have);
-    if (volume_.writeBlocks(a.start + done, n, run.data()) != IoResult::kOk)
-      return failChange(-EIO);
-  }
-  const uint16_t date = node.date ? *node.date : today();
+  if (const int r = writeContents(node, 0, blocks, a.start); r != 0) return failChange(r);
   if (volume_.enter(a, blocks, date) != ChangeResult::kDone) return failChange(-EIO);
   if (volume_.commit() != IoResult::kOk) return failChange(-EIO);
+  written(node, blocks);
+  return 0;
+}
+
+// The node's contents are what the volume holds now.
+void MountedVolume::written(Node& node, uint32_t blocks) {
   node.changed = false;
   node.created = false;
   node.date.reset();
+  node.base = volume_.find(node.name);
+  node.firstChanged = UINT64_MAX;
   // The contents stay as the volume now holds them: whole blocks.
   node.data->resize(size_t(blocks) * kBlockBytes, 0);
+}
+
+// Blocks [from, to) of the node's contents to the volume from block `at` on.
+int MountedVolume::writeContents(const Node& node, uint32_t from, uint32_t to, uint32_t at) {
+  std::vector<char> run(size_t(kRunBlocks) * kBlockBytes);
+  for (uint32_t done = from; done < to; done += kRunBlocks) {
+    const uint32_t n = std::min(kRunBlocks, to - done);
+    const size_t first = size_t(done) * kBlockBytes;
+    const size_t have =
+        first < node.data->size() ? std::min(node.data->size() - first, size_t(n) * kBlockBytes) : 0;
+    std::memcpy(run.data(), node.data->data() + first, have);
+    std::memset(run.data() + have, 0, size_t(n) * kBlockBytes - have);
+    if (volume_.writeBlocks(at + (done - from), n, run.data()) != IoResult::kOk) return -EIO;
+  }
+  return 0;
+}
+
+// A file whose blocks below its new end are unchanged keeps its place: the blocks it grows
+// by go into the empty area after it, then its entry takes the new length (one directory
+// change; the blocks past the old end were free until then). 0 done, an error, or 1 when
+// it cannot stay where it is (the volume is as it was).
+int MountedVolume::writeInPlace(Node& node, uint32_t blocks, uint16_t date) {
+  const std::optional<uint32_t> more = growthInPlace(node, blocks);
+  if (!more || (*more > 0 && *more > areaAfter(node.name))) return 1;
+  const uint32_t start = node.base->start;
+  const uint32_t had = node.base->length;
+  if (blocks > had)
+    if (const int r = writeContents(node, had, blocks, start + had); r != 0) return failChange(r);
+  if (volume_.remove(node.name) != ChangeResult::kDone ||
+      volume_.enterAt(node.name, start, blocks, date) != ChangeResult::kDone) {
+    (void)volume_.read();  // not in one area (a segment ends between them): it moves instead
+    return 1;
+  }
+  if (volume_.commit() != IoResult::kOk) return failChange(-EIO);
+  written(node, blocks);
   return 0;
 }
 

@@ -5,13 +5,17 @@
 //
 // How changes reach the volume:
 //   - A file's new contents are held in memory while it is open. When it is closed
-//     (flush or release) they go into the largest empty area, as RT-11 places a new file,
-//     and only then does the directory change: the file's entry points at the new blocks
-//     and its old blocks become empty, in one commit. A process ended at any moment leaves
-//     each file as it was before or as it was written, never a mixture.
-//   - Since the old blocks stay until that commit, a write that makes the new contents
-//     larger than the largest empty area fails with ENOSPC at once; a file that does not
-//     fit where it is moves, as RT-11 moves nothing but needs the same room.
+//     (flush or release) they reach the volume, and only then does the directory change,
+//     in one commit. A process ended at any moment leaves each file as it was before or as
+//     it was written, never a mixture:
+//       - a file changed only past its old end (appended to, or cut at a block boundary)
+//         stays where it is when the empty area after it holds the growth: the new blocks
+//         go there, then its entry takes the new length;
+//       - any other file (a new one, one changed inside, one that cannot grow in place)
+//         goes into the largest empty area, as RT-11 places a new file; its entry then
+//         points at the new blocks and the old ones become empty.
+//   - A write that makes the new contents fit neither way fails with ENOSPC at once (the
+//     old blocks stay in use until the commit).
 //   - rename, remove and a date set on a closed file change the directory at once.
 //   - A file still open when the mount ends (a signal, a lazy unmount) keeps the contents
 //     it had at its last close: its later writes were never completed by a close.
@@ -105,7 +109,12 @@ class MountedVolume {
   int openNode(const volume::FileName& name, bool truncate, Handle* handle);
   int refuseChange(const volume::FileName& name) const;
   int load(Node& node);
-  int roomFor(uint64_t bytes) const;
+  std::optional<uint32_t> growthInPlace(const Node& node, uint32_t blocks) const;
+  uint32_t areaAfter(const volume::FileName& name) const;
+  int roomFor(const Node& node, uint64_t bytes) const;
+  int writeInPlace(Node& node, uint32_t blocks, uint16_t date);
+  int writeContents(const Node& node, uint32_t from, uint32_t to, uint32_t at);
+  void written(Node& node, uint32_t blocks);
   int keepContents(Node& node);
   int writeNode(Node& node);
   int failChange(int error);

@@ -304,8 +304,9 @@ TEST_F(MountTest, RandomOperationsAgreeWithAModelFolder) {
 }
 
 // The mount process killed (SIGKILL, then SIGTERM, which ends it as an unmount does) while
-// a writer rewrites files over and over: after the mount is taken away, the volume passes
-// rt11 check and each file holds one whole generation of its contents.
+// a writer rewrites files over and over and appends to a log (which grows where it is):
+// after the mount is taken away, the volume passes rt11 check, each file holds one whole
+// generation of its contents and the log whole appends in order.
 TEST_F(MountTest, KillDuringWritesLeavesEachFileOldOrNew) {
   constexpr int kFiles = 4;
   constexpr size_t kBytes = 24 * 512;
@@ -320,6 +321,13 @@ TEST_F(MountTest, KillDuringWritesLeavesEachFileOldOrNew) {
       ok = write(fd, chunk.data(), chunk.size()) == ssize_t(chunk.size());
     return close(fd) == 0 && ok;
   };
+  auto append = [&](int generation) {
+    const int fd = ::open(in("LOG.DAT").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd < 0) return false;
+    const std::string chunk(1024, fill(generation, kFiles));
+    const bool ok = write(fd, chunk.data(), chunk.size()) == ssize_t(chunk.size());
+    return close(fd) == 0 && ok;
+  };
   std::mt19937 rng(21);
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -331,6 +339,7 @@ TEST_F(MountTest, KillDuringWritesLeavesEachFileOldOrNew) {
         reached = g;
         for (int f = 0; f < kFiles; ++f)
           if (!writeGeneration(g, f)) return;
+        if (!append(g)) return;
       }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200 + rng() % 600));
@@ -351,6 +360,16 @@ TEST_F(MountTest, KillDuringWritesLeavesEachFileOldOrNew) {
         whole = bytes == std::string(kBytes, fill(g, f));
       EXPECT_TRUE(whole) << "file " << f << " holds no whole generation near " << reached.load();
     }
+    // The log: the appends of the earlier rounds and of this one, each whole, in order.
+    static std::string log;
+    if (round == 0) log.clear();
+    const std::string got = readFile(out / "LOG.DAT");
+    ASSERT_GE(got.size(), log.size());
+    EXPECT_EQ(got.substr(0, log.size()), log);
+    ASSERT_EQ((got.size() - log.size()) % 1024, 0u);
+    for (size_t at = log.size(), g = 1; at < got.size(); at += 1024, ++g)
+      ASSERT_EQ(got.substr(at, 1024), std::string(1024, fill(int(g), kFiles))) << "append " << g;
+    log = got;
   }
 }
 

@@ -219,6 +219,40 @@ TEST_F(PlacementTest, GrowthPastTheLargestAreaIsRefusedAndChangesNothing) {
   EXPECT_EQ(onDisk("BIG.")->length, 0u);
 }
 
+TEST_F(PlacementTest, FileChangedOnlyPastItsEndStaysWhereItIs) {
+  // LAST (64, 20 blocks) has the 116 blocks after it: 110 more fit there, though no empty
+  // area could take all 130.
+  Handle h = 0;
+  ASSERT_EQ(m_.open("LAST", true, false, &h), 0);
+  const std::string more(110 * 512, 'm');
+  ASSERT_EQ(m_.write(h, 20 * 512, more.data(), more.size()), long(more.size()));
+  EXPECT_EQ(onDisk("LAST.")->length, 20u);  // until the close, as it was
+  ASSERT_EQ(m_.release(h), 0);
+  OnDisk last = *onDisk("LAST.");
+  EXPECT_EQ(last.start, 64u);
+  EXPECT_EQ(last.length, 130u);
+  EXPECT_EQ(last.bytes, std::string(20 * 512, '2') + more);
+  EXPECT_EQ(m_.space().freeBlocks, 30u + 6u);
+  // Cut at a block boundary it stays too; cut inside a block (the rest of that block
+  // zeroed) or changed below its end it moves to the largest area.
+  ASSERT_EQ(m_.truncate("LAST", 25 * 512), 0);
+  EXPECT_EQ(onDisk("LAST.")->start, 64u);
+  EXPECT_EQ(onDisk("LAST.")->length, 25u);
+  ASSERT_EQ(m_.truncate("LAST", 24 * 512 + 100), 0);
+  last = *onDisk("LAST.");
+  EXPECT_EQ(last.start, 89u);  // the 111 blocks after its old place, now the largest
+  EXPECT_EQ(last.length, 25u);
+  EXPECT_EQ(last.bytes.substr(24 * 512), std::string(100, 'm') + std::string(412, '\0'));
+  // A file with another right after it cannot grow in place: it moves.
+  put("NEXT", "n");
+  ASSERT_EQ(onDisk("NEXT.")->start, 114u);
+  ASSERT_EQ(m_.open("LAST", true, false, &h), 0);
+  ASSERT_EQ(m_.write(h, 25 * 512, "x", 1), 1);
+  ASSERT_EQ(m_.release(h), 0);
+  EXPECT_EQ(onDisk("LAST.")->start, 115u);
+  EXPECT_EQ(onDisk("LAST.")->length, 26u);
+}
+
 TEST_F(MountedVolumeTest, RenameReplacesAndRefusesBadNames) {
   put("A.TXT", "alpha");
   put("B.TXT", "beta");
