@@ -81,9 +81,11 @@ bool OpenVolume::lock(const Request& request, Use use) {
     (void)lock_.acquire(path_, ImageLock::Mode::kShared, true);
     return true;
   }
-  // A writer of rt11 or kova holds the image for a moment; zq for its whole run.
+  // A writer of rt11 or kova holds the image for a moment: wait for it, two seconds at
+  // most. zq holds its units for its whole run: read at once.
   for (int tries = 0; tries < 40; ++tries) {
     if (lock_.acquire(path_, ImageLock::Mode::kShared) != LockResult::kBusy) return true;
+    if (lock_.holder().rfind("zq ", 0) == 0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return true;

@@ -33,9 +33,9 @@ class OpenVolume {
   // writable and its directory fit to change, and it is locked for this program alone
   // (another writer or a reader holding it: told and refused, or waited for with --wait)
   // until the object goes. Readers take a shared lock beside other readers; while a
-  // writer holds the image they wait a moment for it and then read without the lock, so
-  // ls and get work on a unit zq runs (every write order keeps the volume readable
-  // between two writes).
+  // writer holds the image they wait up to two seconds for it and then read without the
+  // lock, at once when zq holds it, so ls and get work on a unit zq runs (every write order
+  // keeps the volume readable between two writes).
   [[nodiscard]] bool open(const Request& request, Use use);
 
   // The permanent files the patterns pick (selectByPatterns), in directory order. Each

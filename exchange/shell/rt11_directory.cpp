@@ -325,7 +325,19 @@ int initialiseRtVolume() {
   // the selected medium first, or an image would place the blocks by the sides of the
   // format read last.
   (void)prepareDrive();
-  return volume::initialiseVolume(selectedDrive(), 4) == volume::IoResult::kOk ? 0 : 1;
+  // The image is kova's alone while it is written (another program holding it: told).
+  ShellState& s = activeShell();
+  const std::string& path = drivePath();
+  if (!s.rtLock.held() && !path.empty() &&
+      s.rtLock.acquire(path, volume::ImageLock::Mode::kExclusive) == volume::LockResult::kBusy) {
+    messageBox({cp866("   дискетку занимает другая программа:"),
+                cp866(" ") + s.rtLock.holder().substr(0, 36)});
+    return 1;
+  }
+  const bool ok = volume::initialiseVolume(selectedDrive(), 4) == volume::IoResult::kOk &&
+                  selectedDrive().flush() == volume::IoResult::kOk;
+  s.rtLock.release();
+  return ok ? 0 : 1;
 }
 
 }  // namespace shell
