@@ -296,12 +296,14 @@ void Rl11::transfer(Drive& drive) {
     }
   }
   mp_[0] = uint16_t(mp_[0] + moved);
-  if (mp_[0] != 0) errors |= kHeaderNotFound;  // the count did not run out: incomplete
+  // The count did not run out (the track ended, or memory did): operation incomplete, as
+  // SIMH 3.8 has it (later SIMH adds data late, which reads as header not found).
+  if (mp_[0] != 0) errors |= kOperationIncomplete;
   address += 2 * moved;
   ba_ = uint16_t(address);
   bae_ = uint16_t((address >> 16) & 077);
   const uint32_t touched = (moved + kWordsPerSector - 1) / kWordsPerSector;
-  if (!headerless) da_ = uint16_t(da_ + touched);
+  da_ = uint16_t(da_ + touched);
   uint16_t position = uint16_t((at & kCylinderAndHead) | ((sectorOf(at) + touched) % 0100));
   if (sectorOf(position) >= kSectors) position &= kCylinderAndHead;
   drive.position = position;

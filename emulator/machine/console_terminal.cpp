@@ -1,5 +1,8 @@
 #include "console_terminal.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "host_console.h"
 #include "processor.h"
 #include "register_display.h"
@@ -132,35 +135,107 @@ void escapeCommand(uint8_t ch) {
     case 'J': eraseToEndOfWindow(); break;
     case 'K': s.clearToEndOfRow(); break;
     case 'Y': consoleState.cursorAddressPending = true; break;
-    // The VT52's keypad modes (ESC = alternate, ESC > numeric) and hold-screen mode (ESC [
-    // on, ESC \ off): the keys send the same codes in every mode and the window never holds,
-    // so there is nothing to change; RT-11's screen editor sets them when it starts and ends.
-    // ESC Z asks the terminal to identify itself: this one gives no answer, so the guest
-    // finds no terminal type (RT-11 V5 asks at every boot and waits a moment for one).
-    case '=': case '>': case '[': case '\\': case 'Z': break;
+    // The keypad modes: the keypad's keys send ESC ? and a letter in alternate mode (RT-11's
+    // screen editors ask for it when they start), their digits in numeric mode; the host's
+    // keypad is switched along so that its keys come as keypad keys.
+    case '=':
+    case '>':
+      consoleState.alternateKeypad = ch == '=';
+      hostConsole().setApplicationKeypad(consoleState.alternateKeypad);
+      break;
+    // Hold-screen mode (ESC [ on, ESC \ off): the window never holds, so there is nothing to
+    // change. ESC Z asks the terminal to identify itself: this one gives no answer, so the
+    // guest finds no terminal type (RT-11 V5 asks at every boot and waits a moment for one).
+    case '[': case '\\': case 'Z': break;
     default: display(ch); break;  // not a command: shown, with the shift, 0177 as is
   }
 }
 
 }  // namespace
 
+namespace {
+
+// A key of the VT52's keypad: what it sends in numeric mode, and the letter after ESC ? in
+// alternate mode.
+struct KeypadKey {
+  uint8_t numeric;
+  uint8_t alternate;
+};
+
+constexpr KeypadKey kKeypadDigits[10] = {{'0', 'p'}, {'1', 'q'}, {'2', 'r'}, {'3', 's'},
+                                         {'4', 't'}, {'5', 'u'}, {'6', 'v'}, {'7', 'w'},
+                                         {'8', 'x'}, {'9', 'y'}};
+constexpr KeypadKey kKeypadPoint{'.', 'n'}, kKeypadMinus{'-', 'm'}, kKeypadComma{',', 'l'},
+    kKeypadEnter{015, 'M'};
+
+// The PC keypad's keys (with NumLock, or in the terminal's application mode): the character
+// with the scan code of the keypad's place.
+std::optional<KeypadKey> pcKeypadKey(uint8_t code, uint8_t scan) {
+  static constexpr uint8_t kDigitScan[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B,
+                                             0x4C, 0x4D, 0x47, 0x48, 0x49};
+  if (code >= '0' && code <= '9' && scan == kDigitScan[code - '0']) return kKeypadDigits[code - '0'];
+  if (code == '.' && scan == 0x53) return kKeypadPoint;
+  if (code == '-' && scan == 0x4A) return kKeypadMinus;
+  if (code == '+' && scan == 0x4E) return kKeypadComma;
+  if (code == 015 && scan == 0xE0) return kKeypadEnter;
+  return std::nullopt;
+}
+
+// The keypad for keyboards without one: Alt with the digits, the point, the minus, the comma
+// and Enter (extended keys, by their scan codes).
+std::optional<KeypadKey> altKeypadKey(uint8_t scan) {
+  if (scan >= 0x78 && scan <= 0x80) return kKeypadDigits[scan - 0x78 + 1];  // Alt-1 ... Alt-9
+  switch (scan) {
+    case 0x81: return kKeypadDigits[0];  // Alt-0
+    case 0x34: return kKeypadPoint;      // Alt-.
+    case 0x82: return kKeypadMinus;      // Alt--
+    case 0x33: return kKeypadComma;      // Alt-,
+    case 0x1C: return kKeypadEnter;      // Alt-Enter
+    default: return std::nullopt;
+  }
+}
+
+uint8_t sendKeypad(const KeypadKey& key) {
+  if (!consoleState.alternateKeypad) return key.numeric;
+  consoleState.pendingCodes = {'?', char(key.alternate)};
+  return 033;
+}
+
+// One code of the waiting key; the rest of it stays in pendingCodes.
+uint8_t sendWithEscape(uint8_t code) {
+  consoleState.pendingCodes = std::string(1, char(code));
+  return 033;
+}
+
+}  // namespace
+
+bool consoleKeyPending() { return !consoleState.pendingCodes.empty(); }
+
 uint8_t consoleGetKey() {
+  if (!consoleState.pendingCodes.empty()) {
+    const uint8_t code = uint8_t(consoleState.pendingCodes.front());
+    consoleState.pendingCodes.erase(0, 1);
+    return code;
+  }
   const uint8_t code = hostReadKeyCode();
-  if (!consoleState.extendedKeyPending) {
+  if (code != 0) {
+    if (const auto keypad = pcKeypadKey(code, hostLastScan())) return sendKeypad(*keypad);
     switch (code) {
-      case 0: consoleState.extendedKeyPending = true; return 033;
       case 010: return 0177;
       case 022: showRegisters(); return 0177;
       case 030: requestStop(0); return 0;
       default: return code;
     }
   }
-  consoleState.extendedKeyPending = false;
-  switch (code) {
-    case 0x43: showRegisters(); return 0177;    // F9
-    case 0x44: requestStop(0); return 0;        // F10
-    default: return translateScan(code);
+  // An extended key: ESC now, its code at the next call.
+  const uint8_t scan = hostReadKeyCode();
+  switch (scan) {
+    case 0x43: showRegisters(); return sendWithEscape(0177);  // F9
+    case 0x44: requestStop(0); return 0;                       // F10
+    default: break;
   }
+  if (const auto keypad = altKeypadKey(scan)) return sendKeypad(*keypad);
+  return sendWithEscape(translateScan(scan));
 }
 
 void consolePutChar(uint8_t ch) {
@@ -171,9 +246,14 @@ void consolePutChar(uint8_t ch) {
       consoleState.pendingRow = ch;
       return;
     }
+    // As on a VT52: a row off the screen leaves the cursor on its row (RT-11's K52 moves
+    // along the line with row 25 so), a column past 80 is column 80; a code below the first
+    // row or column leaves that coordinate alone.
+    term::Screen& s = hostScreen();
     const int row = consoleState.pendingRow - 037, column = ch - 037;
-    if (row >= 1 && row <= kWindowRows && column >= 1 && column <= kWindowColumns)
-      hostScreen().gotoXY(column, row);
+    const int y = row >= 1 && row <= kWindowRows ? row : s.whereY();
+    const int x = column < 1 ? s.whereX() : std::min(column, kWindowColumns);
+    s.gotoXY(x, y);
     consoleState.pendingRow = -1;
     consoleState.cursorAddressPending = false;
     consoleState.escapePending = false;

@@ -5,8 +5,10 @@
 //   ESC A  up        ESC B  down       ESC C  right      ESC D  left
 //   ESC E  clear     ESC H  home       ESC I  up, scrolling down at row 1
 //   ESC J  erase to end of window      ESC K  erase to end of row
-//   ESC Y row col   cursor to (row - 037, col - 037)
+//   ESC Y row col   cursor to (row - 037, col - 037); a row off the screen keeps the
+//                   cursor's row, a column past 80 is column 80 (as a VT52 does)
 //   ESC F  graphics mode on            ESC G  graphics mode off
+//   ESC =  alternate keypad mode       ESC >  numeric keypad mode
 //
 // NUL is ignored in every state, as a VT52 ignores it (RT-11 sends NULs as fill after CR and
 // LF). In graphics mode the codes 0137-0176 show the VT52's graphics characters, drawn with
@@ -17,16 +19,19 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace zq {
 
 struct ConsoleState {
-  bool extendedKeyPending = false;   // a 0 was read; the scan code comes next
+  std::string pendingCodes;          // codes of the last key still to be read by the guest
+                                     // (an extended key's second code, ESC ? x's rest)
   bool escapePending = false;        // ESC seen, the next character is a command
   bool cursorAddressPending = false; // ESC Y seen, row and column follow
   int pendingRow = -1;               // the row character of ESC Y, -1 when none yet
   bool cyrillicShift = false;        // SO seen (and no SI since)
   bool graphicsMode = false;         // ESC F seen (and no ESC G since)
+  bool alternateKeypad = false;      // ESC = seen (and no ESC > since)
 };
 
 extern ConsoleState consoleState;
@@ -43,12 +48,21 @@ constexpr uint8_t kOutputAttribute = 0x07;
 // Clears ConsoleState (the program start state).
 void resetConsoleState();
 
-// One PC key press as the guest sees it in the low byte of 177562. Ctrl-R and F9 draw the
-// register display; Ctrl-X and F10 end the program (requestStop(0); the code returned is
-// then not used).
+// One PC key press as the guest sees it in the low byte of 177562, one code a call: a key of
+// several codes (ESC and a letter, ESC ? and a letter) gives the rest at the next calls,
+// while consoleKeyPending() is true. Ctrl-R and F9 draw the register display; Ctrl-X and F10
+// end the program (requestStop(0); the code returned is then not used).
+//
+// The VT52 keypad: the PC keypad's digits, point, minus, plus (the VT100's comma) and Enter,
+// and for keyboards without a keypad Alt-0 ... Alt-9, Alt-., Alt--, Alt-, and Alt-Enter,
+// send what the VT52's keypad sends: the digit, ".", "-", "," or CR in numeric mode, ESC ? p
+// ... ESC ? y, ESC ? n, ESC ? m, ESC ? l and ESC ? M in alternate mode (ESC = from the guest;
+// ESC > ends it). F1-F4 are PF1-PF4 (ESC P ... ESC S) in both.
 uint8_t consoleGetKey();
+bool consoleKeyPending();
 
-// The effect of one character (0-0177) that the guest wrote to 177566.
+// The effect of one character (0-0177) that the guest wrote to 177566. ESC = and ESC > also
+// set the host terminal's keypad mode, so that its keypad sends what the guest asks for.
 void consolePutChar(uint8_t ch);
 
 }  // namespace zq

@@ -13,6 +13,7 @@ term::Console* console = nullptr;
 
 // The scan code of an extended key whose leading 0 has been read.
 int pendingScan = -1;
+uint8_t lastScan = 0;
 
 // Keys taken from the terminal and not yet read, in order.
 std::deque<term::Key> queued;
@@ -108,11 +109,14 @@ uint8_t hostReadKeyCode() {
   } else {
     key = console->readKey();
   }
+  lastScan = key.scan();
   if (isExtended(key)) {
     pendingScan = key.scan();
     return 0;
   }
   return key.character();
 }
+
+uint8_t hostLastScan() { return lastScan; }
 
 }  // namespace zq

@@ -31,6 +31,9 @@ bool hostKeyWaiting();
 bool hostKeyQueued();
 // The next key code, waiting for a key if none is there (the screen is shown first).
 uint8_t hostReadKeyCode();
+// The scan code of the key whose code hostReadKeyCode returned last (the PC's AH beside AL):
+// it tells the keypad's digits, point, minus, plus and Enter from the main keys.
+uint8_t hostLastScan();
 // Makes the next hostKeyWaiting ask the console even when throttled (after an idle wait
 // that saw input arrive).
 void forceKeyboardCheck();

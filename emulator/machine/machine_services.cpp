@@ -132,7 +132,10 @@ void idleWait() {
 
 void installMachineHooks() {
   ConsoleHooks& console = consoleHooks();
-  console.keyWaiting = hostKeyWaiting;
+  console.keyWaiting = [] {
+    const bool waiting = hostKeyWaiting();  // first, so that a quit key is always found
+    return consoleKeyPending() || waiting;
+  };
   console.getKey = consoleGetKey;
   console.putChar = consolePutChar;
   MachineHooks hooks;

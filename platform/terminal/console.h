@@ -29,6 +29,9 @@ class Console {
   virtual uint8_t shiftState() = 0;
   // Shows what changed on the screen since the last refresh (and rings pending bells).
   virtual void refresh() = 0;
+  // The keypad's application mode on the terminal (its keys then send their own codes, which
+  // the key decoder gives as keypad keys) or its numeric mode (the default).
+  virtual void setApplicationKeypad(bool) {}
 };
 
 // Thrown by HeadlessConsole::readKey when the script has no keys left: a test that reads
@@ -46,17 +49,20 @@ class HeadlessConsole : public Console {
   bool waitForKey(int) override { return !keys_.empty(); }
   uint8_t shiftState() override { return shifts_; }
   void refresh() override { ++refreshes_; }
+  void setApplicationKeypad(bool on) override { applicationKeypad_ = on; }
 
   void push(Key k) { keys_.push_back(k); }
   void push(uint16_t code, uint8_t shifts = 0) { keys_.push_back(Key{code, shifts}); }
   size_t pending() const { return keys_.size(); }
   int refreshes() const { return refreshes_; }
+  bool applicationKeypad() const { return applicationKeypad_; }
 
  private:
   Screen screen_;
   std::deque<Key> keys_;
   uint8_t shifts_ = 0;
   int refreshes_ = 0;
+  bool applicationKeypad_ = false;
 };
 
 }  // namespace term

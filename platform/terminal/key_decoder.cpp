@@ -196,7 +196,7 @@ std::optional<Key> keypadKey(char f) {
                                              0x4C, 0x4D, 0x47, 0x48, 0x49};
   if (f >= 'p' && f <= 'y') return Key{keyCode(kDigitScan[f - 'p'], uint8_t('0' + f - 'p')), 0};
   switch (f) {
-    case 'M': return Key{keyCode(scan::kEnter, 0x0D), 0};
+    case 'M': return Key{keyCode(0xE0, 0x0D), 0};  // Enter of the keypad, as the BIOS gives it
     case 'j': return Key{keyCode(0x37, '*'), 0};
     case 'k': return Key{keyCode(0x4E, '+'), 0};
     case 'm': return Key{keyCode(0x4A, '-'), 0};

@@ -11,6 +11,7 @@
 //   ESC ESC [ A (Linux console)   Alt-Up                  9800                 Alt
 //   ESC [ 1;2 P, ESC [ 25 ~       Shift-F1, Shift-F3      5400, 5600           LShift
 //   ESC O P, ESC [ 11 ~, ESC [[A  F1                      3B00                 -
+//   ESC O p, ESC O n, ESC O M     keypad 0, ., Enter      5230, 532E, E00D     -
 //   ESC (nothing within kEscapeTimeoutMs)                 011B                 -
 //
 // ESC followed by more bytes is a sequence or an Alt form; ESC with nothing after it for

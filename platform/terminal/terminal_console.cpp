@@ -157,6 +157,7 @@ std::string restoreSequence(int rows) {
   std::string seq;
   appendCapability(seq, "sgr0");
   appendCapability(seq, "cnorm");
+  seq += "\033>";  // the keypad numeric, as a program that set its application mode found it
   char* rmcup = tigetstr("rmcup");
   if (rmcup && rmcup != reinterpret_cast<char*>(-1) && *rmcup) {
     seq += rmcup;
@@ -448,8 +449,18 @@ TerminalConsole::TerminalConsole(int rows, std::unique_ptr<Terminal> terminal, C
 
 TerminalConsole::~TerminalConsole() { close(); }
 
+void TerminalConsole::setApplicationKeypad(bool on) {
+  if (!open_ || on == applicationKeypad_) return;
+  applicationKeypad_ = on;
+  fflush(terminal_->out);  // after what ncurses has sent, which never touches the mode
+  const char* sequence = on ? "\033=" : "\033>";
+  ssize_t ignored = write(terminal_->outFd, sequence, 2);
+  (void)ignored;
+}
+
 void TerminalConsole::close() {
   if (!open_) return;
+  setApplicationKeypad(false);
   open_ = false;
   gRestore.armed = 0;
   for (int sig = 1; sig < NSIG; ++sig) {

@@ -78,6 +78,8 @@ class TerminalConsole : public Console {
   // false, when a signal arrives (the break key), so the caller can look at it at once.
   bool waitForKey(int ms) override;
   uint8_t shiftState() override { return shifts_; }
+  // Sends DECKPAM (ESC =) or DECKPNM (ESC >); close() leaves the keypad numeric again.
+  void setApplicationKeypad(bool on) override;
   // Shows what changed on the Screen, places or hides the cursor, rings pending bells.
   void refresh() override;
   // refresh() if the last one was kRefreshIntervalMs ago or more; true if it refreshed.
@@ -114,6 +116,7 @@ class TerminalConsole : public Console {
   int64_t lastRefreshMs_ = -1000;
   uint8_t shifts_ = 0;
   bool open_ = true;
+  bool applicationKeypad_ = false;
 };
 
 }  // namespace term

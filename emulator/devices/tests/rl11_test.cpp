@@ -128,7 +128,8 @@ TEST_F(Rl11Test, TransfersAndTheirErrors) {
       {"an odd word count reads only those words", 0, Rl11::read, rlda(10, 1, 7), 010000, 5, 0,
        0, 010012, rlda(10, 1, 8), 5, false},
       {"a transfer stops at the track's end", 0, Rl11::read, rlda(10, 1, 39), 010000, 256,
-       Rl11::kError | Rl11::kHeaderNotFound, uint16_t(-128), 010400, rlda(10, 1, 40), 128, false},
+       Rl11::kError | Rl11::kOperationIncomplete, uint16_t(-128), 010400, rlda(10, 1, 40), 128,
+       false},
       {"the heads on another cylinder: header not found", 0, Rl11::read, rlda(11, 1, 0), 010000,
        128, Rl11::kError | Rl11::kHeaderNotFound, uint16_t(-128), 010000, rlda(11, 1, 0), -1,
        false},
@@ -148,7 +149,7 @@ TEST_F(Rl11Test, TransfersAndTheirErrors) {
        Rl11::kError | Rl11::kDriveError | Rl11::kOperationIncomplete, uint16_t(-128), 010000,
        rlda(0, 0, 0), -1, false},
       {"non-existent memory at the I/O page", 0, Rl11::read, rlda(10, 1, 0), 0157600, 256,
-       Rl11::kError | Rl11::kNonExistentMemory | Rl11::kHeaderNotFound, uint16_t(-192), 0160000,
+       Rl11::kError | Rl11::kNonExistentMemory | Rl11::kOperationIncomplete, uint16_t(-192), 0160000,
        rlda(10, 1, 1), -1, false},
       {"write check of equal data", 0, Rl11::writeCheck, rlda(10, 1, 4), 010000, 128, 0, 0,
        010400, rlda(10, 1, 5), -1, false},
@@ -180,7 +181,7 @@ TEST_F(Rl11Test, TransfersAndTheirErrors) {
   zq::ioPageWrite(Rl11::kRlbae, 1);
   EXPECT_EQ(word(Rl11::kRlcs) & Rl11::kMemoryExtension, 020);
   run(cmd(0, Rl11::read, 020));
-  EXPECT_EQ(errors(), Rl11::kError | Rl11::kNonExistentMemory | Rl11::kHeaderNotFound);
+  EXPECT_EQ(errors(), Rl11::kError | Rl11::kNonExistentMemory | Rl11::kOperationIncomplete);
   // Write check of different data: a CRC error.
   std::memset(zq::memory + 010000, 0252, 0400);
   transfer(0, Rl11::writeCheck, rlda(10, 1, 4), 010000, 128);

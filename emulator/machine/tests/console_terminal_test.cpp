@@ -24,8 +24,9 @@ TEST_F(ConsoleTest, EscapeCommandsMoveTheCursorWithinTheWindow) {
   } cases[] = {
       {"Y 040 040 is row 1 column 1", {10, 10}, "\033Y\040\040", {1, 1}},
       {"Y 067 157 is row 24 column 80", {10, 10}, "\033Y\067\157", {80, 24}},
-      {"Y with row 25 stays", {10, 10}, "\033Y\070\040", {10, 10}},
-      {"Y with column 81 stays", {10, 10}, "\033Y\040\160", {10, 10}},
+      {"Y with row 25 keeps the row", {10, 10}, "\033Y\070\040", {1, 10}},
+      {"Y with column 81 is column 80", {10, 10}, "\033Y\040\160", {80, 1}},
+      {"Y with codes below 040 keeps both", {10, 10}, "\033Y\033\033", {10, 10}},
       {"A goes up", {5, 5}, "\033A", {5, 4}},
       {"A at row 1 stays", {5, 1}, "\033A", {5, 1}},
       {"B goes down", {5, 5}, "\033B", {5, 6}},
@@ -59,8 +60,14 @@ TEST_F(ConsoleTest, EscapeCommandsMoveTheCursorWithinTheWindow) {
 }
 
 TEST_F(ConsoleTest, CursorAddressingEndsAfterItsTwoCharacters) {
-  put("\033Y\070\040X");  // row 25: refused, and X is ordinary text again
+  put("\033Y\070\040X");  // row 25: the row stays, and X is ordinary text again
   EXPECT_EQ(row(1), "X");
+  // As on a VT52: a row off the screen moves along the cursor's row (K52 does so), a column
+  // past 80 is column 80.
+  screen().gotoXY(10, 5);
+  put("\033Y\070\043Y\033Y\045\177W");
+  EXPECT_EQ(row(5), "   Y");
+  EXPECT_EQ(screen().cell(80, 7).ch, 'W');
   put("\033Y\041\042Z");  // row 2, column 3
   EXPECT_EQ(row(2), "  Z");
   // The row and column characters are taken as they are, even control codes.
@@ -165,7 +172,7 @@ TEST_F(ConsoleTest, NulIsIgnoredEverywhere) {
   EXPECT_EQ(row(24), " D");
 }
 
-// The VT52's keypad, hold-screen and identify commands show nothing and change nothing.
+// The VT52's keypad, hold-screen and identify commands show nothing.
 TEST_F(ConsoleTest, KeypadHoldScreenAndIdentifyCommandsShowNothing) {
   put("\033\\\033>A\033=\033[\033ZB");
   EXPECT_EQ(row(1), "AB");
@@ -238,10 +245,53 @@ TEST_F(ConsoleTest, KeyTable) {
     SCOPED_TRACE(c.name);
     console.push(c.key);
     std::vector<uint8_t> codes;
-    while (zq::hostKeyWaiting()) codes.push_back(zq::consoleGetKey());
+    while (zq::hostKeyWaiting() || zq::consoleKeyPending()) codes.push_back(zq::consoleGetKey());
     EXPECT_EQ(codes, c.codes);
-    EXPECT_FALSE(zq::consoleState.extendedKeyPending);
+    EXPECT_FALSE(zq::consoleKeyPending());
   }
+}
+
+// The VT52 keypad: numeric mode until the guest sends ESC =, alternate mode until ESC >; the
+// host terminal's keypad mode follows the guest's.
+TEST_F(ConsoleTest, KeypadKeysInBothModes) {
+  struct Case {
+    const char* name;
+    term::Key key;
+    std::string numeric, alternate;
+  } cases[] = {
+      {"keypad 0", plain(0x52, '0'), "0", "\033?p"},
+      {"keypad 7", plain(0x47, '7'), "7", "\033?w"},
+      {"keypad 9", plain(0x49, '9'), "9", "\033?y"},
+      {"keypad point", plain(0x53, '.'), ".", "\033?n"},
+      {"keypad minus", plain(0x4A, '-'), "-", "\033?m"},
+      {"keypad plus, the VT100's comma", plain(0x4E, '+'), ",", "\033?l"},
+      {"keypad Enter", plain(0xE0, 015), "\r", "\033?M"},
+      {"Alt-1", extended(0x78), "1", "\033?q"},
+      {"Alt-7", extended(0x7E), "7", "\033?w"},
+      {"Alt-0", extended(0x81), "0", "\033?p"},
+      {"Alt-.", extended(0x34), ".", "\033?n"},
+      {"Alt--", extended(0x82), "-", "\033?m"},
+      {"Alt-,", extended(0x33), ",", "\033?l"},
+      {"Alt-Enter", extended(0x1C), "\r", "\033?M"},
+      {"F1, PF1", extended(0x3B), "\033P", "\033P"},
+      {"F4, PF4", extended(0x3E), "\033S", "\033S"},
+      {"Up", extended(0x48), "\033A", "\033A"},
+      {"main row 7", plain(0x08, '7'), "7", "7"},
+      {"main row point", plain(0x34, '.'), ".", "."},
+      {"main row minus", plain(0x0C, '-'), "-", "-"},
+      {"Enter", plain(0x1C, 015), "\r", "\r"},
+  };
+  for (bool alternate : {false, true}) {
+    put(alternate ? "\033=" : "\033>");
+    EXPECT_EQ(console.applicationKeypad(), alternate);
+    for (const Case& c : cases) {
+      console.push(c.key);
+      std::string codes;
+      while (zq::hostKeyWaiting() || zq::consoleKeyPending()) codes += char(zq::consoleGetKey());
+      EXPECT_EQ(codes, alternate ? c.alternate : c.numeric) << c.name << (alternate ? " alternate" : "");
+    }
+  }
+  EXPECT_EQ(row(1), "");  // the mode commands show nothing
 }
 
 TEST_F(ConsoleTest, CtrlRAndF9DrawTheRegistersAndSendDelete) {

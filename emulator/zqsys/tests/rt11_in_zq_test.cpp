@@ -70,10 +70,11 @@ class Rt11InZq : public ::testing::Test {
   }
   // Types a command line, waits for its echo and then for the prompt to come back.
   void command(const std::string& line) {
-    const int before = count(tmux.capture(), "." + line);
+    // With the lines scrolled off the top: a long output can carry the echo away at once.
+    const int before = count(tmux.capture(true), "." + line);
     tmux.sendText(line);
     tmux.sendKeys({"Enter"});
-    for (int waited = 0; count(tmux.capture(), "." + line) == before; waited += 50) {
+    for (int waited = 0; count(tmux.capture(true), "." + line) == before; waited += 50) {
       ASSERT_LT(waited, 20000) << line << "\n" << tmux.capture();
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -265,6 +266,66 @@ TEST_F(Rt11InZq, PasteArrivesWhole) {
   for (char c : text) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
   ASSERT_EQ(copied.size(), expected.size());
   EXPECT_TRUE(copied == expected);
+}
+
+// K52, RT-11's keypad editor for the VT52, edits a file twice: with the keypad (F1 as PF1
+// for GOLD, keypad 7 for COMMAND, keypad Enter for ENTER) and with the keys the README gives
+// keyboards without a keypad (Alt-7, Alt-Enter); the file on the host has both changes.
+TEST_F(Rt11InZq, K52EditsWithTheKeypadAndItsStandIns) {
+  KIT_NEED_SHARED(kFixtures / "rt11v4.rk05.zst");
+  KIT_NEED_TOOL(std::system("zstd --version >/dev/null 2>&1") == 0, "zstd is not installed");
+  const fs::path system = dir_ / "rk05.dsk";
+  ASSERT_EQ(std::system(
+                ("zstd -dcq " + (kFixtures / "rt11v4.rk05.zst").string() + " > " + system.string())
+                    .c_str()),
+            0);
+  ASSERT_EQ(zqsys(system.string()), 0);
+  kittest::writeFile(dir_ / "notes.txt", "FIRST LINE\r\nSECOND LINE\r\n");
+  const std::string rt11 = std::string("cd '") + dir_.path().string() + "' && '" + RT11_PATH + "'";
+  ASSERT_EQ(std::system((rt11 + " put rk05.dsk notes.txt").c_str()), 0);
+  ASSERT_TRUE(startZq({"--clock", "60", "rk05.dsk"})) << tmux.lastError();
+  ASSERT_TRUE(tmux.waitForText(".D 56=0", 60000)) << tmux.capture();
+  ASSERT_TRUE(waitForPrompt()) << tmux.capture();
+  // K52's own prompt, "*", alone on the last line written.
+  const auto waitForStar = [this] {
+    for (int waited = 0; waited < 20000; waited += 100) {
+      std::string screen = tmux.capture();
+      while (!screen.empty() && (screen.back() == '\n' || screen.back() == ' ')) screen.pop_back();
+      if (screen.size() >= 2 && screen.substr(screen.size() - 2) == "\n*") return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  };
+  tmux.sendText("R K52");
+  tmux.sendKeys({"Enter"});
+  ASSERT_TRUE(waitForStar()) << tmux.capture();
+  struct Edit {
+    std::vector<std::string> move, command, enter;
+    std::string text;
+  } edits[] = {
+      {{}, {"F1", "KP7"}, {"KPEnter"}, "NEW "},
+      {{"Down"}, {"F1", "M-7"}, {"M-Enter"}, "2ND "},
+  };
+  for (const Edit& edit : edits) {
+    tmux.sendText("NOTES.TXT");
+    tmux.sendKeys({"Enter"});
+    ASSERT_TRUE(tmux.waitForText("SECOND LINE", 20000)) << tmux.capture();
+    if (!edit.move.empty()) tmux.sendKeys(edit.move);
+    tmux.sendText(edit.text);
+    ASSERT_TRUE(tmux.waitForText(edit.text, 20000)) << tmux.capture();
+    tmux.sendKeys(edit.command);  // GOLD COMMAND
+    ASSERT_TRUE(tmux.waitForText("Command:", 20000)) << tmux.capture();
+    tmux.sendText("EXIT");
+    tmux.sendKeys(edit.enter);
+    ASSERT_TRUE(waitForStar()) << tmux.capture();
+  }
+  tmux.sendKeys({"C-c"});
+  ASSERT_TRUE(waitForPrompt()) << tmux.capture();
+  quit();
+  ASSERT_EQ(std::system((rt11 + " get rk05.dsk NOTES.TXT").c_str()), 0);
+  std::string text = kittest::readFile(dir_ / "NOTES.TXT");
+  text = text.substr(0, text.find('\0'));
+  EXPECT_EQ(text, "NEW FIRST LINE\r\n2ND SECOND LINE\r\n");
 }
 
 }  // namespace

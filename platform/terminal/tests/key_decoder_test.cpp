@@ -104,8 +104,8 @@ const Case kCases[] = {
     {"shifted f keys", esc("[1;2P") + esc("[15;5~") + esc("[21;3~") + esc("[24;2~"),
      {{0x5400, S}, {0x6200, C}, {0x7100, A}, {0x8800, S}}},
     {"linux console shift-f3 shift-f10", esc("[25~") + esc("[34~"), {{0x5600, S}, {0x5D00, S}}},
-    {"keypad application mode", esc("OM") + esc("Op") + esc("Ox") + esc("Ok"),
-     {{0x1C0D, 0}, {0x5230, 0}, {0x4838, 0}, {0x4E2B, 0}}},
+    {"keypad application mode", esc("OM") + esc("Op") + esc("Ox") + esc("Ok") + esc("On") + esc("Om"),
+     {{0xE00D, 0}, {0x5230, 0}, {0x4838, 0}, {0x4E2B, 0}, {0x532E, 0}, {0x4A2D, 0}}},
     // What is no key is dropped without disturbing what follows it.
     {"unknown csi", esc("[99~") + "a", {{0x1E61, 0}}},
     {"private reply", esc("[?1;2c") + "b", {{0x3062, 0}}},
