@@ -31,49 +31,49 @@ namespace {
 
 // After a read of the RT-11 diskette: a failure makes the DOS panel active, a success
 // clears rtNeedsRead.
-void readRtDiskette() {
-  PanelState& s = panelState();
-  if (refreshPanel(kRtPanel) != 0) {
-    s.activePanel = kDosPanel;
+void readRtDiskette(ShellState& s) {
+  PanelState& ps = s.panels;
+  if (refreshPanel(s, kRtPanel) != 0) {
+    ps.activePanel = kDosPanel;
   } else {
-    s.rtNeedsRead = false;
+    ps.rtNeedsRead = false;
   }
 }
 
-void enterOrCreate() {
-  PanelState& s = panelState();
-  const int p = s.activePanel;
-  int result = p == kRtPanel ? enterFileDialog() : createSubdirectoryDialog();
+void enterOrCreate(ShellState& s) {
+  PanelState& ps = s.panels;
+  const int p = ps.activePanel;
+  int result = p == kRtPanel ? enterFileDialog(s) : createSubdirectoryDialog(s);
   if (result != 0) return;
-  s.rebuildOnly = false;
-  refreshPanel(p);
-  drawCursorLine(p, true);
+  ps.rebuildOnly = false;
+  refreshPanel(s, p);
+  drawCursorLine(s, p, true);
 }
 
 // Empties the RT-11 panel before the diskette is formatted or initialised, with the
 // chosen format's label.
-void emptyRtPanel() {
-  clearListingTotals();
-  panel(kRtPanel).count = 0;
-  drawPanel(kRtPanel);
-  drawFormatLabel(diskSelection().formatCode);
+void emptyRtPanel(ShellState& s) {
+  clearListingTotals(s.rtListing);
+  s.panels.panel[kRtPanel].count = 0;
+  drawPanel(s, kRtPanel);
+  drawFormatLabel(s.selection.formatCode);
 }
 
 // Writes the empty directory and reads the diskette back; shared by F9 and F10.
-void writeEmptyDirectory() {
+void writeEmptyDirectory(ShellState& s) {
   // An image too small for the directory and a block of files (IMG) is not touched.
-  if (volumeCapacity() < int(volume::kSmallestVolume)) {
+  if (volumeCapacity(s.selection) < int(volume::kSmallestVolume)) {
     messageBox(messages::initFailed());
     return;
   }
   // The home block too: other RT-11 tools find the directory through it.
-  if (initialiseRtVolume() != 0) {
-    messageBox(selectedImageWriteProtected() ? messages::initWriteProtected()
-                                             : messages::initFailed());
+  if (initialiseRtVolume(s) != 0) {
+    messageBox(selectedImageWriteProtected(s.selection) ? messages::initWriteProtected()
+                                                        : messages::initFailed());
     return;
   }
-  readRtDiskette();
-  redrawPanels();
+  readRtDiskette(s);
+  redrawPanels(s);
 }
 
 // A drive is an image file; formatting a drive whose file does not exist yet makes a new,
@@ -87,174 +87,188 @@ void createMissingImage(int drive) {
 
 }  // namespace
 
-void switchPanels() {
-  PanelState& s = panelState();
-  s.activePanel = 1 - s.activePanel;
-  if (s.activePanel == kRtPanel && s.rtNeedsRead) readRtDiskette();
-  redrawPanels();
+void switchPanels(ShellState& s) {
+  PanelState& ps = s.panels;
+  ps.activePanel = 1 - ps.activePanel;
+  if (ps.activePanel == kRtPanel && ps.rtNeedsRead) readRtDiskette(s);
+  redrawPanels(s);
 }
 
-void readAgain() {
-  PanelState& s = panelState();
-  if (s.activePanel == kRtPanel) {
-    s.rtNeedsRead = true;
-    readRtDiskette();
+void readAgain(ShellState& s) {
+  PanelState& ps = s.panels;
+  if (ps.activePanel == kRtPanel) {
+    ps.rtNeedsRead = true;
+    readRtDiskette(s);
   }
-  if (s.activePanel == kDosPanel) refreshPanel(kDosPanel);
-  redrawPanels();
+  if (ps.activePanel == kDosPanel) refreshPanel(s, kDosPanel);
+  redrawPanels(s);
 }
 
-void deleteRtFile() {
-  Panel& rt = panel(kRtPanel);
-  if (rt.count == 0 || rtChangesRefused()) return;
-  const volume::Entry* entry = rtEntry(rt.cursor);
+void deleteRtFile(ShellState& s) {
+  Panel& rt = s.panels.panel[kRtPanel];
+  if (rt.count == 0 || rtChangesRefused(s)) return;
+  const volume::Entry* entry = rtEntry(s.rtListing, rt.cursor);
   if (!entry || !entry->isFile()) return;
   const volume::FileName name = entry->name;
   // In memory: the next directory write takes the deletion to the diskette.
-  if (rtVolume().remove(name) == volume::ChangeResult::kProtected) {
+  if (s.volume->remove(name) == volume::ChangeResult::kProtected) {
     messageBox(messages::fileProtected(name.text(), messages::ProtectedChange::kDelete));
     return;
   }
-  panelState().rebuildOnly = true;
-  refreshPanel(kRtPanel);
-  drawCursorLine(kRtPanel, true);
+  s.panels.rebuildOnly = true;
+  refreshPanel(s, kRtPanel);
+  drawCursorLine(s, kRtPanel, true);
 }
 
-void diskMenu() {
+void diskMenu(ShellState& s) {
   static const std::vector<std::string> kItems = {
       cp866("       другая дискета RT-11        "), cp866("       другой драйв для DOS        ")};
-  PanelState& s = panelState();
+  PanelState& ps = s.panels;
   int choice = menuBox("", kItems, 1, nullptr);
   if (choice == 0) return;
   if (choice == 1) {
     // A deletion the panel shows reaches this diskette before another is read.
-    if (rtDeletionUnwritten() && writeRtDirectory() != 0)
+    if (rtDeletionUnwritten(s) && writeRtDirectory(s) != 0)
       messageBox(messages::deletionNotWritten());
-    s.rtNeedsRead = true;
-    if (chooseDiskFormat() != 0) return;
-    drawFormatLabel(diskSelection().formatCode);
-    readRtDiskette();
+    ps.rtNeedsRead = true;
+    if (chooseDiskFormat(s) != 0) return;
+    drawFormatLabel(s.selection.formatCode);
+    readRtDiskette(s);
   } else {
-    if (chooseDosDrive() != 0) return;
-    refreshPanel(kDosPanel);
+    if (chooseDosDrive(s) != 0) return;
+    refreshPanel(s, kDosPanel);
   }
-  redrawPanels();
+  redrawPanels(s);
 }
 
-int chooseDiskFormat() {
+int chooseDiskFormat(ShellState& s) {
   static const std::vector<std::string> kDrives = {"   A:   ", "   B:   "};
   static const std::vector<std::string> kFormats = {"  MY     ", "  MZ     ", "  DZ     ",
                                                     "  DZ up  ", "  RX01   ", "  RX02   ",
                                                     "  IMG    "};
   static const std::string kDriveTitle = cp866(" устройство для RT-11 ");
   static const std::string kFormatTitle = cp866(" формат дискеты RT-11 ");
-  const DiskSelection& sel = diskSelection();
+  const DiskSelection& sel = s.selection;
   int drive = menuBox(kDriveTitle, kDrives, sel.drive + 1, kDriveKeys);
   if (drive == 0) return 1;
   int format = menuBox(kFormatTitle, kFormats, sel.formatCode, nullptr);
   if (format == 0) return 1;
-  selectFormat(format, drive - 1);
+  selectFormat(s.selection, format, drive - 1);
   return 0;
 }
 
-void formatCommand() {
+void formatCommand(ShellState& s) {
   static const std::string kQuestion = cp866("Вы что, хотите форматировать дискетку?");
   static const std::string kTitle = cp866(" ФОРМАТИРОВАНИЕ ДИСКЕТЫ ");
   if (!confirmBox("", kQuestion, 1)) return;
-  panelState().rtNeedsRead = true;
-  if (chooseDiskFormat() != 0) return;
-  emptyRtPanel();
-  const DiskSelection sel = diskSelection();
+  s.panels.rtNeedsRead = true;
+  if (chooseDiskFormat(s) != 0) return;
+  emptyRtPanel(s);
+  const DiskSelection sel = s.selection;
   createMissingImage(sel.drive);
   openWorkWindow(kTitle, " Esc ");
-  int aborted = formatWithWindow(sel.formatCode, sel.drive, console());
+  int aborted = formatWithWindow(s.selection, sel.formatCode, sel.drive, console());
   closeWorkWindow();
   if (aborted != 0) {
     messageBox(messages::formatAborted());
     return;
   }
-  writeEmptyDirectory();
+  writeEmptyDirectory(s);
 }
 
-void initCommand() {
+void initCommand(ShellState& s) {
   static const std::string kQuestion = cp866("Вы хотите инициализировать дискетку?");
   if (!confirmBox("", kQuestion, 1)) return;
-  panelState().rtNeedsRead = true;
-  if (chooseDiskFormat() != 0) return;
-  emptyRtPanel();
-  writeEmptyDirectory();
+  s.panels.rtNeedsRead = true;
+  if (chooseDiskFormat(s) != 0) return;
+  emptyRtPanel(s);
+  writeEmptyDirectory(s);
 }
 
 namespace {
-// kova waits for a key with the directory as the panel shows it: at the command key, or in
-// the help window or the viewer, which change nothing.
-bool& atRest() { return activeShell().atRest; }
+
+// The shell that waits for a key with the directory as its panel shows it: at the command
+// key, or in the help window or the viewer, which change nothing. The terminal layer's
+// ending hook is a plain function of the process, so this is the one piece of a shell
+// the process as a whole knows: nullptr while no shell is at rest.
+ShellState* gResting = nullptr;
+
+class AtRest {
+ public:
+  explicit AtRest(ShellState& s) : previous_(gResting) { gResting = &s; }
+  ~AtRest() { gResting = previous_; }
+  AtRest(const AtRest&) = delete;
+  AtRest& operator=(const AtRest&) = delete;
+
+ private:
+  ShellState* previous_;
+};
+
+term::Key restingKey(ShellState& s) {
+  AtRest rest(s);
+  return takeKey();
+}
+
 }  // namespace
 
 void writeDeletionBeforeEnding() {
-  if (!atRest()) return;
-  atRest() = false;
-  if (rtDeletionUnwritten()) (void)writeRtDirectory();
+  ShellState* s = gResting;
+  if (!s) return;
+  gResting = nullptr;
+  if (rtDeletionUnwritten(*s)) (void)writeRtDirectory(*s);
 }
 
-void dispatchKey() {
+void dispatchKey(ShellState& s) {
+  ActiveShell active(s);
   namespace sc = keycode;
   dropWaitingKeys();
-  atRest() = true;
-  term::Key key = takeKey();
-  atRest() = false;
-  PanelState& s = panelState();
-  const int p = s.activePanel;
+  const term::Key key = restingKey(s);
+  PanelState& ps = s.panels;
+  const int p = ps.activePanel;
   switch (key.scan()) {
-    case sc::kTab: switchPanels(); break;
-    case sc::kQ: quitShell(); break;
-    case sc::kR: readAgain(); break;
+    case sc::kTab: switchPanels(s); break;
+    case sc::kQ: quitShell(s); break;
+    case sc::kR: readAgain(s); break;
     case sc::kEnter:
-      if (p == kDosPanel && (key.shifts & sc::kShiftBits) == 0) enterDirectory();
+      if (p == kDosPanel && (key.shifts & sc::kShiftBits) == 0) enterDirectory(s);
       break;
-    case sc::kF1:
-      atRest() = true;
+    case sc::kF1: {
+      AtRest rest(s);
       helpWindow();
-      atRest() = false;
       break;
+    }
     case sc::kF2: messageBox(messages::notImplemented()); break;
-    case sc::kF6: renameCommand(); break;
-    case sc::kF3:
-      atRest() = true;
-      viewFile();
-      atRest() = false;
+    case sc::kF6: renameCommand(s); break;
+    case sc::kF3: {
+      AtRest rest(s);
+      viewFile(s);
       break;
-    case sc::kF4: diskMenu(); break;
-    case sc::kF5: copyCommand(); break;
-    case sc::kF7: enterOrCreate(); break;
-    case sc::kF8: deleteCommand(); break;
-    case sc::kF9: formatCommand(); break;
-    case sc::kF10: initCommand(); break;
-    case sc::kHome: moveHome(p); break;
-    case sc::kUp: cursorUp(p); break;
-    case sc::kPageUp: pageUp(p); break;
-    case sc::kLeft: halfPageUp(p); break;
-    case sc::kRight: halfPageDown(p); break;
-    case sc::kEnd: moveEnd(p); break;
-    case sc::kDown: cursorDown(p); break;
-    case sc::kPageDown: pageDown(p); break;
-    case sc::kInsert: toggleMark(p); break;
+    }
+    case sc::kF4: diskMenu(s); break;
+    case sc::kF5: copyCommand(s); break;
+    case sc::kF7: enterOrCreate(s); break;
+    case sc::kF8: deleteCommand(s); break;
+    case sc::kF9: formatCommand(s); break;
+    case sc::kF10: initCommand(s); break;
+    case sc::kHome: moveHome(s, p); break;
+    case sc::kUp: cursorUp(s, p); break;
+    case sc::kPageUp: pageUp(s, p); break;
+    case sc::kLeft: halfPageUp(s, p); break;
+    case sc::kRight: halfPageDown(s, p); break;
+    case sc::kEnd: moveEnd(s, p); break;
+    case sc::kDown: cursorDown(s, p); break;
+    case sc::kPageDown: pageDown(s, p); break;
+    case sc::kInsert: toggleMark(s, p); break;
     case sc::kEquals:  // the + key (= unshifted) and the keypad's +
-    case sc::kPadPlus: markByPatternDialog(p, true); break;
+    case sc::kPadPlus: markByPatternDialog(s, p, true); break;
     case sc::kMinus:
-    case sc::kPadMinus: markByPatternDialog(p, false); break;
+    case sc::kPadMinus: markByPatternDialog(s, p, false); break;
     default: break;  // the break keys and every other key: nothing
   }
 }
 
-void dispatchKey(ShellState& state) {
-  ActiveShell active(state);
-  dispatchKey();
-}
-
-void commandLoop(ShellState& state) {
-  ActiveShell active(state);
-  for (;;) dispatchKey();
+void commandLoop(ShellState& s) {
+  for (;;) dispatchKey(s);
 }
 
 }  // namespace shell

@@ -9,8 +9,6 @@ class ShellState;
 
 // Drops keys typed ahead, waits for one key and carries out its command on `state`.
 void dispatchKey(ShellState& state);
-// The same on the active state.
-void dispatchKey();
 // dispatchKey for ever; only quitShell and fatalExit end it.
 [[noreturn]] void commandLoop(ShellState& state);
 // When kova is ended (a signal, the terminal gone) while it waits for a command key, or in
@@ -20,12 +18,12 @@ void dispatchKey();
 void writeDeletionBeforeEnding();
 
 // The commands of the key table that are flows of their own.
-void switchPanels();       // Tab
-void readAgain();          // R
-void deleteRtFile();       // F8 on the RT-11 panel
-void diskMenu();           // F4
-int chooseDiskFormat();    // 0 chosen (and selected), 1 cancelled
-void formatCommand();      // F9
-void initCommand();        // F10
+void switchPanels(ShellState& s);     // Tab
+void readAgain(ShellState& s);        // R
+void deleteRtFile(ShellState& s);     // F8 on the RT-11 panel
+void diskMenu(ShellState& s);         // F4
+int chooseDiskFormat(ShellState& s);  // 0 chosen (and selected), 1 cancelled
+void formatCommand(ShellState& s);    // F9
+void initCommand(ShellState& s);      // F10
 
 }  // namespace shell

@@ -19,9 +19,6 @@
 namespace shell {
 namespace {
 
-DosListing& listingHeld() { return activeShell().dosListing; }
-ScanChunk*& currentChunk() { return activeShell().currentChunk; }
-
 uint32_t paragraphsFor(size_t bytes) {
   return uint32_t((bytes + host::MemoryService::kParagraph - 1) / host::MemoryService::kParagraph);
 }
@@ -42,76 +39,74 @@ bool giveBack(T*& block) {
 void writeText(std::string_view utf8) { screen().putText(cp866(utf8)); }
 
 // The entry under the DOS panel's cursor, or nullptr when the panel is empty.
-const host::SearchResult* cursorEntry() {
-  const Panel& p = panel(kDosPanel);
+const host::SearchResult* cursorEntry(const ShellState& s) {
+  const Panel& p = s.panels.panel[kDosPanel];
   if (p.count == 0) return nullptr;
-  return dosSearchResult(p.cursor);
+  return dosSearchResult(s.dosListing, p.cursor);
 }
 
 }  // namespace
 
-DosListing& dosListing() { return listingHeld(); }
-
-ScanChunk* newScanChunk() {
+ScanChunk* newScanChunk(DosListing& l) {
   void* block = obtainBytes(sizeof(ScanChunk));
   if (!block) return nullptr;
   auto* chunk = new (block) ScanChunk{};
   chunk->count = 0;
   chunk->next = nullptr;
-  ++listingHeld().chunkCount;
+  ++l.chunkCount;
   return chunk;
 }
 
-int initDosListing() {
+int initDosListing(DosListing& l) {
   // Once at start-up; a second start (the tests start the shell many times) first gives
   // back what the previous one held.
-  for (ScanChunk* c = listingHeld().first; c;) {
+  for (ScanChunk* c = l.first; c;) {
     ScanChunk* next = c->next;
     host::memoryService().release(c);
     c = next;
   }
-  giveBack(listingHeld().texts);
-  giveBack(listingHeld().locations);
-  giveBack(listingHeld().marks);
-  listingHeld().texts = nullptr;
-  listingHeld().locations = nullptr;
-  listingHeld().marks = nullptr;
-  listingHeld().count = 0;
-  listingHeld().chunkCount = 0;
-  listingHeld().first = newScanChunk();
-  currentChunk() = listingHeld().first;
-  return listingHeld().first ? 0 : 1;
+  giveBack(l.texts);
+  giveBack(l.locations);
+  giveBack(l.marks);
+  l.texts = nullptr;
+  l.locations = nullptr;
+  l.marks = nullptr;
+  l.count = 0;
+  l.chunkCount = 0;
+  l.first = newScanChunk(l);
+  l.current = l.first;
+  return l.first ? 0 : 1;
 }
 
-int appendScanEntry(const host::SearchResult& result) {
-  if (!currentChunk()) return 1;
-  if (currentChunk()->count >= kScanChunkSlots) {
-    if (!currentChunk()->next) {
-      ScanChunk* chunk = newScanChunk();
+int appendScanEntry(DosListing& l, const host::SearchResult& result) {
+  if (!l.current) return 1;
+  if (l.current->count >= kScanChunkSlots) {
+    if (!l.current->next) {
+      ScanChunk* chunk = newScanChunk(l);
       if (!chunk) return 1;
-      currentChunk()->next = chunk;
+      l.current->next = chunk;
     }
-    currentChunk() = currentChunk()->next;
-    currentChunk()->count = 0;
+    l.current = l.current->next;
+    l.current->count = 0;
   }
-  currentChunk()->results[currentChunk()->count++] = result;
+  l.current->results[l.current->count++] = result;
   return 0;
 }
 
-int scanDosDirectory() {
-  currentChunk() = listingHeld().first;
-  if (!currentChunk()) return 15;
-  currentChunk()->count = 0;
-  listingHeld().count = 0;
+int scanDosDirectory(DosListing& l) {
+  l.current = l.first;
+  if (!l.current) return 15;
+  l.current->count = 0;
+  l.count = 0;
   host::DirectorySearch search;
   host::SearchResult result;
   // A directory that cannot be read lists as empty.
   for (int rc = search.findFirst(".", &result); rc == 0; rc = search.findNext(&result)) {
     // The panel's cursor is a signed 16-bit index: entries past 32767 could not be reached
     // without it wrapping to a negative index, so a larger directory lists its first 32767.
-    if (listingHeld().count == kMaxDosEntries) break;
-    if (appendScanEntry(result) != 0) return 15;
-    ++listingHeld().count;
+    if (l.count == kMaxDosEntries) break;
+    if (appendScanEntry(l, result) != 0) return 15;
+    ++l.count;
   }
   return 0;
 }
@@ -150,43 +145,43 @@ void formatDosLine(const host::SearchResult& result, char* line) {
   std::memcpy(line + 20, field, 8);
 }
 
-void formatDosLines() {
-  const ScanChunk* chunk = listingHeld().first;
+void formatDosLines(DosListing& l) {
+  const ScanChunk* chunk = l.first;
   int slot = 0;
   int last = -1;
-  for (int j = 0; j < listingHeld().count; ++j) {
+  for (int j = 0; j < l.count; ++j) {
     while (chunk && slot >= chunk->count) {
       chunk = chunk->next;
       slot = 0;
     }
     if (!chunk) {
       // The chain ended early: the remaining entries show the last line filled.
-      listingHeld().locations[j] = last >= 0 ? listingHeld().texts[last].text : listingHeld().texts[0].text;
-      if (last < 0) std::memset(listingHeld().texts[0].text, ' ', kDosLineLength);
+      l.locations[j] = last >= 0 ? l.texts[last].text : l.texts[0].text;
+      if (last < 0) std::memset(l.texts[0].text, ' ', kDosLineLength);
       continue;
     }
-    formatDosLine(chunk->results[slot++], listingHeld().texts[j].text);
-    listingHeld().locations[j] = listingHeld().texts[j].text;
+    formatDosLine(chunk->results[slot++], l.texts[j].text);
+    l.locations[j] = l.texts[j].text;
     last = j;
   }
 }
 
-int readDosListing() {
-  listingHeld().count = 0;
-  if (!giveBack(listingHeld().texts) || !giveBack(listingHeld().locations) || !giveBack(listingHeld().marks)) {
+int readDosListing(DosListing& l) {
+  l.count = 0;
+  if (!giveBack(l.texts) || !giveBack(l.locations) || !giveBack(l.marks)) {
     return 14;
   }
-  if (const int rc = scanDosDirectory()) return rc;
-  const size_t n = listingHeld().count;
-  listingHeld().texts = static_cast<DosLine*>(obtainBytes(n * sizeof(DosLine)));
-  listingHeld().locations = static_cast<const char**>(obtainBytes(n * sizeof(const char*)));
-  listingHeld().marks = static_cast<uint8_t*>(obtainBytes(n));
-  if (!listingHeld().texts || !listingHeld().locations || !listingHeld().marks) {
-    listingHeld().count = 0;
+  if (const int rc = scanDosDirectory(l)) return rc;
+  const size_t n = l.count;
+  l.texts = static_cast<DosLine*>(obtainBytes(n * sizeof(DosLine)));
+  l.locations = static_cast<const char**>(obtainBytes(n * sizeof(const char*)));
+  l.marks = static_cast<uint8_t*>(obtainBytes(n));
+  if (!l.texts || !l.locations || !l.marks) {
+    l.count = 0;
     return 15;
   }
-  formatDosLines();
-  std::memset(listingHeld().marks, 0, n);
+  formatDosLines(l);
+  std::memset(l.marks, 0, n);
   return 0;
 }
 
@@ -198,9 +193,9 @@ void copyWithoutBlanks(const char* source, char* destination, int n) {
   destination[out] = 0;
 }
 
-const host::SearchResult* dosSearchResult(int j) {
-  if (j < 0 || j >= listingHeld().count) return nullptr;
-  const ScanChunk* chunk = listingHeld().first;
+const host::SearchResult* dosSearchResult(const DosListing& l, int j) {
+  if (j < 0 || j >= l.count) return nullptr;
+  const ScanChunk* chunk = l.first;
   while (chunk && j >= chunk->count) {
     j -= chunk->count;
     chunk = chunk->next;
@@ -208,28 +203,28 @@ const host::SearchResult* dosSearchResult(int j) {
   return chunk ? &chunk->results[j] : nullptr;
 }
 
-void enterDirectory() {
-  const host::SearchResult* entry = cursorEntry();
+void enterDirectory(ShellState& s) {
+  const host::SearchResult* entry = cursorEntry(s);
   if (!entry) return;
   if (host::changeDirectory(entry->hostName) != 0) return;  // a file: nothing happens
-  Panel& p = panel(kDosPanel);
+  Panel& p = s.panels.panel[kDosPanel];
   p.cursor = 0;
   p.top = 0;
-  refreshPanel(kDosPanel);
-  drawCursorLine(kDosPanel, true);
-  drawPanelTitle(kDosPanel, true);
+  refreshPanel(s, kDosPanel);
+  drawCursorLine(s, kDosPanel, true);
+  drawPanelTitle(s, kDosPanel, true);
 }
 
-void deleteDosFile() {
-  const host::SearchResult* entry = cursorEntry();
+void deleteDosFile(ShellState& s) {
+  const host::SearchResult* entry = cursorEntry(s);
   if (!entry) return;
   // No question, and a refusal (a directory, a read-only file) shows nothing.
   host::deleteFile(entry->hostName);
-  refreshPanel(kDosPanel);
-  drawCursorLine(kDosPanel, true);
+  refreshPanel(s, kDosPanel);
+  drawCursorLine(s, kDosPanel, true);
 }
 
-int chooseDosDrive() {
+int chooseDosDrive(ShellState&) {
   const int current = host::currentDrive();
   openWorkWindow("", " Esc ");
   screen().gotoXY(1, 1);
@@ -260,7 +255,7 @@ int chooseDosDrive() {
   return 0;
 }
 
-int createSubdirectoryDialog() {
+int createSubdirectoryDialog(ShellState&) {
   openWorkWindow(cp866(" создать подкаталог MS-DOS "), " Enter ");
   showCursor();
   screen().gotoXY(1, 3);

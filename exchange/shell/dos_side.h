@@ -19,6 +19,8 @@
 
 namespace shell {
 
+class ShellState;
+
 constexpr int kDosLineLength = 28;
 constexpr int kScanChunkSlots = 32;
 constexpr uint64_t kLargestShownSize = 5119488;  // 9999 blocks
@@ -42,23 +44,21 @@ struct DosListing {
   DosLine* texts = nullptr;        // count lines (memory-service block)
   const char** locations = nullptr;  // count references, line j of entry j (the panel's lines)
   uint8_t* marks = nullptr;        // count bytes, all 0 (the panel's marks)
+  ScanChunk* current = nullptr;    // the chunk a scan appends to
 };
-
-// The program's listing.
-DosListing& dosListing();
 
 // Marks the listing's blocks as not held and obtains the first chunk: 0, or 1 when that
 // memory is refused. Called once at start-up.
-int initDosListing();
+int initDosListing(DosListing& l);
 // Lists the current directory: 0; 14 when a block of the previous listing is not taken
 // back; 15 when memory is refused. The panel's count, lines and marks must be taken again.
-int readDosListing();
+int readDosListing(DosListing& l);
 
 // The steps of readDosListing.
-int scanDosDirectory();                               // 0 or 15
-int appendScanEntry(const host::SearchResult& result);  // 0, non-zero when no chunk
-ScanChunk* newScanChunk();                            // nullptr when refused
-void formatDosLines();
+int scanDosDirectory(DosListing& l);                                   // 0 or 15
+int appendScanEntry(DosListing& l, const host::SearchResult& result);  // 0, non-zero when no chunk
+ScanChunk* newScanChunk(DosListing& l);                                // nullptr when refused
+void formatDosLines(DosListing& l);
 // Writes at most 12 characters of `name` laid out as a DOS name: the base, blanks up to
 // 8 characters, then "." and the type ("README.TXT" gives "README  .TXT", "." gives eight
 // blanks and "."). Copying stops at the end or a blank.
@@ -74,25 +74,25 @@ void copyWithoutBlanks(const char* source, char* destination, int n);
 
 // The search result of entry j (0 <= j < count), walking the chunks in listing order;
 // nullptr when j is outside the listing.
-const host::SearchResult* dosSearchResult(int j);
+const host::SearchResult* dosSearchResult(const DosListing& l, int j);
 // Line j's text (28 characters) and the marks, for the DOS panel.
-inline const char* dosLineText(int j) { return dosListing().locations[j]; }
-inline const char* const* dosLineLocations() { return dosListing().locations; }
-inline uint8_t* dosMarks() { return dosListing().marks; }
-inline int dosEntryCount() { return dosListing().count; }
+inline const char* dosLineText(const DosListing& l, int j) { return l.locations[j]; }
+inline const char* const* dosLineLocations(const DosListing& l) { return l.locations; }
+inline uint8_t* dosMarks(const DosListing& l) { return l.marks; }
+inline int dosEntryCount(const DosListing& l) { return l.count; }
 
 // The commands. They use the entry's full host name, never the text of its line.
 // Enter: change into the directory under the DOS panel's cursor, then read, draw the
 // panel with cursor and top 0 and the active title. A file (or a refusal) changes nothing.
-void enterDirectory();
+void enterDirectory(ShellState& s);
 // F8: delete the file under the cursor without a question, then read and draw the panel.
 // Directories, ".", ".." and read-only files stay.
-void deleteDosFile();
+void deleteDosFile(ShellState& s);
 // The DOS drive dialog: 0 when a letter was typed (the caller reads the DOS panel again),
 // 1 when cancelled with Esc or a key without a character. Only C: is a drive; every
 // other letter gets the "ФИГВАМ" lines and the current drive stays.
-int chooseDosDrive();
+int chooseDosDrive(ShellState& s);
 // F7 on the DOS panel: 0 when the directory was created, 1 otherwise.
-int createSubdirectoryDialog();
+int createSubdirectoryDialog(ShellState& s);
 
 }  // namespace shell

@@ -38,9 +38,9 @@ void FormatWindow::trackBad() { console_.screen().putText(" -- bad\n"); }
 
 void FormatWindow::cylinderDone() { console_.refresh(); }
 
-int formatWithWindow(int formatCode, int drive, term::Console& console) {
+int formatWithWindow(DiskSelection& sel, int formatCode, int drive, term::Console& console) {
   FormatWindow window(console);
-  return formatDiskette(formatCode, drive, window);
+  return formatDiskette(sel, formatCode, drive, window);
 }
 
 }  // namespace shell

@@ -32,6 +32,6 @@ class FormatWindow final : public volume::FormatProgress {
 
 // formatDiskette with the window's drawing: 0 done, 1 stopped with Esc, 2 the
 // image could not be made.
-int formatWithWindow(int formatCode, int drive, term::Console& console);
+int formatWithWindow(DiskSelection& sel, int formatCode, int drive, term::Console& console);
 
 }  // namespace shell

@@ -7,15 +7,16 @@
 #include "command_keys.h"
 #include "cp866.h"
 #include "dialogs.h"
-#include "rt11_directory.h"
-#include "rt11_drive.h"
 #include "dos_files.h"
 #include "dos_side.h"
 #include "keyboard.h"
 #include "marks.h"
 #include "panels.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "screen_layout.h"
 #include "shell_program.h"
+#include "shell_state.h"
 #include "transfer.h"
 
 namespace shell {
@@ -31,8 +32,9 @@ bool escTyped() {
   return esc;
 }
 
-std::string shownName(int p, int index) {
-  const std::string name = p == kRtPanel ? entryName(p, index) : term::utf8ToCp866(entryName(p, index));
+std::string shownName(ShellState& s, int p, int index) {
+  const std::string name =
+      p == kRtPanel ? entryName(s, p, index) : term::utf8ToCp866(entryName(s, p, index));
   return name.size() > 36 ? name.substr(0, 35) + "~" : name;
 }
 
@@ -44,16 +46,16 @@ std::string countText(const char* utf8, size_t n) {
 
 }  // namespace
 
-void copyCommand() {
-  const int active = panelState().activePanel;
-  const std::vector<int> group = markedEntries(active);
+void copyCommand(ShellState& s) {
+  const int active = s.panels.activePanel;
+  const std::vector<int> group = markedEntries(s, active);
   if (group.empty()) {
-    copyFile();
+    copyFile(s);
     return;
   }
   if (!confirmBox("", countText(" копировать помеченные файлы (%d)?", group.size()), 1)) return;
-  if (!rtDirectoryReadForCopies()) return;
-  if (allocTransferBuffer() != 0) {
+  if (!rtDirectoryReadForCopies(s)) return;
+  if (allocTransferBuffer(s.transfer) != 0) {
     messageBox(messages::noMemory());
     return;
   }
@@ -66,56 +68,58 @@ void copyCommand() {
       char counter[64];
       std::snprintf(counter, sizeof counter, cp866("  файл %d из %d").c_str(), int(i + 1),
                     int(group.size()));
-      box.show({"  " + shownName(active, group[i]), "", counter});
-      const CopyResult r = active == kRtPanel ? copyToDos(group[i]) : copyToRt11(group[i], &overwrite);
+      box.show({"  " + shownName(s, active, group[i]), "", counter});
+      const CopyResult r =
+          active == kRtPanel ? copyToDos(s, group[i]) : copyToRt11(s, group[i], &overwrite);
       // A failure has shown its message; Esc to the overwrite question stops the group too.
       if (r != kCopyDone && r != kCopyDeclined) break;
     }
   }
-  if (freeTransferBuffer() != 0) fatalExit(messages::notWorking(), kExitNotWorking);
-  clearMarks(active);
-  showCopies();
+  if (freeTransferBuffer(s.transfer) != 0) fatalExit(messages::notWorking(), kExitNotWorking);
+  clearMarks(s, active);
+  showCopies(s);
 }
 
-void deleteCommand() {
-  const int active = panelState().activePanel;
-  const std::vector<int> group = markedEntries(active);
+void deleteCommand(ShellState& s) {
+  const int active = s.panels.activePanel;
+  const std::vector<int> group = markedEntries(s, active);
   if (group.empty()) {
     if (active == kRtPanel) {
-      deleteRtFile();
+      deleteRtFile(s);
     } else {
-      deleteDosFile();
+      deleteDosFile(s);
     }
     return;
   }
   if (!confirmBox("", countText(" удалить помеченные файлы (%d)?", group.size()), 1)) return;
   if (active == kRtPanel) {
-    if (rtChangesRefused()) return;
+    if (rtChangesRefused(s)) return;
     // In memory, as a single deletion: the next directory write takes them to the
     // diskette. A protected file among them keeps every one of them.
     std::vector<volume::FileName> names;
     for (int k : group)
-      if (const volume::Entry* e = rtEntry(k); e && e->isFile()) names.push_back(e->name);
+      if (const volume::Entry* e = rtEntry(s.rtListing, k); e && e->isFile())
+        names.push_back(e->name);
     size_t failed = 0;
-    if (rtVolume().removeAll(names, &failed) == volume::ChangeResult::kProtected) {
+    if (s.volume->removeAll(names, &failed) == volume::ChangeResult::kProtected) {
       messageBox(messages::fileProtected(names[failed].text(), messages::ProtectedChange::kDelete));
       return;
     }
-    panelState().rebuildOnly = true;
-    refreshPanel(kRtPanel);
-    drawCursorLine(kRtPanel, true);
+    s.panels.rebuildOnly = true;
+    refreshPanel(s, kRtPanel);
+    drawCursorLine(s, kRtPanel, true);
     return;
   }
   for (int k : group) {
-    const host::SearchResult* entry = dosSearchResult(k);
+    const host::SearchResult* entry = dosSearchResult(s.dosListing, k);
     if (!entry) continue;
     if (host::deleteFile(entry->hostName) != 0) {
-      messageBox({cp866("   не удаляется файл"), "   " + shownName(kDosPanel, k)});
+      messageBox({cp866("   не удаляется файл"), "   " + shownName(s, kDosPanel, k)});
       break;
     }
   }
-  refreshPanel(kDosPanel);
-  drawCursorLine(kDosPanel, true);
+  refreshPanel(s, kDosPanel);
+  drawCursorLine(s, kDosPanel, true);
 }
 
 }  // namespace shell

@@ -12,7 +12,9 @@
 
 namespace shell {
 
-void copyCommand();
-void deleteCommand();
+class ShellState;
+
+void copyCommand(ShellState& s);
+void deleteCommand(ShellState& s);
 
 }  // namespace shell

@@ -16,24 +16,24 @@ namespace shell {
 
 namespace {
 
-std::vector<uint8_t>* marksHeld() { return activeShell().marks; }
+uint8_t& markOf(ShellState& s, int p, int index) { return s.marks[p][size_t(index)]; }
 
-uint8_t& markOf(int p, int index) { return marksHeld()[p][size_t(index)]; }
+bool inList(const ShellState& s, int p, int index) {
+  return index >= 0 && index < int(s.marks[p].size()) && index < s.panels.panel[p].count;
+}
 
-bool inList(int p, int index) { return index >= 0 && index < int(marksHeld()[p].size()) && index < panel(p).count; }
-
-uint64_t entryBlocks(int p, int index) {
+uint64_t entryBlocks(ShellState& s, int p, int index) {
   if (p == kRtPanel) {
-    const volume::Entry* e = rtEntry(index);
+    const volume::Entry* e = rtEntry(s.rtListing, index);
     return e ? e->length : 0;
   }
-  const host::SearchResult* r = dosSearchResult(index);
+  const host::SearchResult* r = dosSearchResult(s.dosListing, index);
   return r ? (r->size + 511) / 512 : 0;
 }
 
-void redrawAfterChange(int p) {
-  drawPanel(p);
-  drawCursorLine(p, panelState().activePanel == p);
+void redrawAfterChange(ShellState& s, int p) {
+  drawPanel(s, p);
+  drawCursorLine(s, p, s.panels.activePanel == p);
 }
 
 // What a pattern and a name are compared as: code page 866, one byte a character as the
@@ -51,102 +51,103 @@ std::string matchForm(std::string cp866Text) {
 
 }  // namespace
 
-const uint8_t* freshMarks(int p, int count) {
-  marksHeld()[p].assign(size_t(count > 0 ? count : 0), 0);
-  return marksHeld()[p].data();
+const uint8_t* freshMarks(ShellState& s, int p, int count) {
+  s.marks[p].assign(size_t(count > 0 ? count : 0), 0);
+  return s.marks[p].data();
 }
 
-bool markable(int p, int index) {
-  if (!inList(p, index)) return false;
+bool markable(ShellState& s, int p, int index) {
+  if (!inList(s, p, index)) return false;
   if (p == kRtPanel) {
-    const volume::Entry* e = rtEntry(index);
+    const volume::Entry* e = rtEntry(s.rtListing, index);
     return e && e->isFile();
   }
-  const host::SearchResult* r = dosSearchResult(index);
+  const host::SearchResult* r = dosSearchResult(s.dosListing, index);
   return r && (r->attribute & host::kAttrDirectory) == 0;
 }
 
-std::string entryName(int p, int index) {
+std::string entryName(ShellState& s, int p, int index) {
   if (p == kRtPanel) {
-    const volume::Entry* e = rtEntry(index);
+    const volume::Entry* e = rtEntry(s.rtListing, index);
     return e && e->isFile() ? e->name.text() : "<unused>";
   }
-  const host::SearchResult* r = dosSearchResult(index);
+  const host::SearchResult* r = dosSearchResult(s.dosListing, index);
   return r ? r->hostName : "";
 }
 
-MarkTotals markTotals(int p) {
+MarkTotals markTotals(ShellState& s, int p) {
   MarkTotals t;
-  for (int k : markedEntries(p)) {
+  for (int k : markedEntries(s, p)) {
     ++t.files;
-    t.blocks += entryBlocks(p, k);
+    t.blocks += entryBlocks(s, p, k);
   }
   return t;
 }
 
-std::vector<int> markedEntries(int p) {
+std::vector<int> markedEntries(ShellState& s, int p) {
   std::vector<int> out;
-  for (int k = 0; k < int(marksHeld()[p].size()) && k < panel(p).count; ++k) {
-    if (marksHeld()[p][size_t(k)] != 0) out.push_back(k);
+  for (int k = 0; k < int(s.marks[p].size()) && k < s.panels.panel[p].count; ++k) {
+    if (s.marks[p][size_t(k)] != 0) out.push_back(k);
   }
   return out;
 }
 
-bool anyMarked(int p) { return !markedEntries(p).empty(); }
+bool anyMarked(ShellState& s, int p) { return !markedEntries(s, p).empty(); }
 
-void toggleMark(int p) {
-  Panel& pan = panel(p);
+void toggleMark(ShellState& s, int p) {
+  Panel& pan = s.panels.panel[p];
   if (pan.count == 0) return;
-  if (markable(p, pan.cursor)) {
-    uint8_t& m = markOf(p, pan.cursor);
+  if (markable(s, p, pan.cursor)) {
+    uint8_t& m = markOf(s, p, pan.cursor);
     m = m != 0 ? 0 : kMarkGlyph;
-    drawMark(p, pan.cursor);
+    drawMark(s, p, pan.cursor);
     if (p == kRtPanel) {
-      drawRtStatusLine();  // the counts come back when the last mark goes
+      drawRtStatusLine(s);  // the counts come back when the last mark goes
     } else {
-      drawMarkSummary(p);
+      drawMarkSummary(s, p);
     }
   }
-  cursorDown(p);
+  cursorDown(s, p);
 }
 
-int markByPattern(int p, const std::string& pattern, bool mark) {
+int markByPattern(ShellState& s, int p, const std::string& pattern, bool mark) {
   int fitting = 0;
   const std::string wanted = matchForm(pattern);
-  for (int k = 0; k < panel(p).count; ++k) {
-    if (!markable(p, k)) continue;
-    const std::string name = p == kRtPanel ? entryName(p, k) : term::utf8ToCp866(entryName(p, k));
+  for (int k = 0; k < s.panels.panel[p].count; ++k) {
+    if (!markable(s, p, k)) continue;
+    const std::string name =
+        p == kRtPanel ? entryName(s, p, k) : term::utf8ToCp866(entryName(s, p, k));
     if (!volume::matchesPattern(wanted, matchForm(name))) continue;
-    markOf(p, k) = mark ? kMarkGlyph : 0;
+    markOf(s, p, k) = mark ? kMarkGlyph : 0;
     ++fitting;
   }
   return fitting;
 }
 
-void markByPatternDialog(int p, bool mark) {
-  if (panel(p).count == 0) return;
+void markByPatternDialog(ShellState& s, int p, bool mark) {
+  if (s.panels.panel[p].count == 0) return;
   std::string pattern = "*.*";
   const std::string title = cp866(mark ? " пометить файлы " : " снять пометку ");
   if (!inputBox(title, cp866("шаблон имени (* и %):"), pattern, 38, EditStart::kProposal)) return;
   if (pattern.empty()) return;
-  if (markByPattern(p, pattern, mark) == 0) {
+  if (markByPattern(s, p, pattern, mark) == 0) {
     // The pattern as typed, cut to the window (the dialog takes up to 38 characters).
     messageBox({cp866("   ни один файл не подходит под шаблон"), "   " + pattern.substr(0, 36)});
     return;
   }
-  redrawAfterChange(p);
+  redrawAfterChange(s, p);
 }
 
-void clearMarks(int p) {
-  if (!anyMarked(p)) return;
-  std::fill(marksHeld()[p].begin(), marksHeld()[p].end(), 0);
-  redrawAfterChange(p);
+void clearMarks(ShellState& s, int p) {
+  if (!anyMarked(s, p)) return;
+  std::fill(s.marks[p].begin(), s.marks[p].end(), 0);
+  redrawAfterChange(s, p);
 }
 
-bool drawMarkSummary(int p) {
+bool drawMarkSummary(ShellState& s, int p) {
   SavedTextState saved;
   const ScreenLayout& l = screenLayout();
-  const MarkTotals t = markTotals(p);
+  const MarkTotals t = markTotals(s, p);
   char text[64];
   std::snprintf(text, sizeof text, "%s %d, %s %llu", cp866(" помечено: файлов").c_str(), t.files,
                 cp866("блоков").c_str(), static_cast<unsigned long long>(t.blocks));

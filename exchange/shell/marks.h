@@ -15,39 +15,41 @@
 
 namespace shell {
 
+class ShellState;
+
 constexpr uint8_t kMarkGlyph = 0xFB;  // √
 
 // Clear marks for `count` entries of panel p; the pointer the panel draws from.
-const uint8_t* freshMarks(int p, int count);
+const uint8_t* freshMarks(ShellState& s, int p, int count);
 
-bool markable(int p, int index);
+bool markable(ShellState& s, int p, int index);
 // The name a pattern is matched against: the RT-11 name without blanks ("SWAP.SYS"), the
 // full host name.
-std::string entryName(int p, int index);
+std::string entryName(ShellState& s, int p, int index);
 
 struct MarkTotals {
   int files = 0;
   uint64_t blocks = 0;
 };
-MarkTotals markTotals(int p);
+MarkTotals markTotals(ShellState& s, int p);
 // The marked entries in listing order.
-std::vector<int> markedEntries(int p);
-bool anyMarked(int p);
+std::vector<int> markedEntries(ShellState& s, int p);
+bool anyMarked(ShellState& s, int p);
 
 // Ins on the active panel.
-void toggleMark(int p);
+void toggleMark(ShellState& s, int p);
 // Sets (mark) or clears the marks of the entries that fit the pattern (code page 866, as
 // typed; host names are matched in code page 866 too, letters in either case); the number
 // of entries it fits (0: nothing changed).
-int markByPattern(int p, const std::string& pattern, bool mark);
+int markByPattern(ShellState& s, int p, const std::string& pattern, bool mark);
 // + and -: asks for the pattern (proposing *.*, which the first character typed replaces),
 // then marks or unmarks and redraws; a pattern that fits no file is told.
-void markByPatternDialog(int p, bool mark);
+void markByPatternDialog(ShellState& s, int p, bool mark);
 // Clears every mark of panel p and redraws it.
-void clearMarks(int p);
+void clearMarks(ShellState& s, int p);
 
 // The count of marked files and blocks: in the RT-11 status line, in the DOS panel's
 // bottom border. False when nothing is marked (nothing drawn).
-bool drawMarkSummary(int p);
+bool drawMarkSummary(ShellState& s, int p);
 
 }  // namespace shell

@@ -16,46 +16,44 @@ namespace shell {
 
 namespace {
 
-PanelState& panelsHeld() { return activeShell().panels; }
-
 void writeEntry(const Panel& p, int index) {
   writeLine(index - p.top + 1, p.lines[index]);
 }
 
 // The RT-11 title: the selected drive's letter and a colon.
-std::string driveTitle() {
-  return std::string(1, char('A' + diskSelection().drive)) + ":";
+std::string driveTitle(ShellState& s) {
+  return std::string(1, char('A' + s.selection.drive)) + ":";
 }
 
-void readDosPanel(Panel& p) {
+void readDosPanel(ShellState& s, Panel& p) {
   std::string path;
   if (host::currentDirectory(&path) == 0) {
     p.title = cp866(path);
   } else {
     p.title = std::string(1, char('A' + host::currentDrive())) + ":";
   }
-  int code = readDosListing();
+  int code = readDosListing(s.dosListing);
   if (code == 15) fatalExit(messages::noMemory(), kExitMemoryRefused);
   if (code != 0) fatalExit(messages::notWorking(), kExitNotWorking);
-  p.count = uint16_t(dosEntryCount());
-  p.lines = dosLineLocations();
-  p.marks = freshMarks(kDosPanel, p.count);
+  p.count = uint16_t(dosEntryCount(s.dosListing));
+  p.lines = dosLineLocations(s.dosListing);
+  p.marks = freshMarks(s, kDosPanel, p.count);
 }
 
 // 0 when the list is usable (after a note for codes 1 and 2), 1 when it is not.
-int readRtPanel(Panel& p) {
-  PanelState& s = panelsHeld();
-  p.title = driveTitle();
-  int code = s.rebuildOnly ? buildFileList() : readDirectory();
-  s.rebuildOnly = false;
+int readRtPanel(ShellState& s, Panel& p) {
+  PanelState& ps = s.panels;
+  p.title = driveTitle(s);
+  int code = ps.rebuildOnly ? buildFileList(s) : readDirectory(s);
+  ps.rebuildOnly = false;
   switch (code) {
     case 0:
       break;
     case 1:
       // A running total that wrapped past 65535 can end below the capacity: such a
       // directory describes more blocks than the diskette all the same.
-      messageBox(rtVolume().changesRefused() ? messages::directoryOverrun()
-                                             : messages::directoryUnderused());
+      messageBox(s.volume->changesRefused() ? messages::directoryOverrun()
+                                            : messages::directoryUnderused());
       break;
     case 2:
       messageBox(messages::directoryOverrun());
@@ -68,18 +66,16 @@ int readRtPanel(Panel& p) {
       messageBox(code < 14 ? messages::invalidDirectory() : messages::directoryUnreadable());
       return 1;
   }
-  p.count = uint16_t(rtListing().count);
-  p.lines = rtListing().lineLocation;
-  p.marks = freshMarks(kRtPanel, p.count);
+  p.count = uint16_t(s.rtListing.count);
+  p.lines = s.rtListing.lineLocation;
+  p.marks = freshMarks(s, kRtPanel, p.count);
   return 0;
 }
 
 }  // namespace
 
-PanelState& panelState() { return panelsHeld(); }
-
-bool rtChangesRefused() {
-  switch (rtVolume().mayChange()) {
+bool rtChangesRefused(ShellState& s) {
+  switch (s.volume->mayChange()) {
     case volume::ChangeResult::kDone: return false;
     case volume::ChangeResult::kWriteProtected: messageBox(messages::writeProtected()); break;
     default: messageBox(messages::changesRefused()); break;
@@ -87,46 +83,46 @@ bool rtChangesRefused() {
   return true;
 }
 
-void initPanels() {
+void initPanels(ShellState& s) {
   const ScreenLayout& l = screenLayout();
-  panelsHeld() = PanelState{};
-  Panel& rt = panelsHeld().panel[kRtPanel];
+  s.panels = PanelState{};
+  Panel& rt = s.panels.panel[kRtPanel];
   rt.visibleRows = uint16_t(l.rtVisibleRows);
   rt.listWindow = l.rtList;
   rt.gutterWindow = l.rtGutter;
   rt.titleWindow = l.rtTitle;
-  rt.title = driveTitle();
-  Panel& dos = panelsHeld().panel[kDosPanel];
+  rt.title = driveTitle(s);
+  Panel& dos = s.panels.panel[kDosPanel];
   dos.visibleRows = uint16_t(l.dosVisibleRows);
   dos.listWindow = l.dosList;
   dos.gutterWindow = l.dosGutter;
   dos.titleWindow = l.dosTitle;
 }
 
-int refreshPanel(int p) {
-  Panel& panel = panelsHeld().panel[p];
+int refreshPanel(ShellState& s, int p) {
+  Panel& panel = s.panels.panel[p];
   panel.count = 0;
-  panel.marks = freshMarks(p, 0);
-  if (p == kRtPanel) clearListingTotals();
-  drawPanel(p);
+  panel.marks = freshMarks(s, p, 0);
+  if (p == kRtPanel) clearListingTotals(s.rtListing);
+  drawPanel(s, p);
   int result = 0;
   if (p == kDosPanel) {
-    readDosPanel(panel);
-  } else if (readRtPanel(panel) != 0) {
+    readDosPanel(s, panel);
+  } else if (readRtPanel(s, panel) != 0) {
     return 1;  // the panel stays empty; cursor and top as they were
   }
   if (panel.count == 0) {
     panel.cursor = panel.top = 0;
   } else {
-    clampCursor(p);
-    drawPanel(p);
+    clampCursor(s, p);
+    drawPanel(s, p);
   }
-  panelsHeld().rebuildOnly = false;
+  s.panels.rebuildOnly = false;
   return result;
 }
 
-void clampCursor(int p) {
-  Panel& panel = panelsHeld().panel[p];
+void clampCursor(ShellState& s, int p) {
+  Panel& panel = s.panels.panel[p];
   const int n = panel.count, v = panel.visibleRows, m = std::min(n, v);
   int cursor = panel.cursor, top = panel.top;
   if (top < 0) top = 0;
@@ -139,9 +135,9 @@ void clampCursor(int p) {
   panel.top = int16_t(top);
 }
 
-void drawPanel(int p) {
+void drawPanel(ShellState& s, int p) {
   SavedTextState saved;
-  const Panel& panel = panelsHeld().panel[p];
+  const Panel& panel = s.panels.panel[p];
   const ScreenLayout& l = screenLayout();
   if (p == kRtPanel) {
     selectWindow(l.rtStatus);
@@ -151,7 +147,7 @@ void drawPanel(int p) {
   screen().clearWindow();
   selectWindow(panel.listWindow);
   screen().clearWindow();
-  if (p == kDosPanel) drawMarkSummary(p);
+  if (p == kDosPanel) drawMarkSummary(s, p);
   if (panel.count == 0) return;
 
   const int k = std::min<int>(panel.visibleRows, panel.count - panel.top);
@@ -164,13 +160,13 @@ void drawPanel(int p) {
       screen().putGlyph(mark);
     }
   }
-  if (p == kRtPanel) drawRtStatusLine();
+  if (p == kRtPanel) drawRtStatusLine(s);
 }
 
-void drawRtStatusLine() {
-  if (drawMarkSummary(kRtPanel)) return;
+void drawRtStatusLine(ShellState& s) {
+  if (drawMarkSummary(s, kRtPanel)) return;
   SavedTextState saved;
-  const volume::Totals& t = rtListing().totals;
+  const volume::Totals& t = s.rtListing.totals;
   char status[64];
   std::snprintf(status, sizeof status, " %d files %d blocks; %d free", t.files, t.usedBlocks,
                 t.freeBlocks);
@@ -179,17 +175,17 @@ void drawRtStatusLine() {
   writeLine(1, status);
 }
 
-void drawMark(int p, int index) {
+void drawMark(ShellState& s, int p, int index) {
   SavedTextState saved;
-  const Panel& panel = panelsHeld().panel[p];
+  const Panel& panel = s.panels.panel[p];
   selectWindow(panel.gutterWindow);
   uint8_t mark = panel.marks ? panel.marks[index] : 0;
   screen().gotoXY(1, index - panel.top + 1);
   screen().putGlyph(mark != 0 ? mark : ' ');
 }
 
-void drawCursorLine(int p, bool highlighted) {
-  const Panel& panel = panelsHeld().panel[p];
+void drawCursorLine(ShellState& s, int p, bool highlighted) {
+  const Panel& panel = s.panels.panel[p];
   if (panel.count == 0) return;
   SavedTextState saved;
   selectWindow(panel.listWindow);
@@ -202,9 +198,9 @@ std::string shortenedTitle(const std::string& title, int width) {
   return title.substr(0, 3) + "..." + title.substr(title.size() - size_t(width - 6));
 }
 
-void drawPanelTitle(int p, bool active) {
+void drawPanelTitle(ShellState& s, int p, bool active) {
   SavedTextState saved;
-  const Panel& panel = panelsHeld().panel[p];
+  const Panel& panel = s.panels.panel[p];
   selectWindow(panel.titleWindow);
   if (active) screen().setAttribute(colours().activePanelTitle);
   screen().clearWindow();
@@ -214,8 +210,8 @@ void drawPanelTitle(int p, bool active) {
   for (char ch : shown) screen().putGlyph(uint8_t(ch));
 }
 
-void cursorDown(int p) {
-  Panel& panel = panelsHeld().panel[p];
+void cursorDown(ShellState& s, int p) {
+  Panel& panel = s.panels.panel[p];
   if (panel.count == 0) return;
   SavedTextState saved;
   selectWindow(panel.listWindow);
@@ -230,11 +226,11 @@ void cursorDown(int p) {
   }
   screen().setAttribute(colours().cursorBar);
   writeEntry(panel, panel.cursor);
-  drawMark(p, panel.cursor);
+  drawMark(s, p, panel.cursor);
 }
 
-void cursorUp(int p) {
-  Panel& panel = panelsHeld().panel[p];
+void cursorUp(ShellState& s, int p) {
+  Panel& panel = s.panels.panel[p];
   if (panel.count == 0) return;
   SavedTextState saved;
   selectWindow(panel.listWindow);
@@ -253,7 +249,7 @@ void cursorUp(int p) {
   }
   screen().setAttribute(colours().cursorBar);
   writeEntry(panel, panel.cursor);
-  drawMark(p, panel.cursor);
+  drawMark(s, p, panel.cursor);
 }
 
 namespace {
@@ -261,58 +257,58 @@ namespace {
 // The larger moves: change cursor and top, clamp (except Home), redraw. On an empty panel
 // nothing changes.
 template <typename Change>
-void largeMove(int p, bool clamp, Change change) {
-  Panel& panel = panelsHeld().panel[p];
+void largeMove(ShellState& s, int p, bool clamp, Change change) {
+  Panel& panel = s.panels.panel[p];
   if (panel.count == 0) return;
   int cursor = panel.cursor, top = panel.top;
   change(cursor, top, int(panel.visibleRows), int(panel.count));
   panel.cursor = int16_t(std::clamp(cursor, -32768, 32767));
   panel.top = int16_t(std::clamp(top, -32768, 32767));
-  if (clamp) clampCursor(p);
-  drawPanel(p);
-  drawCursorLine(p, true);
+  if (clamp) clampCursor(s, p);
+  drawPanel(s, p);
+  drawCursorLine(s, p, true);
 }
 
 }  // namespace
 
-void moveHome(int p) {
-  largeMove(p, false, [](int& cursor, int& top, int, int) { cursor = top = 0; });
+void moveHome(ShellState& s, int p) {
+  largeMove(s, p, false, [](int& cursor, int& top, int, int) { cursor = top = 0; });
 }
 
-void moveEnd(int p) {
-  largeMove(p, true, [](int& cursor, int&, int, int count) { cursor = count - 1; });
+void moveEnd(ShellState& s, int p) {
+  largeMove(s, p, true, [](int& cursor, int&, int, int count) { cursor = count - 1; });
 }
 
-void pageDown(int p) {
-  largeMove(p, true, [](int& cursor, int&, int rows, int) { cursor += rows - 1; });
+void pageDown(ShellState& s, int p) {
+  largeMove(s, p, true, [](int& cursor, int&, int rows, int) { cursor += rows - 1; });
 }
 
-void pageUp(int p) {
-  largeMove(p, true, [](int& cursor, int&, int rows, int) { cursor -= rows - 1; });
+void pageUp(ShellState& s, int p) {
+  largeMove(s, p, true, [](int& cursor, int&, int rows, int) { cursor -= rows - 1; });
 }
 
-void halfPageDown(int p) {
-  largeMove(p, true, [](int& cursor, int& top, int rows, int) {
+void halfPageDown(ShellState& s, int p) {
+  largeMove(s, p, true, [](int& cursor, int& top, int rows, int) {
     const int h = rows / 2;
     cursor += h;
     if (cursor - top > h) top = cursor - h;
   });
 }
 
-void halfPageUp(int p) {
-  largeMove(p, true, [](int& cursor, int& top, int rows, int) {
+void halfPageUp(ShellState& s, int p) {
+  largeMove(s, p, true, [](int& cursor, int& top, int rows, int) {
     const int h = rows / 2;
     cursor -= h;
     if (cursor - top < h) top = cursor - h;
   });
 }
 
-void redrawPanels() {
-  const int a = panelsHeld().activePanel, q = 1 - a;
-  drawPanelTitle(q, false);
-  if (panelsHeld().panel[q].count > 0) drawCursorLine(q, false);
-  if (panelsHeld().panel[a].count > 0) drawCursorLine(a, true);
-  drawPanelTitle(a, true);
+void redrawPanels(ShellState& s) {
+  const int a = s.panels.activePanel, q = 1 - a;
+  drawPanelTitle(s, q, false);
+  if (s.panels.panel[q].count > 0) drawCursorLine(s, q, false);
+  if (s.panels.panel[a].count > 0) drawCursorLine(s, a, true);
+  drawPanelTitle(s, a, true);
 }
 
 }  // namespace shell

@@ -13,6 +13,8 @@
 
 namespace shell {
 
+class ShellState;
+
 enum PanelId : int { kRtPanel = 0, kDosPanel = 1 };
 
 struct Panel {
@@ -34,45 +36,43 @@ struct PanelState {
   bool rtNeedsRead = true;   // making the RT-11 panel active reads the diskette first
   bool rebuildOnly = false;  // the next RT-11 refresh rebuilds the list from memory
 };
-PanelState& panelState();
-inline Panel& panel(int p) { return panelState().panel[p]; }
 
 // Empty panels over the windows of the layout (after setupScreen); RT-11 title the drive.
-void initPanels();
+void initPanels(ShellState& s);
 
 // Reads the panel: DOS from the current directory, RT-11 from the diskette (or from the
 // directory in memory when rebuildOnly is set). 0 read; 1 the RT-11 directory is unusable
 // or unreadable (the message has been shown, the panel is empty). Fatal conditions end the
 // program. Draws the entries but not the title or the cursor bar.
-int refreshPanel(int p);
+int refreshPanel(ShellState& s, int p);
 
-void clampCursor(int p);
+void clampCursor(ShellState& s, int p);
 // Entries, marks and, for the RT-11 panel, the status line.
-void drawPanel(int p);
-void drawMark(int p, int index);
+void drawPanel(ShellState& s, int p);
+void drawMark(ShellState& s, int p, int index);
 // The RT-11 status line: the directory's counts, or what is marked while anything is.
-void drawRtStatusLine();
-void drawCursorLine(int p, bool highlighted);
-void drawPanelTitle(int p, bool active);
+void drawRtStatusLine(ShellState& s);
+void drawCursorLine(ShellState& s, int p, bool highlighted);
+void drawPanelTitle(ShellState& s, int p, bool active);
 // The title as drawn: whole when it fits `width` columns, else its first three
 // characters, "..." and its last width - 6.
 std::string shortenedTitle(const std::string& title, int width);
 
-void cursorDown(int p);
-void cursorUp(int p);
-void moveHome(int p);
-void moveEnd(int p);
-void pageUp(int p);
-void pageDown(int p);
-void halfPageUp(int p);
-void halfPageDown(int p);
+void cursorDown(ShellState& s, int p);
+void cursorUp(ShellState& s, int p);
+void moveHome(ShellState& s, int p);
+void moveEnd(ShellState& s, int p);
+void pageUp(ShellState& s, int p);
+void pageDown(ShellState& s, int p);
+void halfPageUp(ShellState& s, int p);
+void halfPageDown(ShellState& s, int p);
 
 // Plain title and no bar on the inactive panel, highlighted ones on the active panel.
-void redrawPanels();
+void redrawPanels(ShellState& s);
 
 // True, after saying so, when the RT-11 volume may not be changed (Volume::mayChange: the
 // directory describes more blocks than the diskette or wraps past block 65535, or the
 // diskette is write-protected): a command that would change it stops there.
-bool rtChangesRefused();
+bool rtChangesRefused(ShellState& s);
 
 }  // namespace shell

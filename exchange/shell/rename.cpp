@@ -1,6 +1,4 @@
 #include "rename.h"
-#include "rt11_directory.h"
-#include "rt11_drive.h"
 
 #include <string>
 
@@ -10,7 +8,10 @@
 #include "dos_side.h"
 #include "marks.h"
 #include "panels.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "screen_layout.h"
+#include "shell_state.h"
 
 namespace shell {
 
@@ -28,14 +29,14 @@ void say(std::initializer_list<const char*> utf8) {
 }
 
 // Puts the DOS cursor on the entry of that host name after the panel was read again.
-void cursorToHostName(const std::string& hostName) {
-  Panel& p = panel(kDosPanel);
+void cursorToHostName(ShellState& s, const std::string& hostName) {
+  Panel& p = s.panels.panel[kDosPanel];
   for (int k = 0; k < p.count; ++k) {
-    const host::SearchResult* r = dosSearchResult(k);
+    const host::SearchResult* r = dosSearchResult(s.dosListing, k);
     if (r && hostName == r->hostName) {
       p.cursor = int16_t(k);
-      clampCursor(kDosPanel);
-      drawPanel(kDosPanel);
+      clampCursor(s, kDosPanel);
+      drawPanel(s, kDosPanel);
       return;
     }
   }
@@ -49,10 +50,10 @@ bool acceptableHostName(const std::string& name) {
   return true;
 }
 
-void renameHostEntry() {
-  const Panel& p = panel(kDosPanel);
+void renameHostEntry(ShellState& s) {
+  const Panel& p = s.panels.panel[kDosPanel];
   if (p.count == 0) return;
-  const host::SearchResult* entry = dosSearchResult(p.cursor);
+  const host::SearchResult* entry = dosSearchResult(s.dosListing, p.cursor);
   if (!entry) return;
   const std::string oldName = entry->hostName;
   if (oldName == "." || oldName == "..") return;
@@ -77,9 +78,9 @@ void renameHostEntry() {
     say({"  MS-DOS не хочет переименовать файл."});
     return;
   }
-  refreshPanel(kDosPanel);
-  cursorToHostName(newName);
-  drawCursorLine(kDosPanel, true);
+  refreshPanel(s, kDosPanel);
+  cursorToHostName(s, newName);
+  drawCursorLine(s, kDosPanel, true);
 }
 
 // Six characters of name and three of type at most: a longer name is refused rather
@@ -93,8 +94,8 @@ bool fitsRt11Lengths(const std::string& text) {
 
 // The name the dialog starts with: "SWAP.SYS", "NOTYPE", and "A B.TXT" with the blank
 // inside that a host name's hyphen leaves, so that Enter on it is no new name.
-std::string currentRt11Name(int index) {
-  const volume::Entry* e = rtEntry(index);
+std::string currentRt11Name(ShellState& s, int index) {
+  const volume::Entry* e = rtEntry(s.rtListing, index);
   const std::string record = e ? e->name.padded() : std::string(10, ' ');  // NNNNNN.TTT
   std::string name(record.substr(0, 6)), type(record.substr(7, 3));
   while (!name.empty() && name.back() == ' ') name.pop_back();
@@ -102,13 +103,13 @@ std::string currentRt11Name(int index) {
   return type.empty() ? name : name + "." + type;
 }
 
-void renameRtEntry() {
-  const Panel& p = panel(kRtPanel);
-  if (!markable(kRtPanel, p.cursor)) return;  // an empty panel or an empty area
-  if (rtChangesRefused()) return;
-  const std::string current = currentRt11Name(p.cursor);
+void renameRtEntry(ShellState& s) {
+  const Panel& p = s.panels.panel[kRtPanel];
+  if (!markable(s, kRtPanel, p.cursor)) return;  // an empty panel or an empty area
+  if (rtChangesRefused(s)) return;
+  const std::string current = currentRt11Name(s, p.cursor);
   if (const volume::FileName name = volume::FileName::parse(current);
-      rtVolume().mayRemove(name) == volume::ChangeResult::kProtected) {
+      s.volume->mayRemove(name) == volume::ChangeResult::kProtected) {
     messageBox(messages::fileProtected(name.text(), messages::ProtectedChange::kRename));
     return;
   }
@@ -116,7 +117,7 @@ void renameRtEntry() {
   if (!inputBox(renameTitle(), cp866("новое имя (RT-11):"), text, 10)) return;
   // Enter on the name as it was is no rename.
   if (text.empty() || text == current) return;
-  const int code = fitsRt11Lengths(text) ? renameRtFile(p.cursor, text) : 2;
+  const int code = fitsRt11Lengths(text) ? renameRtFile(s, p.cursor, text) : 2;
   switch (code) {
     case 0: break;
     case 1: say({"   файл с таким именем уже есть!"}); return;
@@ -127,18 +128,18 @@ void renameRtEntry() {
   }
   // The list again from the directory in memory, which holds what the diskette holds
   // (and any deletion not yet written).
-  panelState().rebuildOnly = true;
-  refreshPanel(kRtPanel);
-  drawCursorLine(kRtPanel, true);
+  s.panels.rebuildOnly = true;
+  refreshPanel(s, kRtPanel);
+  drawCursorLine(s, kRtPanel, true);
 }
 
 }  // namespace
 
-void renameCommand() {
-  if (panelState().activePanel == kDosPanel) {
-    renameHostEntry();
+void renameCommand(ShellState& s) {
+  if (s.panels.activePanel == kDosPanel) {
+    renameHostEntry(s);
   } else {
-    renameRtEntry();
+    renameRtEntry(s);
   }
 }
 

@@ -9,6 +9,8 @@
 
 namespace shell {
 
-void renameCommand();
+class ShellState;
+
+void renameCommand(ShellState& s);
 
 }  // namespace shell

@@ -20,15 +20,13 @@
 namespace shell {
 namespace {
 
-Rt11Listing& listingHeld() { return activeShell().rtListing; }
-
 uint32_t paragraphsFor(size_t bytes) {
   return uint32_t((bytes + host::MemoryService::kParagraph - 1) / host::MemoryService::kParagraph);
 }
 
 // Gives the listing's areas back: 0, or 14 when one is refused (it stays held; a later
 // call may still give it back).
-int releaseListing() {
+int releaseListing(Rt11Listing& listing) {
   host::MemoryService& mem = host::memoryService();
   int refused = 0;
   auto giveBack = [&](auto*& area) {
@@ -39,33 +37,32 @@ int releaseListing() {
     }
     area = nullptr;
   };
-  giveBack(listingHeld().lines);
-  giveBack(listingHeld().lineLocation);
-  listingHeld().count = 0;
-  listingHeld().entries.clear();
-  listingHeld().totals = {};
+  giveBack(listing.lines);
+  giveBack(listing.lineLocation);
+  listing.count = 0;
+  listing.entries.clear();
+  listing.totals = {};
   return refused;
 }
 
 // The lines of the volume's entries: 0, or 15 when memory is refused.
-int buildListing() {
-  std::vector<volume::Entry> entries = rtVolume().list();
+int buildListing(const volume::Volume& v, Rt11Listing& listing) {
+  std::vector<volume::Entry> entries = v.list();
   const size_t n = entries.size();
   host::MemoryService& mem = host::memoryService();
-  listingHeld().lines = static_cast<ListingLine*>(mem.obtain(paragraphsFor(n * sizeof(ListingLine))));
-  listingHeld().lineLocation =
-      static_cast<const char**>(mem.obtain(paragraphsFor(n * sizeof(char*))));
-  if (!listingHeld().lines || !listingHeld().lineLocation) {
-    (void)releaseListing();  // what was granted goes back; the list stays empty
+  listing.lines = static_cast<ListingLine*>(mem.obtain(paragraphsFor(n * sizeof(ListingLine))));
+  listing.lineLocation = static_cast<const char**>(mem.obtain(paragraphsFor(n * sizeof(char*))));
+  if (!listing.lines || !listing.lineLocation) {
+    (void)releaseListing(listing);  // what was granted goes back; the list stays empty
     return volume::kDirectoryNoMemory;
   }
   for (size_t k = 0; k < n; ++k) {
-    formatListingLine(entries[k], listingHeld().lines[k].text);
-    listingHeld().lineLocation[k] = listingHeld().lines[k].text;
+    formatListingLine(entries[k], listing.lines[k].text);
+    listing.lineLocation[k] = listing.lines[k].text;
   }
-  listingHeld().entries = std::move(entries);
-  listingHeld().totals = rtVolume().totals();
-  listingHeld().count = int(n);
+  listing.entries = std::move(entries);
+  listing.totals = v.totals();
+  listing.count = int(n);
   return 0;
 }
 
@@ -91,24 +88,19 @@ CalendarDate (*dateSource)() = systemToday;
 
 }  // namespace
 
-volume::Volume& rtVolume() { return *activeShell().volume; }
-
-void startRtVolume() {
-  (void)releaseListing();
-  ShellState& s = activeShell();
+void startRtVolume(ShellState& s) {
+  (void)releaseListing(s.rtListing);
   s.volume = std::make_unique<volume::Volume>(s.drive);
 }
 
-int releaseRtListing() { return releaseListing(); }
+int releaseRtListing(Rt11Listing& listing) { return releaseListing(listing); }
 
-const Rt11Listing& rtListing() { return listingHeld(); }
-
-const volume::Entry* rtEntry(int k) {
-  if (k < 0 || size_t(k) >= listingHeld().entries.size()) return nullptr;
-  return &listingHeld().entries[size_t(k)];
+const volume::Entry* rtEntry(const Rt11Listing& listing, int k) {
+  if (k < 0 || size_t(k) >= listing.entries.size()) return nullptr;
+  return &listing.entries[size_t(k)];
 }
 
-void clearListingTotals() { listingHeld().totals = {}; }
+void clearListingTotals(Rt11Listing& listing) { listing.totals = {}; }
 
 void formatListingLine(const volume::Entry& e, char* line) {
   std::memset(line, ' ', kListingLineLength);
@@ -132,19 +124,19 @@ void formatListingLine(const volume::Entry& e, char* line) {
   putRightAligned(line, 30, 5, int16_t(e.start));
 }
 
-int readDirectory() {
-  if (releaseListing() != 0) return volume::kDirectoryReleaseRefused;
-  const int code = rtVolume().read();
-  noteRtDirectory();
+int readDirectory(ShellState& s) {
+  if (releaseListing(s.rtListing) != 0) return volume::kDirectoryReleaseRefused;
+  const int code = s.volume->read();
+  noteRtDirectory(s);
   if (code > volume::kDirectoryOverrunWrapped) return code;
-  if (const int listed = buildListing(); listed != 0) return listed;
+  if (const int listed = buildListing(*s.volume, s.rtListing); listed != 0) return listed;
   return code;
 }
 
 namespace {
 
-const std::string& drivePath() {
-  return diskette::imageDrives().imagePath(diskSelection().drive);
+const std::string& drivePath(const DiskSelection& sel) {
+  return diskette::imageDrives().imagePath(sel.drive);
 }
 
 bool sameEntries(const std::vector<volume::StoredEntry>& a,
@@ -167,33 +159,32 @@ bool sameFile(const volume::Entry& a, const volume::Entry& b) {
 
 }  // namespace
 
-void noteRtDirectory() {
-  RtDirectoryAsRead& r = activeShell().rtAsRead;
+void noteRtDirectory(ShellState& s) {
+  RtDirectoryAsRead& r = s.rtAsRead;
   r = RtDirectoryAsRead{};
   const std::optional<std::vector<volume::StoredEntry>> stored =
-      volume::scanStoredDirectory(selectedDrive());
+      volume::scanStoredDirectory(s.drive);
   if (!stored) return;
   r.held = true;
   r.entries = *stored;
   struct stat st{};
-  if (!drivePath().empty() && ::stat(drivePath().c_str(), &st) == 0) {
+  if (const std::string& path = drivePath(s.selection);
+      !path.empty() && ::stat(path.c_str(), &st) == 0) {
     r.onFile = true;
     r.device = st.st_dev;
     r.inode = st.st_ino;
   }
 }
 
-void releaseRtDirectory() {
-  ShellState& s = activeShell();
+void releaseRtDirectory(ShellState& s) {
   if (!s.rtLock.held()) return;
-  noteRtDirectory();
+  noteRtDirectory(s);
   s.rtLock.release();
 }
 
-int takeCurrentRtDirectory(bool* onlyDeletions) {
-  ShellState& s = activeShell();
+int takeCurrentRtDirectory(ShellState& s, bool* onlyDeletions) {
   if (onlyDeletions) *onlyDeletions = true;
-  const std::string& path = drivePath();
+  const std::string& path = drivePath(s.selection);
   if (!s.rtLock.held() && !path.empty() &&
       s.rtLock.acquire(path, volume::ImageLock::Mode::kExclusive) == volume::LockResult::kBusy) {
     const std::string holder = s.rtLock.holder();
@@ -203,14 +194,14 @@ int takeCurrentRtDirectory(bool* onlyDeletions) {
   const RtDirectoryAsRead before = s.rtAsRead;
   if (!before.held) return 0;  // never read: nothing kova shows can be stale
   const std::optional<std::vector<volume::StoredEntry>> now =
-      volume::scanStoredDirectory(selectedDrive());
+      volume::scanStoredDirectory(s.drive);
   const bool sameImage =
       !before.onFile || volume::sameFile(path, before.device, before.inode);
   if (sameImage && now && sameEntries(*now, before.entries)) return 0;
 
   // Changed under kova: the deletions the panel showed are the files of the directory as
   // read that memory no longer holds.
-  const std::vector<volume::Entry> held = rtVolume().list();
+  const std::vector<volume::Entry> held = s.volume->list();
   std::vector<volume::Entry> deleted;
   for (const volume::StoredEntry& e : before.entries) {
     if (!e.entry.isFile()) continue;
@@ -226,20 +217,20 @@ int takeCurrentRtDirectory(bool* onlyDeletions) {
       if (!known) *onlyDeletions = false;
     }
   }
-  (void)readDirectory();
+  (void)readDirectory(s);
   int made = 0, gone = 0;
   for (const volume::Entry& d : deleted) {
     bool there = false;
-    for (const volume::Entry& e : rtVolume().list()) there = there || sameFile(e, d);
-    if (there && rtVolume().removeFileAt(d.name, d.start) == volume::ChangeResult::kDone) {
+    for (const volume::Entry& e : s.volume->list()) there = there || sameFile(e, d);
+    if (there && s.volume->removeFileAt(d.name, d.start) == volume::ChangeResult::kDone) {
       ++made;
     } else {
       ++gone;
     }
   }
-  const bool written = made == 0 || rtVolume().commit() == volume::IoResult::kOk;
-  noteRtDirectory();
-  (void)buildFileList();
+  const bool written = made == 0 || s.volume->commit() == volume::IoResult::kOk;
+  noteRtDirectory(s);
+  (void)buildFileList(s);
   MessageList lines{cp866(" каталог дискетки изменила другая"),
                     cp866("  программа: он прочитан заново")};
   if (!deleted.empty()) {
@@ -251,42 +242,42 @@ int takeCurrentRtDirectory(bool* onlyDeletions) {
   return 1;
 }
 
-int buildFileList() {
-  if (releaseListing() != 0) return volume::kDirectoryReleaseRefused;
-  return buildListing();
+int buildFileList(ShellState& s) {
+  if (releaseListing(s.rtListing) != 0) return volume::kDirectoryReleaseRefused;
+  return buildListing(*s.volume, s.rtListing);
 }
 
-int writeRtDirectory() {
-  volume::Volume& v = rtVolume();
+int writeRtDirectory(ShellState& s) {
+  volume::Volume& v = *s.volume;
   if (!v.hasUnwrittenChanges()) return 0;
   bool onlyDeletions = true;
-  const int current = takeCurrentRtDirectory(&onlyDeletions);
+  const int current = takeCurrentRtDirectory(s, &onlyDeletions);
   if (current != 0) {
-    activeShell().rtLock.release();
+    s.rtLock.release();
     return current == 1 && onlyDeletions && !v.hasUnwrittenChanges() ? 0 : 1;
   }
   const bool ok = v.commit() == volume::IoResult::kOk;
-  releaseRtDirectory();
+  releaseRtDirectory(s);
   return ok ? 0 : 1;
 }
 
-bool rtDeletionUnwritten() { return rtVolume().deletionUnwritten(); }
+bool rtDeletionUnwritten(const ShellState& s) { return s.volume->deletionUnwritten(); }
 
-int renameRtFile(int k, const std::string& newText) {
-  const volume::Entry* e = rtEntry(k);
+int renameRtFile(ShellState& s, int k, const std::string& newText) {
+  const volume::Entry* e = rtEntry(s.rtListing, k);
   if (!e || !e->isFile()) return 3;
   bool proper = false;
   const volume::FileName to = volume::FileName::parse(newText, &proper);
   if (!proper || (to.words[0] == 0 && to.words[1] == 0)) return 2;
   const volume::FileName from = e->name;
-  volume::Volume& v = rtVolume();
+  volume::Volume& v = *s.volume;
   switch (v.rename(from, to)) {
     case volume::ChangeResult::kDone: break;
     case volume::ChangeResult::kExists: return 1;
     case volume::ChangeResult::kNotFound: return 3;
     default: return 6;
   }
-  if (writeRtDirectory() == 0) return 0;
+  if (writeRtDirectory(s) == 0) return 0;
   if (v.entryWritten(to)) return 5;  // the entry's segment is on the drive
   // Its segment did not reach the drive: the old name is what the drive holds, and what
   // the directory in memory holds again. Should the volume refuse even that (the image
@@ -294,48 +285,49 @@ int renameRtFile(int k, const std::string& newText) {
   return v.rename(to, from) == volume::ChangeResult::kDone ? 4 : 5;
 }
 
-int checkNewName(const std::string& text) {
+int checkNewName(const volume::Volume& v, const std::string& text) {
   bool proper = false;
   const volume::FileName name = volume::FileName::parse(text, &proper);
   if (!proper) return 2;
-  return rtVolume().find(name) ? 1 : 0;
+  return v.find(name) ? 1 : 0;
 }
 
-int enterRtFileAt(const std::string& text, int start, int size) {
+int enterRtFileAt(ShellState& s, const std::string& text, int start, int size) {
   if (start < 0 || size < 0) return 2;
   const CalendarDate t = today();
   const volume::FileName name = volume::FileName::parse(text);
-  if (rtVolume().enterAt(name, uint32_t(start), uint32_t(size),
-                         volume::makeRt11Date(t.year, t.month, t.day)) != volume::ChangeResult::kDone)
+  if (s.volume->enterAt(name, uint32_t(start), uint32_t(size),
+                        volume::makeRt11Date(t.year, t.month, t.day)) !=
+      volume::ChangeResult::kDone)
     return 2;
-  return writeRtDirectory() == 0 ? 0 : 1;
+  return writeRtDirectory(s) == 0 ? 0 : 1;
 }
 
 void setDateSource(CalendarDate (*source)()) { dateSource = source ? source : systemToday; }
 CalendarDate today() { return dateSource(); }
 
-int formatDiskette(int formatCode, int drive, volume::FormatProgress& progress) {
-  selectFormat(formatCode, drive);
+int formatDiskette(DiskSelection& sel, int formatCode, int drive,
+                   volume::FormatProgress& progress) {
+  selectFormat(sel, formatCode, drive);
   return volume::formatVolume(formatCode, diskette::service(), drive,
                               diskette::imageDrives().imagePath(drive), progress);
 }
 
-int initialiseRtVolume() {
+int initialiseRtVolume(ShellState& s) {
   // Often straight after a change of format with no read in between: the drive must take
   // the selected medium first, or an image would place the blocks by the sides of the
   // format read last.
-  (void)prepareDrive();
+  (void)prepareDrive(s.selection);
   // The image is kova's alone while it is written (another program holding it: told).
-  ShellState& s = activeShell();
-  const std::string& path = drivePath();
+  const std::string& path = drivePath(s.selection);
   if (!s.rtLock.held() && !path.empty() &&
       s.rtLock.acquire(path, volume::ImageLock::Mode::kExclusive) == volume::LockResult::kBusy) {
     messageBox({cp866("   дискетку занимает другая программа:"),
                 cp866(" ") + s.rtLock.holder().substr(0, 36)});
     return 1;
   }
-  const bool ok = volume::initialiseVolume(selectedDrive(), 4) == volume::IoResult::kOk &&
-                  selectedDrive().flush() == volume::IoResult::kOk;
+  const bool ok = volume::initialiseVolume(s.drive, 4) == volume::IoResult::kOk &&
+                  s.drive.flush() == volume::IoResult::kOk;
   s.rtLock.release();
   return ok ? 0 : 1;
 }

@@ -10,7 +10,6 @@
 #include "image_diskette.h"
 #include "memory_service.h"
 #include "open_device.h"
-#include "shell_state.h"
 
 namespace shell {
 
@@ -18,32 +17,31 @@ using namespace volume;
 
 namespace {
 
-DisketteDevice selectedDevice() {
-  const DiskSelection& sel = diskSelection();
+DisketteDevice selectedDevice(const DiskSelection& sel) {
   return DisketteDevice(sel.formatCode, sel.drive);
 }
 
 // RX01, RX02 and IMG drives are the image file itself, opened for each transfer as the
 // image diskette opens it, so that an image replaced meanwhile is seen like a new diskette.
-std::unique_ptr<BlockDevice> selectedImage(bool forWriting) {
-  const DiskSelection& sel = diskSelection();
+std::unique_ptr<BlockDevice> selectedImage(const DiskSelection& sel, bool forWriting) {
   std::unique_ptr<BlockDevice> device;
   (void)openImageDevice(sel.formatCode, diskette::imageDrives().imagePath(sel.drive),
                         forWriting, &device);
   return device;
 }
 
-int transferBlocks(uint8_t* in, const uint8_t* out, int count, int block) {
-  const int code = diskSelection().formatCode;
+int transferBlocks(const DiskSelection& sel, uint8_t* in, const uint8_t* out, int count,
+                   int block) {
+  const int code = sel.formatCode;
   if (!isFormatCode(code)) return 1;
   if (count <= 0) return 0;
   if (block < 0) return 1;
   IoResult r = IoResult::kFailed;
   if (isDisketteFormat(code)) {
-    DisketteDevice device = selectedDevice();
+    DisketteDevice device = selectedDevice(sel);
     r = in ? device.read(uint32_t(block), uint32_t(count), in)
            : device.write(uint32_t(block), uint32_t(count), out);
-  } else if (std::unique_ptr<BlockDevice> device = selectedImage(out != nullptr)) {
+  } else if (std::unique_ptr<BlockDevice> device = selectedImage(sel, out != nullptr)) {
     r = in ? device->read(uint32_t(block), uint32_t(count), in)
            : device->write(uint32_t(block), uint32_t(count), out);
   }
@@ -52,10 +50,7 @@ int transferBlocks(uint8_t* in, const uint8_t* out, int count, int block) {
 
 }  // namespace
 
-DiskSelection& diskSelection() { return activeShell().selection; }
-
-int selectFormat(int formatCode, int drive) {
-  DiskSelection& sel = diskSelection();
+int selectFormat(DiskSelection& sel, int formatCode, int drive) {
   sel.formatCode = int16_t(formatCode);
   sel.drive = int16_t(drive);
   sel.upperSide = formatCode == 4 ? 1 : 0;
@@ -63,54 +58,57 @@ int selectFormat(int formatCode, int drive) {
   return 0;
 }
 
-int volumeCapacity() {
-  DiskSelection& sel = diskSelection();
+int volumeCapacity(DiskSelection& sel) {
   if (sel.formatCode == kFormatIMG) {
     // A plain image is as large as its file now is.
-    const std::unique_ptr<BlockDevice> device = selectedImage(false);
+    const std::unique_ptr<BlockDevice> device = selectedImage(sel, false);
     sel.capacity = device ? int(device->blockCount()) : 0;
   }
   return sel.capacity;
 }
 
-bool selectedImageWriteProtected() {
-  const std::string& path = diskette::imageDrives().imagePath(diskSelection().drive);
+bool selectedImageWriteProtected(const DiskSelection& sel) {
+  const std::string& path = diskette::imageDrives().imagePath(sel.drive);
   struct stat st{};
   if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   return (st.st_mode & S_IWUSR) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
-int prepareDrive() {
-  const int code = diskSelection().formatCode;
+int prepareDrive(const DiskSelection& sel) {
+  const int code = sel.formatCode;
   if (!isFormatCode(code)) return 1;
-  return isDisketteFormat(code) ? (selectedDevice().prepareDrive() ? 0 : 1) : 0;
+  return isDisketteFormat(code) ? (selectedDevice(sel).prepareDrive() ? 0 : 1) : 0;
 }
 
-int readBlocks(void* buffer, int count, int firstBlock) {
-  return transferBlocks(static_cast<uint8_t*>(buffer), nullptr, count, firstBlock);
+int readBlocks(DiskSelection& sel, void* buffer, int count, int firstBlock) {
+  return transferBlocks(sel, static_cast<uint8_t*>(buffer), nullptr, count, firstBlock);
 }
 
-int writeBlocks(const void* buffer, int count, int firstBlock) {
-  return transferBlocks(nullptr, static_cast<const uint8_t*>(buffer), count, firstBlock);
+int writeBlocks(DiskSelection& sel, const void* buffer, int count, int firstBlock) {
+  return transferBlocks(sel, nullptr, static_cast<const uint8_t*>(buffer), count, firstBlock);
 }
 
-uint32_t SelectedDrive::blockCount() const { return uint32_t(std::max(0, volumeCapacity())); }
+uint32_t SelectedDrive::blockCount() const {
+  return uint32_t(std::max(0, volumeCapacity(*selection_)));
+}
 IoResult SelectedDrive::read(uint32_t first, uint32_t count, void* data) {
-  return readBlocks(data, int(count), int(first)) == 0 ? IoResult::kOk : IoResult::kFailed;
+  return readBlocks(*selection_, data, int(count), int(first)) == 0 ? IoResult::kOk
+                                                                    : IoResult::kFailed;
 }
 IoResult SelectedDrive::write(uint32_t first, uint32_t count, const void* data) {
-  return writeBlocks(data, int(count), int(first)) == 0 ? IoResult::kOk : IoResult::kFailed;
+  return writeBlocks(*selection_, data, int(count), int(first)) == 0 ? IoResult::kOk
+                                                                     : IoResult::kFailed;
 }
-void SelectedDrive::prepare() { (void)prepareDrive(); }
-bool SelectedDrive::writable() const { return !selectedImageWriteProtected(); }
+void SelectedDrive::prepare() { (void)prepareDrive(*selection_); }
+bool SelectedDrive::writable() const { return !selectedImageWriteProtected(*selection_); }
 
 IoResult SelectedDrive::flush() {
   // The diskette formats through another service than the image drives (a test's) have
   // no file of their own.
-  const bool imageFormat = diskSelection().formatCode >= kFormatRX01;
+  const bool imageFormat = selection_->formatCode >= kFormatRX01;
   if (!imageFormat && dynamic_cast<diskette::ImageDiskette*>(&diskette::service()) == nullptr)
     return IoResult::kOk;
-  const std::string& path = diskette::imageDrives().imagePath(diskSelection().drive);
+  const std::string& path = diskette::imageDrives().imagePath(selection_->drive);
   if (path.empty()) return IoResult::kOk;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return IoResult::kOk;  // no image: the writes themselves failed
@@ -120,12 +118,7 @@ IoResult SelectedDrive::flush() {
   return ok ? IoResult::kOk : IoResult::kFailed;
 }
 
-BlockDevice& selectedDrive() { return activeShell().drive; }
-
-TransferBuffer& transferBuffer() { return activeShell().transfer; }
-
-int allocTransferBuffer() {
-  TransferBuffer& tb = transferBuffer();
+int allocTransferBuffer(TransferBuffer& tb) {
   if (tb.data) return 0;
   constexpr uint32_t kBlockParagraphs = kBlockBytes / host::MemoryService::kParagraph;  // 32
   host::MemoryService& mem = host::memoryService();
@@ -143,15 +136,12 @@ int allocTransferBuffer() {
   return 0;
 }
 
-int freeTransferBuffer() {
-  TransferBuffer& tb = transferBuffer();
+int freeTransferBuffer(TransferBuffer& tb) {
   if (!tb.data) return 0;
   const int result = host::memoryService().release(tb.data);
   tb.data = nullptr;
   tb.blocks = 0;
   return result;
 }
-
-uint8_t* blockBuffer() { return activeShell().blockBuffer; }
 
 }  // namespace shell

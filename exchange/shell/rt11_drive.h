@@ -21,33 +21,31 @@ struct DiskSelection {
   int32_t capacity = 1600; // IMG: the image file's blocks at the last volumeCapacity()
 };
 
-// The program's one selection (MY on A: at start).
-DiskSelection& diskSelection();
-
 // Stores the code and drive, the upper-side flag and the capacity; touches no drive.
 // A code outside 1..7 is stored as given with capacity 0 (transfers then fail). Returns 0.
-int selectFormat(int formatCode, int drive);
+int selectFormat(DiskSelection& sel, int formatCode, int drive);
 // Capacity of the selected format in blocks (0 for a code outside 1..7); for IMG the image
 // file's size now (0 when it cannot be opened).
-int volumeCapacity();
+int volumeCapacity(DiskSelection& sel);
 
 // Diskette formats: resets the selected drive and sets its media type, 0 whatever the
 // drive reported. 0 for the image formats (nothing to prepare), 1 for a bad code.
-int prepareDrive();
+int prepareDrive(const DiskSelection& sel);
 // The selected drive's image exists and is write-protected: its owner may not write it
 // (root neither), or it cannot be written at all (a read-only file system).
-bool selectedImageWriteProtected();
+bool selectedImageWriteProtected(const DiskSelection& sel);
 
 // Read / write `count` blocks from `firstBlock` on (the diskette formats with three
 // attempts a piece, every write verified). 0 success, 1 failure (bad format code, a block
 // the medium lacks, or a piece failed three times; earlier pieces stay transferred).
 // A count of 0 or less succeeds at once.
-int readBlocks(void* buffer, int count, int firstBlock);
-int writeBlocks(const void* buffer, int count, int firstBlock);
+int readBlocks(DiskSelection& sel, void* buffer, int count, int firstBlock);
+int writeBlocks(DiskSelection& sel, const void* buffer, int count, int firstBlock);
 
-// The selected drive as a block device, following the selection at every call.
+// The selected drive as a block device, following its selection at every call.
 class SelectedDrive final : public volume::BlockDevice {
  public:
+  explicit SelectedDrive(DiskSelection& selection) : selection_(&selection) {}
   uint32_t blockCount() const override;
   volume::IoResult read(uint32_t first, uint32_t count, void* data) override;
   volume::IoResult write(uint32_t first, uint32_t count, const void* data) override;
@@ -56,25 +54,23 @@ class SelectedDrive final : public volume::BlockDevice {
   bool writable() const override;
   // Syncs the drive's image file (every transfer opens it anew: any descriptor syncs it).
   [[nodiscard]] volume::IoResult flush() override;
+
+ private:
+  DiskSelection* selection_;
 };
-volume::BlockDevice& selectedDrive();
 
 // The large area the file copy moves data through, whole 512-byte blocks.
 struct TransferBuffer {
   uint8_t* data = nullptr;  // none when not held
   int blocks = 0;           // 0 when not held
 };
-TransferBuffer& transferBuffer();
 
 // Obtains the TransferBuffer from the memory service: 512 KiB (1024 blocks) if granted,
 // else the largest free block cut to whole blocks. 0 held, 1 not enough memory (less than
 // 512 bytes free or the second request refused). Holding it already: 0, nothing changes.
-int allocTransferBuffer();
+int allocTransferBuffer(TransferBuffer& tb);
 // Releases it if held and marks it not held; returns the memory service's result (0 when
 // nothing was held, 9 when the release was refused - the buffer then counts as not held).
-int freeTransferBuffer();
-
-// The 512-byte block buffer shared by initialisation and the copy routines.
-uint8_t* blockBuffer();
+int freeTransferBuffer(TransferBuffer& tb);
 
 }  // namespace shell

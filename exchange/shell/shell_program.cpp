@@ -33,44 +33,43 @@ ExitHandler gExitHandler = defaultExit;
 
 void setExitHandler(ExitHandler handler) { gExitHandler = handler ? handler : defaultExit; }
 
-void startShellScreen(const ShellOptions& options) {
+void startShellScreen(ShellState& s, const ShellOptions& options) {
   selectWindow(startupTextState());
   screen().clearWindow();
   setupScreen(options.colour);
-  initPanels();
+  initPanels(s);
   // A: in the format its image's size suggests: MY for a missing or empty image and for
   // MY's size, IMG for a size no diskette has (an RK05 or RL02 disk), and so on.
-  selectFormat(volume::formatOfImage(diskette::imageDrives().imagePath(0)), 0);
-  panel(kRtPanel).title = "A:";
-  startRtVolume();  // its memory shows at the first read
-  if (initDosListing() != 0) {
+  selectFormat(s.selection, volume::formatOfImage(diskette::imageDrives().imagePath(0)), 0);
+  s.panels.panel[kRtPanel].title = "A:";
+  startRtVolume(s);  // its memory shows at the first read
+  if (initDosListing(s.dosListing) != 0) {
     fatalExit(messages::noMemory(), kExitMemoryRefused);
   }
   drawMainFrame();
   drawKeyBar();
-  drawFormatLabel(diskSelection().formatCode);
+  drawFormatLabel(s.selection.formatCode);
 
-  PanelState& s = panelState();
-  s.activePanel = kDosPanel;
-  refreshPanel(kDosPanel);
-  panel(kRtPanel).title = std::string(1, char('A' + diskSelection().drive)) + ":";
-  drawPanelTitle(kRtPanel, false);
-  drawPanelTitle(kDosPanel, true);
-  if (panel(kDosPanel).count > 0) drawCursorLine(kDosPanel, true);
+  s.panels.activePanel = kDosPanel;
+  refreshPanel(s, kDosPanel);
+  s.panels.panel[kRtPanel].title = std::string(1, char('A' + s.selection.drive)) + ":";
+  drawPanelTitle(s, kRtPanel, false);
+  drawPanelTitle(s, kDosPanel, true);
+  if (s.panels.panel[kDosPanel].count > 0) drawCursorLine(s, kDosPanel, true);
   messageBox(messages::splash());
 }
 
-void startShell(ShellState& state, const ShellOptions& options) {
-  ActiveShell active(state);
-  startShellScreen(options);
-  commandLoop(state);
+void startShell(ShellState& s, const ShellOptions& options) {
+  ActiveShell active(s);
+  startShellScreen(s, options);
+  commandLoop(s);
 }
 
-void quitShell() {
+void quitShell(ShellState& s) {
   // A deletion the RT-11 panel shows reaches the diskette before the program ends. When
   // it cannot be written the program stays, once: the next Q ends it all the same.
-  bool& warned = activeShell().quitWarned;
-  if (rtDeletionUnwritten() && writeRtDirectory() != 0 && !warned) {
+  bool& warned = s.quitWarned;
+  if (rtDeletionUnwritten(s) && writeRtDirectory(s) != 0 && !warned) {
     warned = true;
     messageBox(messages::deletionUnwritten());
     return;

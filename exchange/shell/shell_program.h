@@ -26,12 +26,12 @@ struct ShellOptions {
 
 // Steps of start-up up to and including the splash window; does not enter the loop.
 // Needs setShellConsole and the diskette image paths set.
-void startShellScreen(const ShellOptions& options);
+void startShellScreen(ShellState& s, const ShellOptions& options);
 // Makes `state` the active one, then startShellScreen and the command loop.
 [[noreturn]] void startShell(ShellState& state, const ShellOptions& options);
 
 // Writes a deletion not yet written first; when that fails it says so and returns (once).
-void quitShell();
+void quitShell(ShellState& s);
 // Shows the lines in a message window, waits for a key, restores the screen and ends.
 [[noreturn]] void fatalExit(const MessageList& lines, int exitCode);
 

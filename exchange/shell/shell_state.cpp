@@ -19,8 +19,7 @@ ShellState::ShellState(term::Console* c)
     : console(c), scheme(&kColourSet), volume(std::make_unique<volume::Volume>(drive)) {}
 
 ShellState::~ShellState() {
-  ActiveShell self(*this);  // the listings are given back through the state's own parts
-  (void)releaseRtListing();
+  (void)releaseRtListing(rtListing);
   giveBack(dosListing.texts);
   giveBack(dosListing.locations);
   giveBack(dosListing.marks);

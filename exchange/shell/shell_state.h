@@ -45,23 +45,19 @@ class ShellState {
   // The panels, their listings and their marks.
   PanelState panels;
   DosListing dosListing;
-  ScanChunk* currentChunk = nullptr;
   std::vector<uint8_t> marks[2];
   Rt11Listing rtListing;
 
   // The drive and format, the volume on it, and the buffers a copy moves data through.
   DiskSelection selection;
-  SelectedDrive drive;
+  SelectedDrive drive{selection};
   std::unique_ptr<volume::Volume> volume;
   // The directory as read, and the lock kova holds on the image while it writes.
   RtDirectoryAsRead rtAsRead;
   volume::ImageLock rtLock;
   TransferBuffer transfer;
-  uint8_t blockBuffer[volume::kBlockBytes] = {};
 
-  // The command loop: waiting for a key with the directory as shown (a signal may then
-  // write a deletion), and Q's one warning that a deletion could not be written.
-  bool atRest = false;
+  // Q's one warning that a deletion could not be written.
   bool quitWarned = false;
 };
 

@@ -3,23 +3,24 @@
 #include "transfer.h"
 
 #include <algorithm>
-#include <optional>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "cp866.h"
-#include "rt11_directory.h"
-#include "rt11_drive.h"
 #include "dos_files.h"
+#include "dos_side.h"
 #include "file_transfer.h"
 #include "host_file_name.h"
-#include "dos_side.h"
 #include "key_codes.h"
 #include "keyboard.h"
 #include "panels.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "screen_layout.h"
 #include "shell_program.h"
+#include "shell_state.h"
 
 namespace shell {
 namespace {
@@ -83,11 +84,11 @@ CopyResult reportHostFull() {
 
 // The diskette has too few free blocks, or the blocks but no room for the file: say which
 // room is missing.
-CopyResult reportNoRoomOnRt11(uint64_t blocks) {
-  const volume::Totals totals = rtVolume().totals();
+CopyResult reportNoRoomOnRt11(ShellState& s, uint64_t blocks) {
+  const volume::Totals totals = s.volume->totals();
   if (blocks > uint64_t(std::max(totals.freeBlocks, 0))) return report(kCopyNoRoom);
   uint64_t largest = 0;
-  for (const volume::Entry& e : rtVolume().list())
+  for (const volume::Entry& e : s.volume->list())
     if (e.isEmpty()) largest = std::max<uint64_t>(largest, e.length);
   if (largest >= blocks) {
     messageBox({cp866("     каталог дискетки переполнен!"),
@@ -160,10 +161,10 @@ const MessageList& transferMessages() {
   return lines;
 }
 
-CopyResult copyToDos(int index) {
-  if (transferBuffer().blocks <= 0) return report(kCopyNoMemory);
+CopyResult copyToDos(ShellState& s, int index) {
+  if (s.transfer.blocks <= 0) return report(kCopyNoMemory);
   // The entry as listed: the copy reads the listing, never the directory again.
-  const volume::Entry* entry = rtEntry(index);
+  const volume::Entry* entry = rtEntry(s.rtListing, index);
   if (!entry) return report(kCopyRt11ReadError);
   // An empty area's line reads "<unused>": no name a host file may have.
   std::string name = entry->isFile() ? entry->name.text() : "<unused>";
@@ -173,9 +174,9 @@ CopyResult copyToDos(int index) {
 
   // The copy rules (a host file is replaced only by a complete copy) are the transfer
   // layer's.
-  const TransferBuffer& tb = transferBuffer();
-  const volume::CopyOutcome outcome = volume::copyToHost(
-      rtVolume(), *entry, name, volume::CopyBuffer{tb.data, uint32_t(tb.blocks)});
+  const TransferBuffer& tb = s.transfer;
+  const volume::CopyOutcome outcome =
+      volume::copyToHost(*s.volume, *entry, name, volume::CopyBuffer{tb.data, uint32_t(tb.blocks)});
   CopyResult result = kCopyDone;
   switch (outcome.result) {
     case volume::CopyResult::kDone: break;
@@ -218,10 +219,10 @@ CopyResult askOverwriteInGroup(const std::string& shownName, GroupOverwrite* gro
 
 }  // namespace
 
-CopyResult copyToRt11(int index, GroupOverwrite* group) {
-  const host::SearchResult* entry = dosSearchResult(index);
+CopyResult copyToRt11(ShellState& s, int index, GroupOverwrite* group) {
+  const host::SearchResult* entry = dosSearchResult(s.dosListing, index);
   if (!entry) return kCopyDone;
-  if (transferBuffer().blocks <= 0) return report(kCopyNoMemory);
+  if (s.transfer.blocks <= 0) return report(kCopyNoMemory);
   // A directory ("." and ".." too) is refused as one, before its name is looked at.
   if (entry->attribute & host::kAttrDirectory) {
     messageBox({transferMessages()[2], cp866(kDirectoryReason)});
@@ -235,20 +236,21 @@ CopyResult copyToRt11(int index, GroupOverwrite* group) {
     messageBox({cp866(" из этого имени не выйдет имя RT-11:"), cp866("      (дурацкое имя файла)")});
     return kCopyCannotOpen;
   }
-  if (rtChangesRefused()) return kCopyCannotOpen;
+  if (rtChangesRefused(s)) return kCopyCannotOpen;
   // The diskette is kova's alone from here to the directory write, and its directory must
   // still be the one the panel shows (else it is read again and told: the copy stops).
-  if (const int current = takeCurrentRtDirectory(); current != 0) {
-    releaseRtDirectory();
+  if (const int current = takeCurrentRtDirectory(s); current != 0) {
+    releaseRtDirectory(s);
     return current == 1 ? kCopyStopped : kCopyCannotCreate;
   }
   struct Release {
-    ~Release() { releaseRtDirectory(); }
-  } release;
+    ShellState& s;
+    ~Release() { releaseRtDirectory(s); }
+  } release{s};
 
   // Room in full width, then the question, then the copy: the transfer layer enters the
   // file only when every block is on the diskette.
-  const volume::Allocation plan = volume::planCopyToVolume(rtVolume(), *name, entry->size);
+  const volume::Allocation plan = volume::planCopyToVolume(*s.volume, *name, entry->size);
   if (plan.result == volume::AllocationResult::kRoomReplacing) {
     if (group) {
       const CopyResult answer = askOverwriteInGroup(entry->name, group);
@@ -267,10 +269,10 @@ CopyResult copyToRt11(int index, GroupOverwrite* group) {
     messageBox(messages::changesRefused());
     return kCopyCannotCreate;
   } else if (!plan.ok()) {
-    return reportNoRoomOnRt11((entry->size + 511) / 512);
+    return reportNoRoomOnRt11(s, (entry->size + 511) / 512);
   }
-  const TransferBuffer& tb = transferBuffer();
-  switch (volume::copyToVolume(rtVolume(), plan, entry->hostName, entry->size,
+  const TransferBuffer& tb = s.transfer;
+  switch (volume::copyToVolume(*s.volume, plan, entry->hostName, entry->size,
                                volume::CopyBuffer{tb.data, uint32_t(tb.blocks)})) {
     case volume::CopyResult::kDone: return kCopyDone;
     case volume::CopyResult::kHostCannotOpen: return report(kCopyCannotOpen);
@@ -282,59 +284,59 @@ CopyResult copyToRt11(int index, GroupOverwrite* group) {
   }
 }
 
-bool rtDirectoryReadForCopies() {
-  PanelState& ps = panelState();
-  if (ps.activePanel == kDosPanel && (ps.rtNeedsRead || panel(kRtPanel).count == 0)) {
-    if (refreshPanel(kRtPanel) != 0) return false;
+bool rtDirectoryReadForCopies(ShellState& s) {
+  PanelState& ps = s.panels;
+  if (ps.activePanel == kDosPanel && (ps.rtNeedsRead || s.panels.panel[kRtPanel].count == 0)) {
+    if (refreshPanel(s, kRtPanel) != 0) return false;
     ps.rtNeedsRead = false;
   }
   return true;
 }
 
-void showCopies() {
-  PanelState& ps = panelState();
+void showCopies(ShellState& s) {
+  PanelState& ps = s.panels;
   if (ps.activePanel == kRtPanel) {
-    refreshPanel(kDosPanel);
+    refreshPanel(s, kDosPanel);
   } else {
     ps.rtNeedsRead = true;
-    if (refreshPanel(kRtPanel) == 0) ps.rtNeedsRead = false;
+    if (refreshPanel(s, kRtPanel) == 0) ps.rtNeedsRead = false;
   }
-  redrawPanels();
+  redrawPanels(s);
 }
 
-void copyFile() {
-  const int active = panelState().activePanel;
-  if (panel(active).count == 0) return;
-  if (!rtDirectoryReadForCopies()) return;
-  if (allocTransferBuffer() != 0) {
+void copyFile(ShellState& s) {
+  const int active = s.panels.activePanel;
+  if (s.panels.panel[active].count == 0) return;
+  if (!rtDirectoryReadForCopies(s)) return;
+  if (allocTransferBuffer(s.transfer) != 0) {
     report(kCopyNoMemory);
     return;
   }
   if (active == kRtPanel) {
-    copyToDos(panel(kRtPanel).cursor);
+    copyToDos(s, s.panels.panel[kRtPanel].cursor);
   } else {
-    copyToRt11(panel(kDosPanel).cursor);
+    copyToRt11(s, s.panels.panel[kDosPanel].cursor);
   }
-  if (freeTransferBuffer() != 0) fatalExit(messages::notWorking(), kExitNotWorking);
-  showCopies();
+  if (freeTransferBuffer(s.transfer) != 0) fatalExit(messages::notWorking(), kExitNotWorking);
+  showCopies(s);
 }
 
-int enterFileDialog() {
-  if (rtChangesRefused()) return 1;
+int enterFileDialog(ShellState& s) {
+  if (rtChangesRefused(s)) return 1;
   openWorkWindow(cp866(" занесение файла в каталог RT11 "), " Enter ");
   showCursor();
-  term::Screen& s = screen();
-  s.gotoXY(1, 3);
+  term::Screen& scr = screen();
+  scr.gotoXY(1, 3);
   writeText("имя файла");
-  s.gotoXY(1, 4);
+  scr.gotoXY(1, 4);
   writeText("No блока начала");
-  s.gotoXY(1, 5);
+  scr.gotoXY(1, 5);
   writeText("размер (в блоках)");
-  s.gotoXY(20, 3);
+  scr.gotoXY(20, 3);
   const std::string name = readLine(12);
   int result = 1;
   uint16_t start = 0, size = 0;
-  if (!name.empty() && checkNewName(name) == 0) {
+  if (!name.empty() && checkNewName(*s.volume, name) == 0) {
     start = readNumberAt(4);
     size = readNumberAt(5);
     result = 0;
@@ -348,7 +350,7 @@ int enterFileDialog() {
                            cp866("размер (в блоках)  ") + decimal(int16_t(size)) + "\r\n" +
                            cp866("     Вы согласны ?(Y/N)");
   if (!confirmBox(cp866(" проверьте себя: "), text, 4)) return 1;
-  return enterRtFileAt(name, start, size) == 0 ? 0 : 1;
+  return enterRtFileAt(s, name, start, size) == 0 ? 0 : 1;
 }
 
 }  // namespace shell

@@ -12,6 +12,8 @@
 
 namespace shell {
 
+class ShellState;
+
 // The fifteen lines, by position, in code page 866.
 const MessageList& transferMessages();
 
@@ -43,31 +45,31 @@ enum class GroupOverwrite : uint8_t { kAsk, kAll, kNone };
 
 // F5: copies the entry under the cursor of the active panel, then reads the target panel
 // again and redraws both panels. Nothing when the active panel is empty.
-void copyFile();
+void copyFile(ShellState& s);
 
 // RT-11 panel entry i into a host file of its name in the current directory. An existing
 // host file of that name is replaced without a question, but only once every block has
 // been written; after a failure it stays as it was (a new file keeps the blocks copied).
 // The host file is dated with the RT-11 date. The TransferBuffer must be held.
-CopyResult copyToDos(int index);
+CopyResult copyToDos(ShellState& s, int index);
 // DOS panel entry i onto the RT-11 diskette under the name the RT-11 name rules make of
 // its host name (the first six characters of the base and three of the type, upper case,
 // other characters as blanks), dated with the host file's date. Asks before replacing an
 // RT-11 file of that name. A failed diskette write enters nothing. The TransferBuffer must
 // be held, and the RT-11 directory read. In a group (`group` not null) the question also
 // takes A (this and every later one), S (none from here on) and Esc (stop the group).
-CopyResult copyToRt11(int index, GroupOverwrite* group = nullptr);
+CopyResult copyToRt11(ShellState& s, int index, GroupOverwrite* group = nullptr);
 
 // Before copies from the active panel: copies from the DOS panel go into the RT-11
 // directory held in memory, which is read here if it has not been. False when it could not
 // be read (the panel has said why).
-bool rtDirectoryReadForCopies();
+bool rtDirectoryReadForCopies(ShellState& s);
 // After copies from the active panel: the panel they went to is read again, and both
 // panels are redrawn.
-void showCopies();
+void showCopies(ShellState& s);
 
 // F7 on the RT-11 panel: 0 when an entry was written (the caller reads the RT-11 panel
 // again), 1 otherwise.
-int enterFileDialog();
+int enterFileDialog(ShellState& s);
 
 }  // namespace shell

@@ -7,13 +7,14 @@
 
 #include "cp866.h"
 #include "dialogs.h"
-#include "rt11_directory.h"
-#include "rt11_drive.h"
 #include "dos_files.h"
 #include "dos_side.h"
 #include "keyboard.h"
 #include "panels.h"
+#include "rt11_directory.h"
+#include "rt11_drive.h"
 #include "screen_layout.h"
+#include "shell_state.h"
 #include "transfer.h"
 
 namespace shell {
@@ -23,7 +24,8 @@ namespace {
 // An RT-11 file: `length` blocks from `start` on the selected diskette.
 class Rt11FileSource : public ByteSource {
  public:
-  Rt11FileSource(int start, int length) : start_(start), length_(length) {}
+  Rt11FileSource(DiskSelection& selection, int start, int length)
+      : selection_(selection), start_(start), length_(length) {}
   uint64_t size() const override { return uint64_t(length_) * volume::kBlockBytes; }
   size_t read(uint64_t offset, uint8_t* out, size_t n) override {
     constexpr uint64_t kB = volume::kBlockBytes;
@@ -38,10 +40,10 @@ class Rt11FileSource : public ByteSource {
                                                uint64_t(length_ - block)));
       buffer_.resize(size_t(count) * kB);
       int got = count;
-      if (readBlocks(buffer_.data(), count, start_ + block) != 0) {
+      if (readBlocks(selection_, buffer_.data(), count, start_ + block) != 0) {
         got = 0;
-        while (got < count &&
-               readBlocks(buffer_.data() + size_t(got) * kB, 1, start_ + block + got) == 0) {
+        while (got < count && readBlocks(selection_, buffer_.data() + size_t(got) * kB, 1,
+                                         start_ + block + got) == 0) {
           ++got;
         }
       }
@@ -55,6 +57,7 @@ class Rt11FileSource : public ByteSource {
   }
 
  private:
+  DiskSelection& selection_;
   int start_, length_;
   std::vector<uint8_t> buffer_;
 };
@@ -290,10 +293,10 @@ void Viewer::run() {
 }
 
 // The RT-11 entry under the cursor: false for an empty area.
-bool rt11CursorFile(std::string* name, int* start, int* length) {
-  const Panel& p = panel(kRtPanel);
+bool rt11CursorFile(ShellState& s, std::string* name, int* start, int* length) {
+  const Panel& p = s.panels.panel[kRtPanel];
   if (p.count == 0) return false;
-  const volume::Entry* e = rtEntry(p.cursor);
+  const volume::Entry* e = rtEntry(s.rtListing, p.cursor);
   if (!e || !e->isFile()) return false;
   *name = e->name.text();
   *start = int(e->start);
@@ -316,30 +319,30 @@ bool looksLikeUtf8(std::string_view bytes) {
 
 void runViewer(ByteSource& source, const std::string& title, bool rt11File, Encoding first) {
   SavedTextState saved;
-  term::Screen& s = screen();
-  const term::Rect whole{1, 1, term::Screen::kColumns, s.rows()};
+  term::Screen& scr = screen();
+  const term::Rect whole{1, 1, term::Screen::kColumns, scr.rows()};
   std::vector<term::Cell> cells;
-  s.copyOut(whole, cells);
-  const bool cursorShown = s.cursorVisible();
-  s.setCursorVisible(false);
+  scr.copyOut(whole, cells);
+  const bool cursorShown = scr.cursorVisible();
+  scr.setCursorVisible(false);
   Viewer(source, title, rt11File, first).run();
-  s.copyIn(whole, cells);
-  s.setCursorVisible(cursorShown);
+  scr.copyIn(whole, cells);
+  scr.setCursorVisible(cursorShown);
 }
 
-void viewFile() {
-  const int active = panelState().activePanel;
+void viewFile(ShellState& s) {
+  const int active = s.panels.activePanel;
   if (active == kRtPanel) {
     std::string name;
     int start = 0, length = 0;
-    if (!rt11CursorFile(&name, &start, &length)) return;
-    Rt11FileSource source(start, length);
+    if (!rt11CursorFile(s, &name, &start, &length)) return;
+    Rt11FileSource source(s.selection, start, length);
     runViewer(source, name, true, Encoding::kKoi7);
     return;
   }
-  const Panel& p = panel(kDosPanel);
+  const Panel& p = s.panels.panel[kDosPanel];
   if (p.count == 0) return;
-  const host::SearchResult* entry = dosSearchResult(p.cursor);
+  const host::SearchResult* entry = dosSearchResult(s.dosListing, p.cursor);
   if (!entry || (entry->attribute & host::kAttrDirectory)) return;
   int handle = -1;
   if (host::openFile(entry->hostName, &handle) != 0) {

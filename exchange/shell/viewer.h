@@ -15,10 +15,12 @@
 
 namespace shell {
 
+class ShellState;
+
 // F3 on the active panel: the RT-11 file (KOI-7 first, offsets in octal) or the host file
 // (UTF-8 first, or CP866 when its first page is not UTF-8) under the cursor. Nothing for
 // an empty panel, an empty area of the diskette or a directory.
-void viewFile();
+void viewFile(ShellState& s);
 
 // The viewer over `source`; `title` is code page 866; `rt11File` chooses the octal offsets.
 void runViewer(ByteSource& source, const std::string& title, bool rt11File, Encoding first);

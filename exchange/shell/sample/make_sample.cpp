@@ -17,6 +17,7 @@
 #include "image_diskette.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
+#include "shell_state.h"
 #include "volume.h"
 
 namespace {
@@ -49,10 +50,11 @@ int main(int argc, char** argv) {
   diskette::imageDrives().setImagePath(0, output);
   diskette::imageDrives().setImagePath(1, "");
 
+  shell::ShellState shell;
   volume::FormatProgress quiet;
-  if (shell::formatDiskette(1, 0, quiet) != 0) return fail("formatting stopped");
-  if (shell::initialiseRtVolume() != 0) return fail("cannot write the directory");
-  volume::Volume& v = shell::rtVolume();
+  if (shell::formatDiskette(shell.selection, 1, 0, quiet) != 0) return fail("formatting stopped");
+  if (shell::initialiseRtVolume(shell) != 0) return fail("cannot write the directory");
+  volume::Volume& v = *shell.volume;
   if (int code = v.read(); code != 0) {
     return fail("the new directory reads back with code " + std::to_string(code));
   }

@@ -20,8 +20,6 @@ namespace {
 
 using shell::kDosPanel;
 using shell::kRtPanel;
-using shell::panel;
-using shell::panelState;
 
 using namespace keys;
 
@@ -37,11 +35,11 @@ class KeyFlows : public ShellTest {
 TEST_F(KeyFlows, FirstTabReadsDriveAAsMyAndLaterTabsDoNotReadAgain) {
   twoFiles(imageA_);
   start();
-  EXPECT_EQ(panel(kRtPanel).count, 0);  // not read at start
+  EXPECT_EQ(state().panels.panel[kRtPanel].count, 0);  // not read at start
   con().type(kTab);
   runKeys();
-  EXPECT_EQ(panelState().activePanel, kRtPanel);
-  EXPECT_FALSE(panelState().rtNeedsRead);
+  EXPECT_EQ(state().panels.activePanel, kRtPanel);
+  EXPECT_FALSE(state().panels.rtNeedsRead);
   EXPECT_EQ(rtRow(1), "README.TXT");
   EXPECT_EQ(rtRow(2), "HELLO .MAC");
   EXPECT_EQ(scr().cell(5, 3).attr, shell::colours().cursorBar);
@@ -51,7 +49,7 @@ TEST_F(KeyFlows, FirstTabReadsDriveAAsMyAndLaterTabsDoNotReadAgain) {
   std::filesystem::remove(imageA_);  // a read now would fail
   con().type({kTab, kTab});
   EXPECT_FALSE(runAndSee("Error reading directory"));
-  EXPECT_EQ(panelState().activePanel, kRtPanel);
+  EXPECT_EQ(state().panels.activePanel, kRtPanel);
   EXPECT_EQ(rtRow(1), "README.TXT");
 }
 
@@ -59,8 +57,8 @@ TEST_F(KeyFlows, TabWithoutADisketteShowsTheReadErrorAndStaysOnDos) {
   start();
   con().type({kTab, keyOf(' ')});
   EXPECT_TRUE(runAndSee("(КАТАЛОГ НЕ ЧИТАЕТСЯ)"));
-  EXPECT_EQ(panelState().activePanel, kDosPanel);
-  EXPECT_TRUE(panelState().rtNeedsRead);
+  EXPECT_EQ(state().panels.activePanel, kDosPanel);
+  EXPECT_TRUE(state().panels.rtNeedsRead);
   EXPECT_EQ(scr().cell(43, 1).attr, shell::colours().activePanelTitle);
 }
 
@@ -76,7 +74,7 @@ TEST_F(KeyFlows, DeleteChangesOnlyMemoryAndReadAgainBringsTheFileBack) {
   con().type(keyOf('r'));
   runKeys();
   EXPECT_EQ(rtRow(1), "README.TXT");
-  EXPECT_EQ(panelState().activePanel, kRtPanel);
+  EXPECT_EQ(state().panels.activePanel, kRtPanel);
 }
 
 TEST_F(KeyFlows, ReadAgainOnTheDosPanelShowsNewFiles) {
@@ -93,15 +91,15 @@ TEST_F(KeyFlows, CancelledMenusChangeNothing) {
   start();
   con().type({kTab, kTab});  // read once, back to DOS
   runKeys();
-  ASSERT_FALSE(panelState().rtNeedsRead);
+  ASSERT_FALSE(state().panels.rtNeedsRead);
 
   con().type({fKey(4), kEsc});  // Disk menu cancelled
   runKeys();
-  EXPECT_FALSE(panelState().rtNeedsRead);
+  EXPECT_FALSE(state().panels.rtNeedsRead);
 
   con().type({fKey(4), kEnter, kEsc});  // drive menu cancelled: the diskette counts as changed
   runKeys();
-  EXPECT_TRUE(panelState().rtNeedsRead);
+  EXPECT_TRUE(state().panels.rtNeedsRead);
 
   con().type({fKey(9), keyOf('n')});  // no to formatting
   runKeys();
@@ -110,7 +108,7 @@ TEST_F(KeyFlows, CancelledMenusChangeNothing) {
   con().type({fKey(10), kEsc});
   runKeys();
   EXPECT_EQ(kittest::readFile(imageA_), before);
-  EXPECT_EQ(panelState().activePanel, kDosPanel);
+  EXPECT_EQ(state().panels.activePanel, kDosPanel);
 
   // The next Tab reads the diskette again: it finds the one now in the drive.
   makeImage(imageA_, 1, {{"OTHER.TXT", "o", 2001, 2, 3}});
@@ -125,18 +123,18 @@ TEST_F(KeyFlows, DiskMenuSelectsDriveAndFormat) {
   // Drive B by its hot key, then MZ (second item).
   con().type({fKey(4), kEnter, keyOf('b'), kDown, kEnter});
   runKeys();
-  EXPECT_EQ(shell::diskSelection().drive, 1);
-  EXPECT_EQ(shell::diskSelection().formatCode, 2);
+  EXPECT_EQ(state().selection.drive, 1);
+  EXPECT_EQ(state().selection.formatCode, 2);
   EXPECT_EQ(textAt(scr(), 1, 1, 8), " MZ     ");
   EXPECT_EQ(textAt(scr(), 9, 1, 4), " B: ");
   EXPECT_EQ(rtRow(1), "ON    .B  ");
-  EXPECT_EQ(panelState().activePanel, kDosPanel);  // a success leaves the active panel
-  EXPECT_FALSE(panelState().rtNeedsRead);
+  EXPECT_EQ(state().panels.activePanel, kDosPanel);  // a success leaves the active panel
+  EXPECT_FALSE(state().panels.rtNeedsRead);
   // Enter on the preselected items keeps drive and format.
   con().type({fKey(4), kEnter, kEnter, kEnter});
   runKeys();
-  EXPECT_EQ(shell::diskSelection().drive, 1);
-  EXPECT_EQ(shell::diskSelection().formatCode, 2);
+  EXPECT_EQ(state().selection.drive, 1);
+  EXPECT_EQ(state().selection.formatCode, 2);
 }
 
 // A deletion the panel shows is written before the Disk menu reads another diskette, and
@@ -170,8 +168,8 @@ TEST_F(KeyFlows, FormatOnAMissingImageMakesAnEmptyDiskette) {
   EXPECT_EQ(std::filesystem::file_size(imageA_), 1600u * 512u);
   EXPECT_EQ(rtRow(1), "<unused>  ");
   EXPECT_EQ(textAt(scr(), 2, 23, 30), " 0 files 0 blocks; 1586 free  ");
-  EXPECT_EQ(panelState().activePanel, kDosPanel);
-  EXPECT_FALSE(panelState().rtNeedsRead);
+  EXPECT_EQ(state().panels.activePanel, kDosPanel);
+  EXPECT_FALSE(state().panels.rtNeedsRead);
 }
 
 TEST_F(KeyFlows, FormatStoppedWithEsc) {
@@ -180,8 +178,8 @@ TEST_F(KeyFlows, FormatStoppedWithEsc) {
   con().typeAhead(kEsc);  // waiting when the first cylinder begins
   con().type(keyOf(' '));
   EXPECT_TRUE(runAndSee("Форматирование прервано."));
-  EXPECT_EQ(panel(kRtPanel).count, 0);
-  EXPECT_TRUE(panelState().rtNeedsRead);
+  EXPECT_EQ(state().panels.panel[kRtPanel].count, 0);
+  EXPECT_TRUE(state().panels.rtNeedsRead);
 }
 
 TEST_F(KeyFlows, InitEmptiesTheDirectoryOrReportsItsFailure) {
@@ -190,14 +188,14 @@ TEST_F(KeyFlows, InitEmptiesTheDirectoryOrReportsItsFailure) {
   con().type({kTab, fKey(10), keyOf('y'), kEnter, kEnter});
   runKeys();
   EXPECT_EQ(rtRow(1), "<unused>  ");
-  EXPECT_EQ(panel(kRtPanel).count, 1);
-  EXPECT_EQ(panelState().activePanel, kRtPanel);
+  EXPECT_EQ(state().panels.panel[kRtPanel].count, 1);
+  EXPECT_EQ(state().panels.activePanel, kRtPanel);
 
   std::filesystem::remove(imageA_);
   con().type({fKey(10), keyOf('y'), kEnter, kEnter, keyOf(' ')});
   EXPECT_TRUE(runAndSee("Инициализация не удалась."));
   EXPECT_FALSE(std::filesystem::exists(imageA_));  // initialising does not make a diskette
-  EXPECT_EQ(panel(kRtPanel).count, 0);
+  EXPECT_EQ(state().panels.panel[kRtPanel].count, 0);
 }
 
 TEST_F(KeyFlows, NotImplementedKeysAndIgnoredKeys) {
@@ -220,7 +218,7 @@ TEST_F(KeyFlows, KeysTypedDuringACommandAreDropped) {
   con().typeAhead(fKey(2));  // would show a message if it were taken
   con().type(kDown);
   EXPECT_FALSE(runAndSee("это не реализовано."));
-  EXPECT_EQ(panel(kDosPanel).cursor, 1);
+  EXPECT_EQ(state().panels.panel[kDosPanel].cursor, 1);
 }
 
 TEST_F(KeyFlows, EnterChangesDirectoryOnlyWithoutShiftAndOnlyOnDos) {
@@ -249,7 +247,7 @@ TEST_F(KeyFlows, F7EntersAFileOnRt11AndMakesADirectoryOnDos) {
   con().typeText("3");
   con().type({kEnter, keyOf('y')});
   runKeys();
-  EXPECT_EQ(panelState().activePanel, kRtPanel);
+  EXPECT_EQ(state().panels.activePanel, kRtPanel);
   EXPECT_EQ(textAt(scr(), 5, 4, 15), "NEW   .DAT    3");  // dated today
   EXPECT_EQ(textAt(scr(), 30, 4, 6), "    15");
   EXPECT_EQ(textAt(scr(), 2, 23, 30), " 2 files 4 blocks; 1582 free  ");
@@ -260,7 +258,7 @@ TEST_F(KeyFlows, F7EntersAFileOnRt11AndMakesADirectoryOnDos) {
   runKeys();
   EXPECT_TRUE(std::filesystem::is_directory(host_ / "SUB"));
   EXPECT_EQ(textAt(scr(), 45, 5, 18), "SUB          <dir>");
-  EXPECT_EQ(panelState().activePanel, kDosPanel);
+  EXPECT_EQ(state().panels.activePanel, kDosPanel);
 }
 
 TEST_F(KeyFlows, FailedReadAgainMakesTheDosPanelActive) {
@@ -271,9 +269,9 @@ TEST_F(KeyFlows, FailedReadAgainMakesTheDosPanelActive) {
   std::filesystem::remove(imageA_);
   con().type({keyOf('r'), keyOf(' ')});
   EXPECT_TRUE(runAndSee("Error reading directory"));
-  EXPECT_EQ(panelState().activePanel, kDosPanel);
-  EXPECT_TRUE(panelState().rtNeedsRead);
-  EXPECT_EQ(panel(kRtPanel).count, 0);
+  EXPECT_EQ(state().panels.activePanel, kDosPanel);
+  EXPECT_TRUE(state().panels.rtNeedsRead);
+  EXPECT_EQ(state().panels.panel[kRtPanel].count, 0);
   EXPECT_EQ(scr().cell(43, 1).attr, shell::colours().activePanelTitle);
   EXPECT_EQ(scr().cell(10, 1).attr, shell::colours().panelTitle);
 }
@@ -327,17 +325,17 @@ TEST_F(KeyFlows, TwoShellsKeepTheirOwnState) {
   start();
   con().type(kTab);
   runKeys();
-  ASSERT_EQ(panelState().activePanel, kRtPanel);
-  ASSERT_EQ(shell::rtListing().totals.files, 2);
+  ASSERT_EQ(state().panels.activePanel, kRtPanel);
+  ASSERT_EQ(state().rtListing.totals.files, 2);
 
   ScriptedConsole otherConsole;
   shell::ShellState other(&otherConsole);
   {
     shell::ActiveShell active(other);
     otherConsole.type(keyOf(' '));  // its splash window
-    shell::startShellScreen(shell::ShellOptions{true});
-    EXPECT_EQ(panelState().activePanel, kDosPanel);
-    EXPECT_EQ(shell::rtListing().count, 0);  // its RT-11 panel is not read yet
+    shell::startShellScreen(other, shell::ShellOptions{true});
+    EXPECT_EQ(other.panels.activePanel, kDosPanel);
+    EXPECT_EQ(other.rtListing.count, 0);  // its RT-11 panel is not read yet
   }
   otherConsole.type({kTab, kDown});
   shell::dispatchKey(other);
@@ -347,11 +345,11 @@ TEST_F(KeyFlows, TwoShellsKeepTheirOwnState) {
   EXPECT_EQ(other.rtListing.totals.files, 2);
 
   // This test's shell is as it was: the RT-11 panel active, the cursor on the first file.
-  EXPECT_EQ(panelState().activePanel, kRtPanel);
-  EXPECT_EQ(panel(kRtPanel).cursor, 0);
+  EXPECT_EQ(state().panels.activePanel, kRtPanel);
+  EXPECT_EQ(state().panels.panel[kRtPanel].cursor, 0);
   con().type(kTab);
   runKeys();
-  EXPECT_EQ(panelState().activePanel, kDosPanel);
+  EXPECT_EQ(state().panels.activePanel, kDosPanel);
   EXPECT_EQ(other.panels.activePanel, kRtPanel);
 }
 

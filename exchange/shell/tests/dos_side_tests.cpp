@@ -98,10 +98,10 @@ std::string numbered(char letter, int i) {
 class DosSideTest : public ShellTest {
  protected:
   // The DOS panel's line of entry j as UTF-8.
-  std::string line(int j) { return term::cp866ToUtf8(shell::dosLineText(j)); }
-  std::string hostNameOf(int j) { return shell::dosSearchResult(j)->hostName; }
+  std::string line(int j) { return term::cp866ToUtf8(shell::dosLineText(state().dosListing, j)); }
+  std::string hostNameOf(int j) { return shell::dosSearchResult(state().dosListing, j)->hostName; }
   int indexOf(const std::string& hostName) {
-    for (int j = 0; j < shell::dosEntryCount(); ++j) {
+    for (int j = 0; j < shell::dosEntryCount(state().dosListing); ++j) {
       if (hostNameOf(j) == hostName) return j;
     }
     ADD_FAILURE() << hostName << " not listed";
@@ -125,7 +125,7 @@ TEST_F(DosSideTest, ListsTheDirectoryInOrderWithFullNames) {
   setModified(host_ / "b.txt", 2026, 12, 23);
   start();
 
-  ASSERT_EQ(shell::dosEntryCount(), 6);
+  ASSERT_EQ(shell::dosEntryCount(state().dosListing), 6);
   EXPECT_EQ(hostNameOf(0), ".");
   EXPECT_EQ(hostNameOf(1), "..");
   EXPECT_EQ(hostNameOf(2), "A.TXT");
@@ -135,17 +135,17 @@ TEST_F(DosSideTest, ListsTheDirectoryInOrderWithFullNames) {
   EXPECT_EQ(line(2), "A       .TXT     2  01.01.80");  // before 1980: 1 January 1980
   EXPECT_EQ(line(4).substr(0, 20), "a long name~     0  ");
   EXPECT_EQ(line(5), "b       .txt     1  23.12.26");
-  EXPECT_EQ(shell::dosSearchResult(6), nullptr);
+  EXPECT_EQ(shell::dosSearchResult(state().dosListing, 6), nullptr);
   // The panel shows the lines, the title is the absolute path.
   EXPECT_EQ(textAt(scr(), 45, 5, 28), line(2));
-  EXPECT_EQ(shell::panel(shell::kDosPanel).title, term::utf8ToCp866(cwd()));
-  for (int j = 0; j < 6; ++j) EXPECT_EQ(shell::dosMarks()[j], 0);
+  EXPECT_EQ(state().panels.panel[shell::kDosPanel].title, term::utf8ToCp866(cwd()));
+  for (int j = 0; j < 6; ++j) EXPECT_EQ(shell::dosMarks(state().dosListing)[j], 0);
 }
 
 TEST_F(DosSideTest, ChunksGrowOnceAndListingMemoryIsGivenBack) {
   for (int i = 0; i < 31; ++i) hostFile(numbered('F', i), "");
   start();
-  shell::DosListing& listing = shell::dosListing();
+  shell::DosListing& listing = state().dosListing;
   EXPECT_EQ(listing.count, 33);
   EXPECT_EQ(listing.chunkCount, 2);
   EXPECT_EQ(hostNameOf(32), "F130");  // slot 0 of the second chunk
@@ -153,27 +153,28 @@ TEST_F(DosSideTest, ChunksGrowOnceAndListingMemoryIsGivenBack) {
 
   const size_t held = host::memoryService().blocksHeld();
   fs::remove(host_ / "F130");
-  ASSERT_EQ(shell::readDosListing(), 0);
+  ASSERT_EQ(shell::readDosListing(state().dosListing), 0);
   EXPECT_EQ(listing.count, 32);
   EXPECT_EQ(listing.chunkCount, 2);  // the second chunk stays and is reused
   hostFile("F130", "");
-  ASSERT_EQ(shell::readDosListing(), 0);
+  ASSERT_EQ(shell::readDosListing(state().dosListing), 0);
   EXPECT_EQ(listing.chunkCount, 2);
   EXPECT_EQ(host::memoryService().blocksHeld(), held);
 
   // A third chunk refused, the listing blocks refused, a block not taken back.
   for (int i = 0; i < 40; ++i) hostFile(numbered('G', i), "");
   host::memoryService().refuseRequests(true);
-  EXPECT_EQ(shell::readDosListing(), 15);
+  EXPECT_EQ(shell::readDosListing(state().dosListing), 15);
   host::memoryService().reset();
-  ASSERT_EQ(shell::readDosListing(), 0);
+  ASSERT_EQ(shell::readDosListing(state().dosListing), 0);
   EXPECT_EQ(listing.chunkCount, 3);
   host::memoryService().capFreeBytes(host::memoryService().bytesHeld() - 1);
-  EXPECT_EQ(shell::readDosListing(), 15);  // the chunks are there; the texts are refused
+  EXPECT_EQ(shell::readDosListing(state().dosListing),
+            15);  // the chunks are there; the texts are refused
   host::memoryService().reset();
-  ASSERT_EQ(shell::readDosListing(), 0);
+  ASSERT_EQ(shell::readDosListing(state().dosListing), 0);
   host::memoryService().refuseReleases(true);
-  EXPECT_EQ(shell::readDosListing(), 14);
+  EXPECT_EQ(shell::readDosListing(state().dosListing), 14);
   host::memoryService().reset();
 }
 
@@ -186,11 +187,12 @@ TEST_F(DosSideTest, HugeDirectoryListsWhatTheCursorCanReach) {
     std::ofstream(host_ / name);
   }
   start();
-  EXPECT_EQ(shell::dosEntryCount(), shell::kMaxDosEntries);  // ".", "..", f00000..f32764
+  EXPECT_EQ(shell::dosEntryCount(state().dosListing),
+            shell::kMaxDosEntries);  // ".", "..", f00000..f32764
   con().type({scanKey(term::scan::kEnd), scanKey(kDown), scanKey(term::scan::kPageDown),
               scanKey(term::scan::kRight), scanKey(kDown)});
   runKeys();
-  const shell::Panel& p = shell::panel(shell::kDosPanel);
+  const shell::Panel& p = state().panels.panel[shell::kDosPanel];
   EXPECT_EQ(p.cursor, shell::kMaxDosEntries - 1);
   EXPECT_EQ(p.top, shell::kMaxDosEntries - 21);
   EXPECT_EQ(textAt(scr(), 45, 23, 12), "f32764      ");
@@ -199,7 +201,7 @@ TEST_F(DosSideTest, HugeDirectoryListsWhatTheCursorCanReach) {
 
 TEST_F(DosSideTest, MemoryRefusedAtStartOrOnReadEndsTheProgram) {
   host::memoryService().refuseRequests(true);
-  EXPECT_EQ(shell::initDosListing(), 1);
+  EXPECT_EQ(shell::initDosListing(state().dosListing), 1);
   host::memoryService().reset();
 
   start();
@@ -225,13 +227,13 @@ TEST_F(DosSideTest, EnterChangesIntoDirectoriesByTheirFullName) {
   con().type(kEnterKey);  // a file: nothing changes
   runKeys();
   EXPECT_EQ(cwd(), top);
-  EXPECT_EQ(shell::panel(shell::kDosPanel).cursor, indexOf("plain.txt"));
+  EXPECT_EQ(state().panels.panel[shell::kDosPanel].cursor, indexOf("plain.txt"));
 
   cursorTo("a directory with a long name");
   con().type(kEnterKey);
   runKeys();
   EXPECT_EQ(cwd(), top + "/a directory with a long name");
-  const shell::Panel& p = shell::panel(shell::kDosPanel);
+  const shell::Panel& p = state().panels.panel[shell::kDosPanel];
   EXPECT_EQ(p.cursor, 0);
   EXPECT_EQ(p.top, 0);
   EXPECT_EQ(p.count, 3);
@@ -259,15 +261,15 @@ TEST_F(DosSideTest, F8DeletesFilesOnlyWithoutAQuestion) {
   con().type(shelltest::fKey(8));
   runKeys();
   EXPECT_FALSE(fs::exists(host_ / "delete me please.txt"));
-  EXPECT_EQ(shell::dosEntryCount(), 4);
-  const int cursor = shell::panel(shell::kDosPanel).cursor;
+  EXPECT_EQ(shell::dosEntryCount(state().dosListing), 4);
+  const int cursor = state().panels.panel[shell::kDosPanel].cursor;
   EXPECT_EQ(scr().cell(45, 3 + cursor).attr, shell::colours().cursorBar);
 
   for (const char* stays : {"readonly.txt", "dir", ".", ".."}) {
     cursorTo(stays);
     con().type(shelltest::fKey(8));
     runKeys();
-    EXPECT_EQ(shell::dosEntryCount(), 4) << stays;
+    EXPECT_EQ(shell::dosEntryCount(state().dosListing), 4) << stays;
   }
   EXPECT_TRUE(fs::exists(host_ / "readonly.txt"));
   EXPECT_TRUE(fs::is_directory(host_ / "dir"));
@@ -286,7 +288,7 @@ TEST_F(DosSideTest, F7CreatesASubdirectory) {
   EXPECT_TRUE(con().sawText("имя подкаталога:   NEWDIR"));
   EXPECT_TRUE(con().sawText(" O.K. !"));
   EXPECT_TRUE(con().sawText("  press any key ... "));
-  EXPECT_EQ(shell::dosEntryCount(), 4);  // read again after the creation
+  EXPECT_EQ(shell::dosEntryCount(state().dosListing), 4);  // read again after the creation
 
   con().type(shelltest::fKey(7));
   con().typeText("EXISTS");
@@ -335,13 +337,13 @@ TEST_F(DosSideTest, DriveDialogKeepsTheOneHostDrive) {
 TEST_F(DosSideTest, DriveDialogResults) {
   start();
   con().type(kEscKey);
-  EXPECT_EQ(shell::chooseDosDrive(), 1);
+  EXPECT_EQ(shell::chooseDosDrive(state()), 1);
   con().type(shelltest::fKey(1));
-  EXPECT_EQ(shell::chooseDosDrive(), 1);
+  EXPECT_EQ(shell::chooseDosDrive(state()), 1);
   con().type(keyOf('c'));
-  EXPECT_EQ(shell::chooseDosDrive(), 0);
+  EXPECT_EQ(shell::chooseDosDrive(state()), 0);
   con().type({keyOf('q'), kAnyKey});
-  EXPECT_EQ(shell::chooseDosDrive(), 0);
+  EXPECT_EQ(shell::chooseDosDrive(state()), 0);
   EXPECT_EQ(con().pending(), 0u);
 }
 

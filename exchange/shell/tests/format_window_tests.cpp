@@ -5,10 +5,11 @@
 #include <string>
 
 #include "console.h"
+#include "format_window.h"
 #include "rt11_directory.h"
 #include "rt11_drive.h"
-#include "format_window.h"
 #include "scripted_diskette.h"
+#include "shell_state.h"
 
 namespace shell {
 namespace {
@@ -30,12 +31,12 @@ class FormatTest : public ::testing::Test {
  protected:
   void SetUp() override {
     diskette::installService(&disk);
-    shell::selectFormat(1, 0);
+    shell::selectFormat(state().selection, 1, 0);
     console.screen().window(11, 5, 50, 20);
   }
   void TearDown() override {
     diskette::installService(nullptr);
-    shell::selectFormat(1, 0);
+    shell::selectFormat(state().selection, 1, 0);
   }
   // Window row `row` as text (the window is columns 11-50 of the screen).
   std::string windowRow(int row) {
@@ -43,6 +44,8 @@ class FormatTest : public ::testing::Test {
   }
   ScriptedDiskette disk;
   TimedConsole console;
+  shell::ShellState state_;
+  shell::ShellState& state() { return state_; }
 };
 
 TEST_F(FormatTest, ProgressTextAndBadTracks) {
@@ -50,7 +53,8 @@ TEST_F(FormatTest, ProgressTextAndBadTracks) {
   disk.failOn({Op::kFormat, 5, 1}, 3);          // cylinder 5 head 1: bad
   disk.failOn({Op::kVerify, 7, 0}, 2);          // good at the third attempt
   disk.failOn({Op::kFormat, 79, 0}, 3);         // bad on the last cylinder
-  EXPECT_EQ(formatWithWindow(1, 0, console), 0);  // bad tracks do not fail the run
+  EXPECT_EQ(formatWithWindow(state().selection, 1, 0, console),
+            0);  // bad tracks do not fail the run
   EXPECT_EQ(disk.callsOf(Op::kFormat).size(), 160u + 2 + 2 + 2);
   EXPECT_EQ(windowRow(1), std::string(40, ' '));
   EXPECT_EQ(windowRow(2), " cylinder  head" + std::string(25, ' '));
@@ -70,7 +74,7 @@ TEST_F(FormatTest, EscStopsAfterTheCurrentCylinderOtherKeysDoNot) {
     return formats.empty() || formats.back().cylinder >= 10;
   };
   const diskette::ParameterTable* systemTable = disk.parameterTable();
-  EXPECT_EQ(formatWithWindow(2, 0, console), 1);
+  EXPECT_EQ(formatWithWindow(state().selection, 2, 0, console), 1);
   auto formats = disk.callsOf(Op::kFormat);
   ASSERT_FALSE(formats.empty());
   EXPECT_EQ(formats.back().cylinder, 10);
@@ -80,7 +84,7 @@ TEST_F(FormatTest, EscStopsAfterTheCurrentCylinderOtherKeysDoNot) {
 
   disk.clearCalls();
   console.push(0x1C0D);  // Enter: no effect
-  EXPECT_EQ(formatWithWindow(3, 0, console), 0);
+  EXPECT_EQ(formatWithWindow(state().selection, 3, 0, console), 0);
   EXPECT_EQ(disk.callsOf(Op::kFormat).size(), 80u);
 }
 

@@ -25,7 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using shell::kDosPanel;
 using shell::kRtPanel;
-using shell::panel;
 
 using namespace keys;
 
@@ -45,7 +44,9 @@ std::string padded(std::string s) {
   return s;
 }
 
-const volume::Entry* rtRecord(const std::string& name) { return listedRtFile(name); }
+const volume::Entry* rtRecord(const shell::ShellState& state, const std::string& name) {
+  return listedRtFile(state, name);
+}
 
 std::vector<std::string> hiddenLeftovers(const fs::path& dir) {
   std::vector<std::string> out;
@@ -81,7 +82,7 @@ TEST_F(GroupTest, FortyFilesToTheHostWithBytesAndDates) {
   con().type(kTab);
   runKeys();
   markAll();
-  EXPECT_EQ(shell::markTotals(kRtPanel).files, 40);
+  EXPECT_EQ(shell::markTotals(state(), kRtPanel).files, 40);
   con().type({fKey(5), keyOf('y')});
   runKeys();
   EXPECT_TRUE(con().sawText("копировать помеченные файлы (40)?"));
@@ -91,8 +92,8 @@ TEST_F(GroupTest, FortyFilesToTheHostWithBytesAndDates) {
     EXPECT_EQ(kittest::readFile(p), padded(groupData(k))) << k;
     EXPECT_EQ(hostDate(p).date, host::makeDosDate(groupYear(k), groupMonth(k), groupDay(k))) << k;
   }
-  EXPECT_TRUE(shell::markedEntries(kRtPanel).empty());
-  EXPECT_EQ(panel(kDosPanel).count, 42);
+  EXPECT_TRUE(shell::markedEntries(state(), kRtPanel).empty());
+  EXPECT_EQ(state().panels.panel[kDosPanel].count, 42);
   EXPECT_TRUE(hiddenLeftovers(host_).empty());
 }
 
@@ -105,19 +106,19 @@ TEST_F(GroupTest, FortyFilesToTheDisketteWithBytesAndDates) {
   }
   start();
   markAll();
-  EXPECT_EQ(shell::markTotals(kDosPanel).files, 40);
+  EXPECT_EQ(shell::markTotals(state(), kDosPanel).files, 40);
   con().type({fKey(5), keyOf('y')});
   runKeys();
-  EXPECT_TRUE(shell::markedEntries(kDosPanel).empty());
+  EXPECT_TRUE(shell::markedEntries(state(), kDosPanel).empty());
   // What the diskette holds, read again.
   con().type({kTab, keyOf('r')});
   runKeys();
-  EXPECT_EQ(shell::rtListing().totals.files, 40);
+  EXPECT_EQ(state().rtListing.totals.files, 40);
   for (int k = 0; k < 40; ++k) {
-    const volume::Entry* r = rtRecord(groupName(k));
+    const volume::Entry* r = rtRecord(state(), groupName(k));
     ASSERT_NE(r, nullptr) << k;
     std::string data(size_t(r->length) * 512, '\0');
-    ASSERT_EQ(shell::readBlocks(data.data(), int(r->length), int(r->start)), 0);
+    ASSERT_EQ(shell::readBlocks(state().selection, data.data(), int(r->length), int(r->start)), 0);
     EXPECT_EQ(data, padded(groupData(k))) << k;
     EXPECT_EQ(volume::rt11Year(r->date), 1985 + k) << k;
     EXPECT_EQ(volume::rt11Month(r->date), groupMonth(k)) << k;
@@ -148,7 +149,7 @@ TEST_F(GroupTest, EscBetweenFilesStopsAndLeavesWholeFilesOnly) {
   EXPECT_TRUE(con().sawText(groupName(copied - 1))) << copied;
   EXPECT_TRUE(con().sawText("файл " + std::to_string(copied) + " из 40")) << copied;
   EXPECT_TRUE(hiddenLeftovers(host_).empty());
-  EXPECT_TRUE(shell::markedEntries(kRtPanel).empty());
+  EXPECT_TRUE(shell::markedEntries(state(), kRtPanel).empty());
 }
 
 TEST_F(GroupTest, AFailureShowsItsMessageAndStopsTheGroup) {
@@ -176,7 +177,7 @@ TEST_F(GroupTest, NoToTheQuestionCopiesNothingAndKeepsTheMarks) {
   con().type({fKey(5), keyOf('n')});
   runKeys();
   EXPECT_FALSE(fs::exists(host_ / groupName(0)));
-  EXPECT_EQ(shell::markTotals(kRtPanel).files, 40);
+  EXPECT_EQ(shell::markTotals(state(), kRtPanel).files, 40);
 }
 
 // A group copy to the diskette meeting files of its names. Host files in listing order;
@@ -205,12 +206,12 @@ TEST_P(GroupOverwriteTest, AnswersForOneFileForAllOfThemOrStopTheGroup) {
   con().type({kTab, keyOf('r')});
   runKeys();
   for (size_t k = 0; k < names.size(); ++k) {
-    const volume::Entry* r = rtRecord(names[k]);
+    const volume::Entry* r = rtRecord(state(), names[k]);
     const char want = GetParam().after[k];
     ASSERT_EQ(r != nullptr, want != '-') << names[k];
     if (!r) continue;
     std::string data(size_t(r->length) * 512, '\0');
-    ASSERT_EQ(shell::readBlocks(data.data(), int(r->length), int(r->start)), 0);
+    ASSERT_EQ(shell::readBlocks(state().selection, data.data(), int(r->length), int(r->start)), 0);
     EXPECT_EQ(data, padded(want == 'N' ? "new " + names[k] : "old")) << names[k];
   }
 }
@@ -238,9 +239,9 @@ TEST_F(GroupTest, GroupDeleteOnBothSides) {
   con().type({kEnter, fKey(8), keyOf('y')});
   runKeys();
   EXPECT_TRUE(con().sawText("удалить помеченные файлы (2)?"));
-  EXPECT_EQ(shell::rtListing().totals.files, 1);
+  EXPECT_EQ(state().rtListing.totals.files, 1);
   EXPECT_EQ(textAt(scr(), 5, 4, 10), "B     .MAC");
-  EXPECT_TRUE(shell::markedEntries(kRtPanel).empty());
+  EXPECT_TRUE(shell::markedEntries(state(), kRtPanel).empty());
 
   // Host: x1 goes, x2 refuses and stops the group, x3 stays.
   con().type({kTab, kPlus});
@@ -253,7 +254,7 @@ TEST_F(GroupTest, GroupDeleteOnBothSides) {
   EXPECT_TRUE(fs::exists(host_ / "x2.txt"));
   EXPECT_TRUE(fs::exists(host_ / "x3.txt"));
   EXPECT_TRUE(fs::exists(host_ / "y.txt"));
-  EXPECT_TRUE(shell::markedEntries(kDosPanel).empty());
+  EXPECT_TRUE(shell::markedEntries(state(), kDosPanel).empty());
 }
 
 // A protected file among the marked ones keeps every one of them, as rt11 rm does; the
@@ -275,9 +276,9 @@ TEST_F(GroupTest, AProtectedFileInTheGroupKeepsTheWholeGroup) {
   con().typeText("*.TXT");
   con().type({kEnter, fKey(8), keyOf('y'), keyOf(' ')});
   EXPECT_TRUE(runAndSee("файл  B.TXT  защищен:"));
-  EXPECT_EQ(shell::rtListing().totals.files, 3);
-  EXPECT_FALSE(shell::rtVolume().hasUnwrittenChanges());
-  EXPECT_EQ(shell::markedEntries(kRtPanel), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(state().rtListing.totals.files, 3);
+  EXPECT_FALSE(state().volume->hasUnwrittenChanges());
+  EXPECT_EQ(shell::markedEntries(state(), kRtPanel), (std::vector<int>{0, 1, 2}));
 }
 
 }  // namespace

@@ -19,8 +19,6 @@ namespace shelltest {
 namespace {
 
 using shell::kRtPanel;
-using shell::panel;
-using shell::panelState;
 
 using namespace keys;
 
@@ -57,12 +55,12 @@ TEST_F(ImageFormats, AnImageOfNoDisketteSizeOpensAsImg) {
     fillVolume(rk05, "SWAP.SYS", 27);
   }
   start();
-  EXPECT_EQ(shell::diskSelection().formatCode, volume::kFormatIMG);
+  EXPECT_EQ(state().selection.formatCode, volume::kFormatIMG);
   EXPECT_EQ(label(), " IMG    ");
   con().type(kTab);
   runKeys();
-  EXPECT_EQ(panelState().activePanel, kRtPanel);
-  EXPECT_EQ(panel(kRtPanel).count, 2);
+  EXPECT_EQ(state().panels.activePanel, kRtPanel);
+  EXPECT_EQ(state().panels.panel[kRtPanel].count, 2);
   EXPECT_EQ(rtRow(1), "SWAP  .SYS");
   EXPECT_EQ(status(), " 1 files 27 blocks; 4807 free ");
 }
@@ -87,7 +85,7 @@ TEST_F(ImageFormats, RxImagesByTheirSizeAndThroughTheDiskMenu) {
   // B: as RX01: the sixth format; the seventh (last) is IMG.
   con().type({fKey(4), kEnter, keyOf('b'), kEnd, kUp, kUp, kEnter});
   runKeys();
-  EXPECT_EQ(shell::diskSelection().formatCode, volume::kFormatRX01);
+  EXPECT_EQ(state().selection.formatCode, volume::kFormatRX01);
   EXPECT_EQ(label(), " RX01   ");
   EXPECT_EQ(rtRow(1), "DX    .SYS");
   EXPECT_EQ(status(), " 1 files 3 blocks; 477 free   ");

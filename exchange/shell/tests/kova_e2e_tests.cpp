@@ -42,11 +42,11 @@ bool readImage(const fs::path& image, std::vector<RtFile>* files) {
   diskette::ImageDiskette& drives = diskette::imageDrives();
   const std::string saved = drives.imagePath(0);
   drives.setImagePath(0, image.string());
-  shell::selectFormat(1, 0);
-  shell::startRtVolume();
-  bool ok = shell::readDirectory() == 0;
+  shell::ShellState s;  // a shell of its own, only to read the image
+  shell::selectFormat(s.selection, 1, 0);
+  bool ok = shell::readDirectory(s) == 0;
   if (ok) {
-    for (const volume::Entry& e : shell::rtListing().entries) {
+    for (const volume::Entry& e : s.rtListing.entries) {
       if (!e.isFile()) continue;
       RtFile f;
       f.start = int(e.start);
@@ -56,7 +56,7 @@ bool readImage(const fs::path& image, std::vector<RtFile>* files) {
       f.month = volume::rt11Month(e.date);
       f.day = volume::rt11Day(e.date);
       f.data.resize(size_t(f.length) * 512);
-      if (f.length > 0) shell::readBlocks(f.data.data(), f.length, f.start);
+      if (f.length > 0) shell::readBlocks(s.selection, f.data.data(), f.length, f.start);
       files->push_back(f);
     }
   }

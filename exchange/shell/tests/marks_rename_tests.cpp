@@ -21,7 +21,6 @@ namespace {
 
 using shell::kDosPanel;
 using shell::kRtPanel;
-using shell::panel;
 
 using namespace keys;
 
@@ -44,7 +43,7 @@ TEST_F(MarkTest, InsMarksMovesDownAndTheStatusLineCountsFilesAndBlocks) {
   start();
   con().type({kTab, kIns, kIns});
   runKeys();
-  EXPECT_EQ(panel(kRtPanel).cursor, 2);
+  EXPECT_EQ(state().panels.panel[kRtPanel].cursor, 2);
   EXPECT_EQ(gutter(kRtPanel, 1), "√");
   EXPECT_EQ(gutter(kRtPanel, 2), "√");
   EXPECT_EQ(gutter(kRtPanel, 3), " ");
@@ -59,13 +58,13 @@ TEST_F(MarkTest, InsMarksMovesDownAndTheStatusLineCountsFilesAndBlocks) {
   // Unmarking the last one brings the directory's counts back.
   con().type({scanKey(term::scan::kHome), kIns, kDown, kIns});
   runKeys();
-  EXPECT_TRUE(shell::markedEntries(kRtPanel).empty());
+  EXPECT_TRUE(shell::markedEntries(state(), kRtPanel).empty());
   EXPECT_EQ(status().substr(0, 29), " 3 files 4 blocks; 1582 free ");
   EXPECT_EQ(scr().cell(3, 23).attr, shell::colours().panelBody);
   // R reads the diskette again: no marks, the usual status line.
   con().type(keyOf('r'));
   runKeys();
-  EXPECT_TRUE(shell::markedEntries(kRtPanel).empty());
+  EXPECT_TRUE(shell::markedEntries(state(), kRtPanel).empty());
   EXPECT_EQ(gutter(kRtPanel, 1), " ");
   EXPECT_EQ(status().substr(0, 29), " 3 files 4 blocks; 1582 free ");
 }
@@ -78,16 +77,16 @@ TEST_F(MarkTest, PlusAndMinusTakeRt11Wildcards) {
   con().typeText("*.TXT");
   con().type(kEnter);
   runKeys();
-  EXPECT_EQ(shell::markedEntries(kRtPanel), (std::vector<int>{0, 2}));
+  EXPECT_EQ(shell::markedEntries(state(), kRtPanel), (std::vector<int>{0, 2}));
   con().type(kMinus);
   typeErase(5);
   con().typeText("a%.*");
   con().type(kEnter);
   runKeys();
-  EXPECT_EQ(shell::markedEntries(kRtPanel), (std::vector<int>{0}));
+  EXPECT_EQ(shell::markedEntries(state(), kRtPanel), (std::vector<int>{0}));
   con().type({kMinus, kEsc});  // cancelled: nothing changes
   runKeys();
-  EXPECT_EQ(shell::markedEntries(kRtPanel), (std::vector<int>{0}));
+  EXPECT_EQ(shell::markedEntries(state(), kRtPanel), (std::vector<int>{0}));
 }
 
 // The dialog proposes *.*: the first character typed replaces it (as in mc and FAR), the
@@ -116,19 +115,19 @@ TEST_F(MarkTest, ThePlusDialogsProposalIsReplacedByTypingAndEditedByTheEditingKe
   runKeys();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    shell::clearMarks(kRtPanel);
+    shell::clearMarks(state(), kRtPanel);
     con().type(kPlus);
     for (term::Key k : c.keys) con().type(k);
     con().type(kEnter);
     runKeys();
-    EXPECT_EQ(shell::markedEntries(kRtPanel), c.marked);
+    EXPECT_EQ(shell::markedEntries(state(), kRtPanel), c.marked);
   }
-  shell::clearMarks(kRtPanel);
+  shell::clearMarks(state(), kRtPanel);
   con().type({kPlus, keyOf('*'), keyOf('.'), keyOf('S'), keyOf('A'), keyOf('V'), kEnter,
               keyOf(' ')});
   EXPECT_TRUE(runAndSee("ни один файл не подходит под шаблон"));
   EXPECT_TRUE(con().sawText("*.SAV"));
-  EXPECT_TRUE(shell::markedEntries(kRtPanel).empty());
+  EXPECT_TRUE(shell::markedEntries(state(), kRtPanel).empty());
 }
 
 TEST_F(MarkTest, HostMarksSkipDirectoriesAndShowInTheBottomBorder) {
@@ -142,12 +141,12 @@ TEST_F(MarkTest, HostMarksSkipDirectoriesAndShowInTheBottomBorder) {
   con().type(kEnter);
   runKeys();
   // ".", "..", "b.mac", "long file name.txt", "sub.txt"
-  EXPECT_EQ(shell::markedEntries(kDosPanel), (std::vector<int>{3}));
+  EXPECT_EQ(shell::markedEntries(state(), kDosPanel), (std::vector<int>{3}));
   EXPECT_NE(textAt(scr(), 41, 24, 40).find("помечено: файлов 1, блоков 3"), std::string::npos);
   con().type({kIns, kIns, kIns, kIns, kIns});  // ".", "..", b.mac, long (unmarks), sub.txt
   runKeys();
-  EXPECT_EQ(shell::markedEntries(kDosPanel), (std::vector<int>{2}));
-  shell::clearMarks(kDosPanel);
+  EXPECT_EQ(shell::markedEntries(state(), kDosPanel), (std::vector<int>{2}));
+  shell::clearMarks(state(), kDosPanel);
   EXPECT_EQ(textAt(scr(), 41, 24, 40), "╚══════════════════════════════════════╝");
 }
 
@@ -161,13 +160,13 @@ TEST_F(MarkTest, CyrillicPatternsPickCyrillicHostNamesInEitherCase) {
     std::vector<int> marked;  // ".", "..", data.txt, Фото.jpg, файл.txt
   } cases[] = {{"ф*.*", {3, 4}}, {"ФАЙЛ.TXT", {4}}, {"%%%%.txt", {2, 4}}, {"*о%о*", {3}}};
   for (const Case& c : cases) {
-    shell::clearMarks(kDosPanel);
+    shell::clearMarks(state(), kDosPanel);
     con().type(kPlus);
     typeErase(3);
     con().typeText(shell::cp866(c.pattern));
     con().type(kEnter);
     runKeys();
-    EXPECT_EQ(shell::markedEntries(kDosPanel), c.marked) << c.pattern;
+    EXPECT_EQ(shell::markedEntries(state(), kDosPanel), c.marked) << c.pattern;
   }
 }
 
@@ -183,7 +182,7 @@ TEST_F(MarkTest, TheHostSummaryStaysBetweenTheCornersOfItsBorder) {
   con().type(kPlus);
   con().type(kEnter);
   runKeys();
-  ASSERT_EQ(shell::markTotals(kDosPanel).files, 121);
+  ASSERT_EQ(shell::markTotals(state(), kDosPanel).files, 121);
   EXPECT_EQ(textAt(scr(), 41, 24, 2), "╚═");
   EXPECT_EQ(textAt(scr(), 79, 24, 2), "═╝");
   EXPECT_NE(textAt(scr(), 41, 24, 40).find(" файлов 121, блоков 2147483768 "), std::string::npos)
@@ -204,7 +203,7 @@ TEST_F(RenameTest, HostFileRenamedInPlaceAndTheCursorFollowsIt) {
   EXPECT_NE(con().screensAtKeys()[from + 3].find("a.txt"), std::string::npos);  // the old name
   EXPECT_FALSE(std::filesystem::exists(host_ / "a.txt"));
   EXPECT_EQ(kittest::readFile(host_ / "zz.txt"), "alpha");
-  EXPECT_EQ(panel(kDosPanel).cursor, 2);
+  EXPECT_EQ(state().panels.panel[kDosPanel].cursor, 2);
   EXPECT_EQ(textAt(scr(), 45, 5, 12), "zz      .txt");
   EXPECT_EQ(scr().cell(45, 5).attr, shell::colours().cursorBar);
 }
@@ -321,8 +320,8 @@ TEST_F(RenameTest, Rt11RenameWhoseWriteFailsKeepsTheOldNameAndSaysSo) {
   using Op = diskette::ScriptedDiskette::Op;
   diskette::ScriptedDiskette disk;
   diskette::installService(&disk);
-  shell::selectFormat(1, 0);
-  fillSelectedVolume({{"OLD.TXT", std::string(1024, 'o'), 2026, 1, 1}});
+  shell::selectFormat(state().selection, 1, 0);
+  fillSelectedVolume(state(), {{"OLD.TXT", std::string(1024, 'o'), 2026, 1, 1}});
   start();
   con().type({kTab, fKey(6)});
   typeErase(7);

@@ -18,7 +18,6 @@ namespace {
 
 using shell::kDosPanel;
 using shell::kRtPanel;
-using shell::panel;
 
 // A panel over `count` made-up lines "ENTRY nn" padded to the panel's line width.
 class PanelMoves : public ShellTest {
@@ -35,18 +34,18 @@ class PanelMoves : public ShellTest {
     pointers_.clear();
     for (const std::string& t : texts_) pointers_.push_back(t.c_str());
     marks_.assign(size_t(count), 0);
-    shell::Panel& pn = panel(p);
+    shell::Panel& pn = state().panels.panel[p];
     pn.count = uint16_t(count);
     pn.lines = pointers_.data();
     pn.marks = marks_.data();
     pn.cursor = pn.top = 0;
-    shell::panelState().activePanel = p;
-    shell::drawPanel(p);
-    shell::drawCursorLine(p, true);
+    state().panels.activePanel = p;
+    shell::drawPanel(state(), p);
+    shell::drawCursorLine(state(), p, true);
   }
   // The entry text shown on list row `row` (1-based) of the panel.
   std::string shown(int p, int row) {
-    const shell::TextWindow& w = panel(p).listWindow;
+    const shell::TextWindow& w = state().panels.panel[p].listWindow;
     return textAt(scr(), w.left, w.top + row - 1, 8);
   }
   std::vector<std::string> texts_;
@@ -93,22 +92,25 @@ TEST_F(PanelMoves, CursorAndTopAfterEveryMove) {
   };
   for (const Case& c : cases) {
     fill(c.p, c.count);
-    panel(c.p).cursor = int16_t(c.cursor);
-    panel(c.p).top = int16_t(c.top);
-    shell::drawPanel(c.p);
+    state().panels.panel[c.p].cursor = int16_t(c.cursor);
+    state().panels.panel[c.p].top = int16_t(c.top);
+    shell::drawPanel(state(), c.p);
     con().type(moveKey(c.move));
-    shell::dispatchKey();
-    EXPECT_EQ(panel(c.p).cursor, c.wantCursor)
+    shell::dispatchKey(state());
+    EXPECT_EQ(state().panels.panel[c.p].cursor, c.wantCursor)
         << "panel " << c.p << " count " << c.count << " from " << c.cursor << "/" << c.top
         << " move " << int(c.move);
-    EXPECT_EQ(panel(c.p).top, c.wantTop)
+    EXPECT_EQ(state().panels.panel[c.p].top, c.wantTop)
         << "panel " << c.p << " count " << c.count << " from " << c.cursor << "/" << c.top
         << " move " << int(c.move);
     // What the screen shows agrees with top, and the bar is on the cursor's row.
-    EXPECT_EQ(shown(c.p, 1), texts_[size_t(panel(c.p).top)].substr(0, 8));
-    const shell::TextWindow& w = panel(c.p).listWindow;
-    EXPECT_EQ(scr().cell(w.left, w.top + panel(c.p).cursor - panel(c.p).top).attr,
-              shell::colours().cursorBar);
+    EXPECT_EQ(shown(c.p, 1), texts_[size_t(state().panels.panel[c.p].top)].substr(0, 8));
+    const shell::TextWindow& w = state().panels.panel[c.p].listWindow;
+    EXPECT_EQ(
+        scr()
+            .cell(w.left, w.top + state().panels.panel[c.p].cursor - state().panels.panel[c.p].top)
+            .attr,
+        shell::colours().cursorBar);
   }
 }
 
@@ -116,22 +118,22 @@ TEST_F(PanelMoves, ScrollMovesListAndGutterByOneRow) {
   fill(kDosPanel, 23);
   marks_[2] = '*';
   marks_[22] = '+';
-  shell::drawPanel(kDosPanel);
-  for (int i = 0; i < 21; ++i) shell::cursorDown(kDosPanel);
-  EXPECT_EQ(panel(kDosPanel).top, 1);
+  shell::drawPanel(state(), kDosPanel);
+  for (int i = 0; i < 21; ++i) shell::cursorDown(state(), kDosPanel);
+  EXPECT_EQ(state().panels.panel[kDosPanel].top, 1);
   EXPECT_EQ(shown(kDosPanel, 1), "ENTRY 01");
   EXPECT_EQ(shown(kDosPanel, 21), "ENTRY 21");
   EXPECT_EQ(textAt(scr(), 42, 4, 1), "*");  // entry 2, now on list row 2
-  shell::cursorDown(kDosPanel);
+  shell::cursorDown(state(), kDosPanel);
   EXPECT_EQ(textAt(scr(), 42, 23, 1), "+");  // drawn with the bar on the new last row
   EXPECT_EQ(textAt(scr(), 42, 3, 1), "*");
-  shell::cursorUp(kDosPanel);
-  shell::cursorUp(kDosPanel);
-  EXPECT_EQ(panel(kDosPanel).top, 2);
+  shell::cursorUp(state(), kDosPanel);
+  shell::cursorUp(state(), kDosPanel);
+  EXPECT_EQ(state().panels.panel[kDosPanel].top, 2);
   // Up from row 1 inserts a row: the bottom entry leaves the screen.
-  for (int i = 0; i < 19; ++i) shell::cursorUp(kDosPanel);
-  EXPECT_EQ(panel(kDosPanel).cursor, 1);
-  EXPECT_EQ(panel(kDosPanel).top, 1);
+  for (int i = 0; i < 19; ++i) shell::cursorUp(state(), kDosPanel);
+  EXPECT_EQ(state().panels.panel[kDosPanel].cursor, 1);
+  EXPECT_EQ(state().panels.panel[kDosPanel].top, 1);
   EXPECT_EQ(shown(kDosPanel, 21), "ENTRY 21");
   EXPECT_EQ(textAt(scr(), 42, 4, 1), "*");   // entry 2 on list row 2 again
   EXPECT_EQ(textAt(scr(), 42, 23, 1), " ");  // entry 22's mark went with its row
@@ -145,7 +147,7 @@ TEST_F(PanelMoves, BarIsAsWideAsTheEntryText) {
   fill(kRtPanel, 3);
   EXPECT_EQ(scr().cell(35, 3).attr, shell::colours().cursorBar);
   EXPECT_EQ(scr().cell(36, 3).attr, shell::colours().panelBody);
-  shell::redrawPanels();  // the RT-11 panel is active: the DOS panel has no bar
+  shell::redrawPanels(state());  // the RT-11 panel is active: the DOS panel has no bar
   EXPECT_EQ(scr().cell(45, 3).attr, shell::colours().panelBody);
 }
 
@@ -155,12 +157,12 @@ TEST_F(PanelMoves, EmptyPanelIgnoresEveryMove) {
   scr().copyOut({1, 1, 80, 25}, before);
   for (Move m : {kDown, kUp, kHome, kEnd, kPgDn, kPgUp, kRight, kLeft}) {
     con().type(moveKey(m));
-    shell::dispatchKey();
+    shell::dispatchKey(state());
   }
   scr().copyOut({1, 1, 80, 25}, after);
   EXPECT_EQ(before, after);
-  EXPECT_EQ(panel(kDosPanel).cursor, 0);
-  EXPECT_EQ(panel(kDosPanel).top, 0);
+  EXPECT_EQ(state().panels.panel[kDosPanel].cursor, 0);
+  EXPECT_EQ(state().panels.panel[kDosPanel].top, 0);
 }
 
 TEST(PanelTitle, ShortenedToTheWindow) {
@@ -188,8 +190,8 @@ TEST_F(ShellTest, DosTitleIsTheCurrentDirectory) {
 class RtRefresh : public ShellTest {
  protected:
   int refresh() {
-    shell::panelState().rtNeedsRead = true;
-    return shell::refreshPanel(kRtPanel);
+    state().panels.rtNeedsRead = true;
+    return shell::refreshPanel(state(), kRtPanel);
   }
 };
 
@@ -199,7 +201,7 @@ TEST_F(RtRefresh, ExactDirectoryShowsListAndStatusLine) {
   start();
   con().type(keyOf(' '));
   EXPECT_EQ(refresh(), 0);
-  ASSERT_EQ(panel(kRtPanel).count, 3);
+  ASSERT_EQ(state().panels.panel[kRtPanel].count, 3);
   EXPECT_EQ(textAt(scr(), 5, 3, 31), "README.TXT    2 12-Apr-89    14");
   EXPECT_EQ(textAt(scr(), 5, 4, 31), "KEYS  .TXT    1 15-Jan-26    16");
   EXPECT_EQ(textAt(scr(), 5, 5, 31), "<unused>   1583              17");
@@ -233,13 +235,13 @@ TEST_F(RtRefresh, EachDirectoryCodeShowsItsMessage) {
     }
     useRows(25);
     start();
-    shell::selectFormat(c.readFormat, 0);
+    shell::selectFormat(state().selection, c.readFormat, 0);
     con().type(keyOf(' '));
     EXPECT_EQ(refresh(), c.result) << c.what;
     if (c.message) {
       EXPECT_TRUE(con().sawText(c.message)) << c.what;
     }
-    EXPECT_EQ(panel(kRtPanel).count > 0, c.listed) << c.what;
+    EXPECT_EQ(state().panels.panel[kRtPanel].count > 0, c.listed) << c.what;
     if (!c.listed) {
       EXPECT_EQ(textAt(scr(), 2, 23, 38), std::string(38, ' ')) << c.what;
       EXPECT_EQ(textAt(scr(), 5, 3, 10), std::string(10, ' ')) << c.what;

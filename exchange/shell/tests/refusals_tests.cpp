@@ -153,8 +153,9 @@ class Refusals : public ShellTest, public ::testing::WithParamInterface<RefusalC
       con().type(keyOf('r'));  // the DOS panel (active at start) read again
       runKeys();
       int index = -1;
-      for (int j = 0; j < shell::dosEntryCount(); ++j)
-        if (std::string("prot.txt") == shell::dosSearchResult(j)->hostName) index = j;
+      for (int j = 0; j < shell::dosEntryCount(state().dosListing); ++j)
+        if (std::string("prot.txt") == shell::dosSearchResult(state().dosListing, j)->hostName)
+          index = j;
       ASSERT_GE(index, 0);
       con().type(kHome);
       for (int k = 0; k < index; ++k) con().type(kDown);
@@ -178,8 +179,8 @@ TEST_P(Refusals, BothFrontEndsRefuseForTheSameReason) {
   kovaTries(c.change);
   EXPECT_TRUE(con().sawText(c.kovaSays)) << screenText(scr());
   const volume::FileName prot = volume::FileName::parse("PROT.TXT");
-  EXPECT_TRUE(shell::rtVolume().find(prot).has_value());
-  EXPECT_FALSE(shell::rtVolume().hasUnwrittenChanges());
+  EXPECT_TRUE(state().volume->find(prot).has_value());
+  EXPECT_FALSE(state().volume->hasUnwrittenChanges());
   EXPECT_EQ(readAll(imageA_), before) << "kova changed the image";
 
 #ifndef RT11_PROGRAM

@@ -33,16 +33,17 @@ class Rt11DriveTest : public ::testing::Test {
   void SetUp() override {
     host::memoryService().reset();
     diskette::installService(&disk);
-    selectFormat(1, 0);
-    startRtVolume();
+    selectFormat(state().selection, 1, 0);
+    startRtVolume(state());
   }
   void TearDown() override {
     diskette::installService(nullptr);
-    selectFormat(1, 0);
+    selectFormat(state().selection, 1, 0);
     host::memoryService().reset();
   }
   ScriptedDiskette disk;
   FormatProgress progress;
+  ShellState& state() { return state_; }
   ShellState state_;
   ActiveShell active_{state_};
 };
@@ -54,9 +55,9 @@ TEST_F(Rt11DriveTest, EveryTrackOfEachFormatWithItsGapAndFill) {
   } cases[] = {{1, 80, {0, 1}, 52}, {2, 40, {0, 1}, 52}, {3, 80, {0, -1}, 40}, {4, 80, {1, -1}, 40}};
   for (const auto& c : cases) {
     disk.clearCalls();
-    EXPECT_EQ(formatDiskette(c.code, 1, progress), 0);
-    EXPECT_EQ(diskSelection().formatCode, c.code);
-    EXPECT_EQ(diskSelection().drive, 1);
+    EXPECT_EQ(formatDiskette(state().selection, c.code, 1, progress), 0);
+    EXPECT_EQ(state().selection.formatCode, c.code);
+    EXPECT_EQ(state().selection.drive, 1);
     EXPECT_EQ(disk.parameterTable(), systemTable);  // vector 1Eh restored
     std::vector<std::pair<int, int>> expected;
     for (int cyl = 0; cyl < c.cylinders; ++cyl)
@@ -97,20 +98,20 @@ TEST_F(Rt11DriveTest, EveryTrackOfEachFormatWithItsGapAndFill) {
 TEST_F(Rt11DriveTest, InitialiseWritesTheHomeBlockAndAFourSegmentDirectory) {
   for (const int code : {2, 1}) {
     SCOPED_TRACE(code);
-    selectFormat(code, 0);
-    ASSERT_EQ(initialiseRtVolume(), 0);
+    selectFormat(state().selection, code, 0);
+    ASSERT_EQ(initialiseRtVolume(state()), 0);
     std::array<uint8_t, 3 * 512> written{};
-    ASSERT_EQ(readBlocks(written.data(), 1, 1), 0);
-    ASSERT_EQ(readBlocks(written.data() + 512, 2, 6), 0);
+    ASSERT_EQ(readBlocks(state().selection, written.data(), 1, 1), 0);
+    ASSERT_EQ(readBlocks(state().selection, written.data() + 512, 2, 6), 0);
     const auto home = volume::standardHomeBlock();
-    const auto directory = volume::emptyDirectory(uint32_t(volumeCapacity()), 4);
+    const auto directory = volume::emptyDirectory(uint32_t(volumeCapacity(state().selection)), 4);
     EXPECT_TRUE(std::equal(home.begin(), home.end(), written.begin()));
     EXPECT_TRUE(std::equal(directory.begin(), directory.end(), written.begin() + 512));
-    startRtVolume();
-    ASSERT_EQ(readDirectory(), kDirectoryExact);
-    ASSERT_EQ(rtListing().count, 1);
-    EXPECT_EQ(rtListing().entries[0].start, 14u);  // 6 + 2 × 4 segments
-    EXPECT_EQ(rtListing().totals.freeBlocks, volumeCapacity() - 14);
+    startRtVolume(state());
+    ASSERT_EQ(readDirectory(state()), kDirectoryExact);
+    ASSERT_EQ(state().rtListing.count, 1);
+    EXPECT_EQ(state().rtListing.entries[0].start, 14u);  // 6 + 2 × 4 segments
+    EXPECT_EQ(state().rtListing.totals.freeBlocks, volumeCapacity(state().selection) - 14);
   }
 }
 
@@ -123,17 +124,18 @@ class FormattedImageTest : public ::testing::Test {
     path_ = (dir_ / "B.DSK").string();
     std::ofstream(path_, std::ios::binary).close();  // an unformatted diskette
     diskette::imageDrives().setImagePath(1, path_);
-    startRtVolume();
+    startRtVolume(state());
   }
   void TearDown() override {
     diskette::imageDrives().setImagePath(1, "");
-    selectFormat(1, 0);
+    selectFormat(state().selection, 1, 0);
   }
   std::vector<uint8_t> fileBytes() const { return kittest::readBytes(path_); }
 
   kittest::ScratchFolder dir_{"formatted_image"};
   std::string path_;
   FormatProgress progress_;
+  ShellState& state() { return state_; }
   ShellState state_;
   ActiveShell active_{state_};
 };
@@ -150,46 +152,47 @@ TEST_F(FormattedImageTest, EachFormatFormatsInitialisesAndReadsBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     fs::resize_file(path_, 0);
-    ASSERT_EQ(formatDiskette(c.code, 1, progress_), 0);
+    ASSERT_EQ(formatDiskette(state().selection, c.code, 1, progress_), 0);
     auto bytes = fileBytes();
     ASSERT_EQ(bytes.size(), c.bytes);
     EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0x20; }));
-    std::vector<uint8_t> all(size_t(volumeCapacity()) * 512);
-    ASSERT_EQ(readBlocks(all.data(), volumeCapacity(), 0), 0);  // every block readable
+    std::vector<uint8_t> all(size_t(volumeCapacity(state().selection)) * 512);
+    ASSERT_EQ(readBlocks(state().selection, all.data(), volumeCapacity(state().selection), 0),
+              0);  // every block readable
     EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](uint8_t b) { return b == 0x20; }));
 
-    ASSERT_EQ(initialiseRtVolume(), 0);
-    ASSERT_EQ(readDirectory(), kDirectoryExact);
-    const volume::Totals& t = rtListing().totals;
+    ASSERT_EQ(initialiseRtVolume(state()), 0);
+    ASSERT_EQ(readDirectory(state()), kDirectoryExact);
+    const volume::Totals& t = state().rtListing.totals;
     EXPECT_EQ(t.files, 0);
     EXPECT_EQ(t.usedBlocks, 0);
-    EXPECT_EQ(t.freeBlocks, volumeCapacity() - 14);
-    ASSERT_EQ(rtListing().count, 1);
-    EXPECT_STREQ(listingLine(0), c.line);
+    EXPECT_EQ(t.freeBlocks, volumeCapacity(state().selection) - 14);
+    ASSERT_EQ(state().rtListing.count, 1);
+    EXPECT_STREQ(listingLine(state().rtListing, 0), c.line);
   }
 }
 
 TEST_F(FormattedImageTest, MyDirectoryOnAnMzDiskette) {
-  ASSERT_EQ(formatDiskette(2, 1, progress_), 0);
-  selectFormat(1, 1);
-  ASSERT_EQ(initialiseRtVolume(), 0);
-  selectFormat(2, 1);
-  EXPECT_EQ(readDirectory(), kDirectoryOverrun);
-  EXPECT_EQ(rtListing().totals.freeBlocks, 1586);
+  ASSERT_EQ(formatDiskette(state().selection, 2, 1, progress_), 0);
+  selectFormat(state().selection, 1, 1);
+  ASSERT_EQ(initialiseRtVolume(state()), 0);
+  selectFormat(state().selection, 2, 1);
+  EXPECT_EQ(readDirectory(state()), kDirectoryOverrun);
+  EXPECT_EQ(state().rtListing.totals.freeBlocks, 1586);
   // Read as DZ, the MZ diskette's sectors are elsewhere: an invalid directory.
-  selectFormat(3, 1);
-  EXPECT_EQ(readDirectory(), kDirectoryBadSegmentCount);
+  selectFormat(state().selection, 3, 1);
+  EXPECT_EQ(readDirectory(state()), kDirectoryBadSegmentCount);
 }
 
 TEST_F(FormattedImageTest, InitialisingAfterAReadInAnotherFormat) {
   // The image finds a sector by the sides of the media last set. Read as MY, then
   // initialised as DZ: the blocks must land where a DZ read looks for them, and nothing
   // but the home block and the directory's first segment (blocks 1, 6 and 7) may change.
-  ASSERT_EQ(formatDiskette(3, 1, progress_), 0);
-  selectFormat(1, 1);
-  ASSERT_EQ(readDirectory(), kDirectoryBadSegmentCount);
-  selectFormat(3, 1);
-  ASSERT_EQ(initialiseRtVolume(), 0);
+  ASSERT_EQ(formatDiskette(state().selection, 3, 1, progress_), 0);
+  selectFormat(state().selection, 1, 1);
+  ASSERT_EQ(readDirectory(state()), kDirectoryBadSegmentCount);
+  selectFormat(state().selection, 3, 1);
+  ASSERT_EQ(initialiseRtVolume(state()), 0);
   auto bytes = fileBytes();
   ASSERT_EQ(bytes.size(), 409600u);
   // DZ block 6: cylinder 1, sector 4; every other 512 bytes still the format's fill but
@@ -202,32 +205,33 @@ TEST_F(FormattedImageTest, InitialisingAfterAReadInAnotherFormat) {
     changed += std::all_of(bytes.begin() + long(b), bytes.begin() + long(b + 512),
                            [](uint8_t x) { return x == 0x20; }) ? 0 : 1;
   EXPECT_EQ(changed, 3);
-  EXPECT_EQ(readDirectory(), kDirectoryExact);
-  EXPECT_EQ(rtListing().totals.freeBlocks, 786);
+  EXPECT_EQ(readDirectory(state()), kDirectoryExact);
+  EXPECT_EQ(state().rtListing.totals.freeBlocks, 786);
 }
 
-// The program's selection and copy buffer.
+// A selection and a copy buffer.
 TEST(DiskFormats, SelectionSetsSideFlagAndCapacity) {
+  DiskSelection sel;
   const struct {
     int code, capacity, upper;
   } cases[] = {{1, 1600, 0}, {2, 800, 0}, {3, 800, 0}, {4, 800, 1}, {5, 494, 0},
                {6, 988, 0}, {0, 0, 0}, {8, 0, 0}};
   for (const auto& c : cases) {
-    EXPECT_EQ(selectFormat(c.code, 1), 0);
-    EXPECT_EQ(diskSelection().formatCode, c.code);
-    EXPECT_EQ(diskSelection().drive, 1);
-    EXPECT_EQ(diskSelection().upperSide, c.upper);
-    EXPECT_EQ(volumeCapacity(), c.capacity);
+    EXPECT_EQ(selectFormat(sel, c.code, 1), 0);
+    EXPECT_EQ(sel.formatCode, c.code);
+    EXPECT_EQ(sel.drive, 1);
+    EXPECT_EQ(sel.upperSide, c.upper);
+    EXPECT_EQ(volumeCapacity(sel), c.capacity);
   }
-  selectFormat(1, 0);
 }
 
 class TransferBufferTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    freeTransferBuffer();
+    freeTransferBuffer(state().transfer);
     host::memoryService().reset();
   }
+  ShellState& state() { return state_; }
   ShellState state_;
   ActiveShell active_{state_};
 };
@@ -235,37 +239,37 @@ class TransferBufferTest : public ::testing::Test {
 TEST_F(TransferBufferTest, SizedByTheFreeMemory) {
   host::MemoryService& mem = host::memoryService();
   const size_t before = mem.bytesHeld();
-  ASSERT_EQ(allocTransferBuffer(), 0);
-  EXPECT_EQ(transferBuffer().blocks, 1024);
+  ASSERT_EQ(allocTransferBuffer(state().transfer), 0);
+  EXPECT_EQ(state().transfer.blocks, 1024);
   EXPECT_EQ(mem.bytesHeld() - before, 512u * 1024);
-  EXPECT_EQ(freeTransferBuffer(), 0);
-  EXPECT_EQ(transferBuffer().data, nullptr);
-  EXPECT_EQ(transferBuffer().blocks, 0);
-  EXPECT_EQ(freeTransferBuffer(), 0);  // nothing held
+  EXPECT_EQ(freeTransferBuffer(state().transfer), 0);
+  EXPECT_EQ(state().transfer.data, nullptr);
+  EXPECT_EQ(state().transfer.blocks, 0);
+  EXPECT_EQ(freeTransferBuffer(state().transfer), 0);  // nothing held
 
   mem.capFreeBytes(before + 20000);
-  ASSERT_EQ(allocTransferBuffer(), 0);
-  EXPECT_EQ(transferBuffer().blocks, 39);
-  transferBuffer().data[39 * 512 - 1] = 1;  // the whole area is there
-  freeTransferBuffer();
+  ASSERT_EQ(allocTransferBuffer(state().transfer), 0);
+  EXPECT_EQ(state().transfer.blocks, 39);
+  state().transfer.data[39 * 512 - 1] = 1;  // the whole area is there
+  freeTransferBuffer(state().transfer);
 
   mem.capFreeBytes(before + 511);
-  EXPECT_EQ(allocTransferBuffer(), 1);
-  EXPECT_EQ(transferBuffer().data, nullptr);
+  EXPECT_EQ(allocTransferBuffer(state().transfer), 1);
+  EXPECT_EQ(state().transfer.data, nullptr);
   mem.capFreeBytes(before + 512);
-  EXPECT_EQ(allocTransferBuffer(), 0);
-  EXPECT_EQ(transferBuffer().blocks, 1);
-  freeTransferBuffer();
+  EXPECT_EQ(allocTransferBuffer(state().transfer), 0);
+  EXPECT_EQ(state().transfer.blocks, 1);
+  freeTransferBuffer(state().transfer);
 
   mem.capFreeBytes(std::nullopt);
   mem.refuseRequests(true);
-  EXPECT_EQ(allocTransferBuffer(), 1);
+  EXPECT_EQ(allocTransferBuffer(state().transfer), 1);
   mem.refuseRequests(false);
-  ASSERT_EQ(allocTransferBuffer(), 0);
-  void* held = transferBuffer().data;
+  ASSERT_EQ(allocTransferBuffer(state().transfer), 0);
+  void* held = state().transfer.data;
   mem.refuseReleases(true);
-  EXPECT_NE(freeTransferBuffer(), 0);
-  EXPECT_EQ(transferBuffer().data, nullptr);
+  EXPECT_NE(freeTransferBuffer(state().transfer), 0);
+  EXPECT_EQ(state().transfer.data, nullptr);
   mem.refuseReleases(false);
   EXPECT_EQ(mem.release(held), 0);
 }
@@ -307,18 +311,18 @@ TEST(Rt11Listing, LineColumns) {
 }
 
 TEST_F(Rt11DriveTest, TheListingIsBuiltWithEveryListAndTakenBack) {
-  ASSERT_EQ(initialiseRtVolume(), 0);
-  ASSERT_EQ(readDirectory(), kDirectoryExact);
-  ASSERT_EQ(rtListing().count, 1);
-  EXPECT_STREQ(listingLine(0), "<unused>   1586              14");
+  ASSERT_EQ(initialiseRtVolume(state()), 0);
+  ASSERT_EQ(readDirectory(state()), kDirectoryExact);
+  ASSERT_EQ(state().rtListing.count, 1);
+  EXPECT_STREQ(listingLine(state().rtListing, 0), "<unused>   1586              14");
   host::memoryService().refuseRequests(true);
-  EXPECT_EQ(buildFileList(), volume::kDirectoryNoMemory);
-  EXPECT_EQ(rtListing().count, 0);
+  EXPECT_EQ(buildFileList(state()), volume::kDirectoryNoMemory);
+  EXPECT_EQ(state().rtListing.count, 0);
   host::memoryService().refuseRequests(false);
-  ASSERT_EQ(buildFileList(), 0);
+  ASSERT_EQ(buildFileList(state()), 0);
   host::memoryService().refuseReleases(true);
-  EXPECT_EQ(readDirectory(), volume::kDirectoryReleaseRefused);
-  EXPECT_EQ(rtListing().count, 0);
+  EXPECT_EQ(readDirectory(state()), volume::kDirectoryReleaseRefused);
+  EXPECT_EQ(state().rtListing.count, 0);
   host::memoryService().refuseReleases(false);
 }
 

@@ -25,8 +25,8 @@ TEST_P(LayoutTest, WindowsFrameKeyBarAndLabelFollowTheScreenHeight) {
   const shell::ScreenLayout& l = screenLayout();
   EXPECT_EQ(l.rtVisibleRows, r - 6);
   EXPECT_EQ(l.dosVisibleRows, r - 4);
-  EXPECT_EQ(shell::panel(shell::kRtPanel).visibleRows, r - 6);
-  EXPECT_EQ(shell::panel(shell::kDosPanel).visibleRows, r - 4);
+  EXPECT_EQ(state().panels.panel[shell::kRtPanel].visibleRows, r - 6);
+  EXPECT_EQ(state().panels.panel[shell::kDosPanel].visibleRows, r - 4);
   EXPECT_EQ(l.rtList.bottom, r - 4);
   EXPECT_EQ(l.rtStatus.top, r - 2);
   EXPECT_EQ(l.dosList.bottom, r - 2);

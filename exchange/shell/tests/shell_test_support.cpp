@@ -107,32 +107,32 @@ void makeImage(const std::filesystem::path& path, int formatCode,
                const std::vector<ImageFile>& files) {
   diskette::ImageDiskette& drives = diskette::imageDrives();
   const std::string savedA = drives.imagePath(0);
-  const shell::DiskSelection saved = shell::diskSelection();
   { std::ofstream create(path, std::ios::binary | std::ios::trunc); }
   drives.setImagePath(0, path.string());
+  // A shell of its own formats and fills the image; the test's shell is not touched.
+  shell::ShellState maker;
   volume::FormatProgress quiet;
-  ASSERT_EQ(shell::formatDiskette(formatCode, 0, quiet), 0);
-  fillSelectedVolume(files);
+  ASSERT_EQ(shell::formatDiskette(maker.selection, formatCode, 0, quiet), 0);
+  fillSelectedVolume(maker, files);
   drives.setImagePath(0, savedA);
-  shell::selectFormat(saved.formatCode, saved.drive);
 }
 
-const volume::Entry* listedRtFile(const std::string& nameText) {
-  for (const volume::Entry& e : shell::rtListing().entries)
+const volume::Entry* listedRtFile(const shell::ShellState& state, const std::string& nameText) {
+  for (const volume::Entry& e : state.rtListing.entries)
     if (e.isFile() && e.name.text() == nameText) return &e;
   return nullptr;
 }
 
-int listedRtFiles() {
+int listedRtFiles(const shell::ShellState& state) {
   int n = 0;
-  for (const volume::Entry& e : shell::rtListing().entries) n += e.isFile() ? 1 : 0;
+  for (const volume::Entry& e : state.rtListing.entries) n += e.isFile() ? 1 : 0;
   return n;
 }
 
-void fillSelectedVolume(const std::vector<ImageFile>& files) {
-  ASSERT_EQ(shell::initialiseRtVolume(), 0);
-  shell::startRtVolume();
-  volume::Volume& v = shell::rtVolume();
+void fillSelectedVolume(shell::ShellState& state, const std::vector<ImageFile>& files) {
+  ASSERT_EQ(shell::initialiseRtVolume(state), 0);
+  shell::startRtVolume(state);
+  volume::Volume& v = *state.volume;
   ASSERT_EQ(v.read(), volume::kDirectoryExact);
   for (const ImageFile& f : files) {
     std::string data = f.data;
@@ -148,7 +148,7 @@ void fillSelectedVolume(const std::vector<ImageFile>& files) {
         << f.name;
     ASSERT_EQ(v.commit(), volume::IoResult::kOk);
   }
-  shell::startRtVolume();
+  shell::startRtVolume(state);
 }
 
 void ShellTest::SetUp() {
@@ -184,7 +184,7 @@ void ShellTest::useRows(int rows) {
 
 void ShellTest::start(bool colour) {
   con().type(keyOf(' '));  // closes the splash window
-  shell::startShellScreen(shell::ShellOptions{colour});
+  shell::startShellScreen(state(), shell::ShellOptions{colour});
 }
 
 void ShellTest::hostFile(const std::string& name, const std::string& data) {

@@ -102,11 +102,11 @@ void makeImage(const std::filesystem::path& path, int formatCode,
                const std::vector<ImageFile>& files);
 // Initialises the selected drive (home block and an empty directory) and enters the files
 // through the volume library; the program's volume is fresh afterwards.
-void fillSelectedVolume(const std::vector<ImageFile>& files);
+void fillSelectedVolume(shell::ShellState& state, const std::vector<ImageFile>& files);
 // The permanent file of that name ("NAME.TXT") in the RT-11 panel's listing, or nullptr.
-const volume::Entry* listedRtFile(const std::string& nameText);
+const volume::Entry* listedRtFile(const shell::ShellState& state, const std::string& nameText);
 // The permanent files of the listing.
-int listedRtFiles();
+int listedRtFiles(const shell::ShellState& state);
 
 // Runs each test in a fresh temporary folder: `host/` is the current directory (the DOS
 // side), a.dsk and b.dsk beside it are drives A: and B: (absent until a test makes them).

@@ -43,17 +43,17 @@ std::string pattern(size_t n, int seed) {
 
 // A permanent RT-11 file of the directory in memory, found by its name text.
 // (by its name as listed, "NAME  .TXT").
-const volume::Entry* rtRecord(const std::string& nameText) {
-  for (const volume::Entry& e : shell::rtListing().entries)
+const volume::Entry* rtRecord(const shell::ShellState& state, const std::string& nameText) {
+  for (const volume::Entry& e : state.rtListing.entries)
     if (e.isFile() && e.name.padded() == nameText) return &e;
   return nullptr;
 }
 
-int permanentCount() { return listedRtFiles(); }
+int permanentCount(const shell::ShellState& state) { return listedRtFiles(state); }
 
-std::string rtData(const volume::Entry& r) {
+std::string rtData(shell::ShellState& state, const volume::Entry& r) {
   std::string data(size_t(r.length) * 512, '\0');
-  EXPECT_EQ(shell::readBlocks(data.data(), int(r.length), int(r.start)), 0);
+  EXPECT_EQ(shell::readBlocks(state.selection, data.data(), int(r.length), int(r.start)), 0);
   return data;
 }
 
@@ -75,14 +75,14 @@ class TransferTest : public ShellTest {
     start();
     con().type(kTabKey);
     runKeys();
-    ASSERT_EQ(shell::panelState().activePanel, shell::kRtPanel);
+    ASSERT_EQ(state().panels.activePanel, shell::kRtPanel);
   }
   // Reads the RT-11 panel from the diskette again, as R does.
-  void rereadDiskette() { ASSERT_EQ(shell::refreshPanel(shell::kRtPanel), 0); }
+  void rereadDiskette() { ASSERT_EQ(shell::refreshPanel(state(), shell::kRtPanel), 0); }
   void rtCursorTo(const std::string& nameText) {
     int index = -1;
-    for (int k = 0; k < shell::rtListing().count; ++k) {
-      const volume::Entry& e = shell::rtListing().entries[size_t(k)];
+    for (int k = 0; k < state().rtListing.count; ++k) {
+      const volume::Entry& e = state().rtListing.entries[size_t(k)];
       if (nameText == (e.isFile() ? e.name.padded() : "<unused>  ")) index = k;
     }
     ASSERT_GE(index, 0) << nameText;
@@ -91,8 +91,8 @@ class TransferTest : public ShellTest {
   }
   void dosCursorTo(const std::string& hostName) {
     int index = -1;
-    for (int j = 0; j < shell::dosEntryCount(); ++j) {
-      if (hostName == shell::dosSearchResult(j)->hostName) index = j;
+    for (int j = 0; j < shell::dosEntryCount(state().dosListing); ++j) {
+      if (hostName == shell::dosSearchResult(state().dosListing, j)->hostName) index = j;
     }
     ASSERT_GE(index, 0) << hostName;
     con().type(scanKey(term::scan::kHome));
@@ -100,7 +100,7 @@ class TransferTest : public ShellTest {
   }
   // The DOS panel active (Tab from the RT-11 panel), the panel read again.
   void toDosPanel() {
-    if (shell::panelState().activePanel == shell::kRtPanel) con().type(kTabKey);
+    if (state().panels.activePanel == shell::kRtPanel) con().type(kTabKey);
     con().type(keyOf('r'));
     runKeys();
   }
@@ -112,7 +112,7 @@ class TransferTest : public ShellTest {
     runKeys();
   }
   void copyFromRt(const std::string& nameText, std::initializer_list<term::Key> answers = {}) {
-    if (shell::panelState().activePanel != shell::kRtPanel) con().type(kTabKey);
+    if (state().panels.activePanel != shell::kRtPanel) con().type(kTabKey);
     runKeys();
     rtCursorTo(nameText);
     con().type(fKey(5));
@@ -155,8 +155,8 @@ TEST_F(TransferTest, ToDosKeepsBytesAndDates) {
   EXPECT_EQ(hostDate(host_ / "README").date, host::makeDosDate(2026, 12, 23));
   EXPECT_TRUE(hiddenLeftovers().empty());
   // The DOS panel was read again and the RT-11 panel stays active.
-  EXPECT_EQ(shell::dosEntryCount(), 6);
-  EXPECT_EQ(shell::panelState().activePanel, shell::kRtPanel);
+  EXPECT_EQ(shell::dosEntryCount(state().dosListing), 6);
+  EXPECT_EQ(state().panels.activePanel, shell::kRtPanel);
 }
 
 TEST_F(TransferTest, NamesDosCannotHaveAreRefused) {
@@ -189,23 +189,23 @@ TEST_F(TransferTest, ToRt11PadsTheLastBlockAndKeepsTheDate) {
   copyFromDos("data.bin");
   copyFromDos("exact.bin");
   copyFromDos("zero.txt");
-  EXPECT_EQ(shell::panelState().activePanel, shell::kDosPanel);
-  EXPECT_FALSE(shell::panelState().rtNeedsRead);
+  EXPECT_EQ(state().panels.activePanel, shell::kDosPanel);
+  EXPECT_FALSE(state().panels.rtNeedsRead);
 
-  const volume::Entry* data = rtRecord("DATA  .BIN");
+  const volume::Entry* data = rtRecord(state(), "DATA  .BIN");
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->length, 2);
-  const std::string got = rtData(*data);
+  const std::string got = rtData(state(), *data);
   EXPECT_EQ(got.substr(0, 1000), thousand);
   EXPECT_EQ(got.substr(1000), std::string(24, '\0'));
   EXPECT_EQ(volume::rt11Year(data->date), 2015);  // past 2003: the age bits
   EXPECT_EQ(volume::rt11Month(data->date), 6);
   EXPECT_EQ(volume::rt11Day(data->date), 7);
-  const volume::Entry* ex = rtRecord("EXACT .BIN");
+  const volume::Entry* ex = rtRecord(state(), "EXACT .BIN");
   ASSERT_NE(ex, nullptr);
   EXPECT_EQ(ex->length, 2);
-  EXPECT_EQ(rtData(*ex), exact);
-  const volume::Entry* zero = rtRecord("ZERO  .TXT");
+  EXPECT_EQ(rtData(state(), *ex), exact);
+  const volume::Entry* zero = rtRecord(state(), "ZERO  .TXT");
   ASSERT_NE(zero, nullptr);
   EXPECT_EQ(zero->length, 0);
   EXPECT_EQ(volume::rt11Year(zero->date), 1980);
@@ -237,11 +237,11 @@ TEST_F(TransferTest, HostNamesBecomeRt11NamesByTheNameRules) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.host);
     copyFromDos(c.host);
-    const volume::Entry* r = rtRecord(c.rt11);
+    const volume::Entry* r = rtRecord(state(), c.rt11);
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(rtData(*r), padded(c.host));
+    EXPECT_EQ(rtData(state(), *r), padded(c.host));
   }
-  EXPECT_EQ(permanentCount(), int(std::size(cases)));
+  EXPECT_EQ(permanentCount(state()), int(std::size(cases)));
 }
 
 // A host name whose RT-11 name would be blank or begin with a blank could never be copied
@@ -255,7 +255,7 @@ TEST_F(TransferTest, HostNamesWithoutAnRt11NameAreRefused) {
   for (const char* name : names) {
     SCOPED_TRACE(name);
     copyFromDos(name, {kAnyKey});
-    EXPECT_EQ(permanentCount(), 0);
+    EXPECT_EQ(permanentCount(state()), 0);
   }
   EXPECT_TRUE(con().sawText(" из этого имени не выйдет имя RT-11:"));
   EXPECT_EQ(kittest::readFile(imageA_), imageBefore);
@@ -287,7 +287,7 @@ TEST_F(TransferTest, FullDirectoryWithFreeBlocksSaysSo) {
   start();
   copyFromDos("NEW.TXT", {kAnyKey});
   EXPECT_TRUE(con().sawText("     каталог дискетки переполнен!"));
-  EXPECT_EQ(permanentCount(), 71);
+  EXPECT_EQ(permanentCount(state()), 71);
 }
 
 TEST_F(TransferTest, OverwriteQuestionNamesTheHostFile) {
@@ -295,23 +295,23 @@ TEST_F(TransferTest, OverwriteQuestionNamesTheHostFile) {
   hostFile("LONGNAME.TXT", "first");
   start();
   copyFromDos("LONGNAME.TXT");
-  ASSERT_NE(rtRecord("LONGNA.TXT"), nullptr);
+  ASSERT_NE(rtRecord(state(), "LONGNA.TXT"), nullptr);
   hostFile("LONGNAME.TXT", "second version");
 
   copyFromDos("LONGNAME.TXT", {keyOf('n')});
   EXPECT_TRUE(con().sawText(" файл  LONGNAME.TXT перезаписать?"));
   EXPECT_TRUE(con().sawText(" Y=Enter=YES; N=Esc=NO "));
-  EXPECT_EQ(rtData(*rtRecord("LONGNA.TXT")), padded("first"));
+  EXPECT_EQ(rtData(state(), *rtRecord(state(), "LONGNA.TXT")), padded("first"));
   copyFromDos("LONGNAME.TXT", {kEscKey});
-  EXPECT_EQ(rtData(*rtRecord("LONGNA.TXT")), padded("first"));
+  EXPECT_EQ(rtData(state(), *rtRecord(state(), "LONGNA.TXT")), padded("first"));
 
   copyFromDos("LONGNAME.TXT", {keyOf('y')});
-  EXPECT_EQ(rtData(*rtRecord("LONGNA.TXT")), padded("second version"));
-  EXPECT_EQ(permanentCount(), 1);
+  EXPECT_EQ(rtData(state(), *rtRecord(state(), "LONGNA.TXT")), padded("second version"));
+  EXPECT_EQ(permanentCount(state()), 1);
   hostFile("LONGNAME.TXT", "third");
   copyFromDos("LONGNAME.TXT", {kEnterKey});
-  EXPECT_EQ(rtData(*rtRecord("LONGNA.TXT")), padded("third"));
-  EXPECT_EQ(permanentCount(), 1);
+  EXPECT_EQ(rtData(state(), *rtRecord(state(), "LONGNA.TXT")), padded("third"));
+  EXPECT_EQ(permanentCount(state()), 1);
 }
 
 TEST_F(TransferTest, NoRoomWritesNothingWhateverTheSize) {
@@ -332,11 +332,11 @@ TEST_F(TransferTest, NoRoomWritesNothingWhateverTheSize) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     copyFromDos(c.name, {kAnyKey});
-    EXPECT_EQ(permanentCount(), 1);
+    EXPECT_EQ(permanentCount(state()), 1);
   }
   EXPECT_TRUE(con().sawText("         мало места на диске!"));
   rereadDiskette();
-  EXPECT_EQ(permanentCount(), 1);
+  EXPECT_EQ(permanentCount(state()), 1);
 }
 
 TEST_F(TransferTest, ASourceThatCannotBeOpened) {
@@ -358,7 +358,7 @@ TEST_F(TransferTest, ASourceThatCannotBeOpened) {
   con().type({fKey(5), kAnyKey});
   runKeys();
   rereadDiskette();
-  EXPECT_EQ(permanentCount(), 0);
+  EXPECT_EQ(permanentCount(state()), 0);
 }
 
 TEST_F(TransferTest, WithoutAReadableDisketteNothingIsCopied) {
@@ -368,8 +368,8 @@ TEST_F(TransferTest, WithoutAReadableDisketteNothingIsCopied) {
   EXPECT_TRUE(con().sawText("Error reading directory"));
   EXPECT_EQ(con().pending(), 0u);
   EXPECT_FALSE(fs::exists(imageA_));
-  EXPECT_EQ(shell::panelState().activePanel, shell::kDosPanel);
-  EXPECT_TRUE(shell::panelState().rtNeedsRead);
+  EXPECT_EQ(state().panels.activePanel, shell::kDosPanel);
+  EXPECT_TRUE(state().panels.rtNeedsRead);
 }
 
 TEST_F(TransferTest, HostReadFailureEntersNothing) {
@@ -382,10 +382,10 @@ TEST_F(TransferTest, HostReadFailureEntersNothing) {
   EXPECT_TRUE(con().sawText("         (сдох винчестер?!)"));
   host::resetFileFaults();
   rereadDiskette();
-  EXPECT_EQ(permanentCount(), 0);
+  EXPECT_EQ(permanentCount(state()), 0);
   // The host file was closed: it can be copied at once.
   copyFromDos("source.bin");
-  EXPECT_EQ(permanentCount(), 1);
+  EXPECT_EQ(permanentCount(state()), 1);
 }
 
 // Copies to the host that fail at some point: a file that was there before stays as it
@@ -434,8 +434,8 @@ class ScriptedTransferTest : public TransferTest {
  protected:
   void build(const std::vector<ImageFile>& files) {
     diskette::installService(&disk_);
-    shell::selectFormat(1, 0);
-    fillSelectedVolume(files);
+    shell::selectFormat(state().selection, 1, 0);
+    fillSelectedVolume(state(), files);
     start();
   }
   // The block ranges [first, end) of the diskette reads since the last clearCalls.
@@ -459,11 +459,11 @@ TEST_F(ScriptedTransferTest, FailedDisketteWriteEntersNothing) {
   EXPECT_TRUE(con().sawText("     (дискетка не пишется)"));
   // Read from the diskette again: the old file as it was, nothing new.
   rereadDiskette();
-  EXPECT_EQ(permanentCount(), 1);
-  const volume::Entry* old = rtRecord("OLD   .TXT");
+  EXPECT_EQ(permanentCount(state()), 1);
+  const volume::Entry* old = rtRecord(state(), "OLD   .TXT");
   ASSERT_NE(old, nullptr);
   EXPECT_EQ(old->length, 1);
-  EXPECT_EQ(rtData(*old), padded("the old contents"));
+  EXPECT_EQ(rtData(state(), *old), padded("the old contents"));
   EXPECT_EQ(volume::rt11Year(old->date), 1990);
 }
 
@@ -475,7 +475,7 @@ TEST_F(ScriptedTransferTest, FailedDirectoryWrite) {
   disk_.failOn({Op::kWrite, 0, 0}, 3);  // the side holding the directory segments
   copyFromDos("NEW.TXT", {kAnyKey});
   EXPECT_TRUE(con().sawText("не пишется каталог на дискетке RT-11."));
-  EXPECT_EQ(permanentCount(), 0);  // the panel shows the diskette as it is
+  EXPECT_EQ(permanentCount(state()), 0);  // the panel shows the diskette as it is
 }
 
 TEST_F(ScriptedTransferTest, FailedDisketteReadKeepsAnOldHostFile) {
@@ -500,7 +500,7 @@ TEST_F(ScriptedTransferTest, RunsAsLongAsTheTransferBuffer) {
   build({{"HUNDRE.BIN", data, 2020, 2, 2}});
   con().type(kTabKey);
   runKeys();
-  const volume::Entry* r = rtRecord("HUNDRE.BIN");
+  const volume::Entry* r = rtRecord(state(), "HUNDRE.BIN");
   ASSERT_NE(r, nullptr);
   ASSERT_EQ(r->start, 14u);
   // Room for 39 blocks and a little more: the buffer gets 39.
@@ -514,7 +514,7 @@ TEST_F(ScriptedTransferTest, RunsAsLongAsTheTransferBuffer) {
       {14, 20}, {20, 30}, {30, 40}, {40, 50}, {50, 53}, {53, 60}, {60, 70}, {70, 80},
       {80, 90}, {90, 92}, {92, 100}, {100, 110}, {110, 114}};
   EXPECT_EQ(readRanges(), expected);
-  EXPECT_EQ(shell::transferBuffer().data, nullptr);  // given back
+  EXPECT_EQ(state().transfer.data, nullptr);  // given back
 
   // No memory for a buffer at all: a message, nothing copied.
   fs::remove(host_ / "HUNDRE.BIN");
@@ -558,13 +558,13 @@ TEST_F(EnterFileTest, EntersBlocksAlreadyOnTheDiskette) {
   EXPECT_TRUE(con().sawText("размер (в блоках)  5"));
   EXPECT_TRUE(con().sawText("     Вы согласны ?(Y/N)"));
   EXPECT_TRUE(con().sawText("проверьте себя:"));
-  const volume::Entry* r = rtRecord("FOUND .DAT");
+  const volume::Entry* r = rtRecord(state(), "FOUND .DAT");
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->start, 20u);
   EXPECT_EQ(r->length, 5);
   EXPECT_EQ(volume::rt11Year(r->date), 2026);
   rereadDiskette();  // on the diskette
-  EXPECT_NE(rtRecord("FOUND .DAT"), nullptr);
+  EXPECT_NE(rtRecord(state(), "FOUND .DAT"), nullptr);
 }
 
 TEST_F(EnterFileTest, RefusalsEnterNothingAndSayNothing) {
@@ -575,7 +575,7 @@ TEST_F(EnterFileTest, RefusalsEnterNothingAndSayNothing) {
     con().typeText(name);
     con().type(kEnterKey);
     runKeys();
-    EXPECT_EQ(permanentCount(), 1) << name;
+    EXPECT_EQ(permanentCount(state()), 1) << name;
   }
   con().type({fKey(7), kEnterKey});  // an empty name
   runKeys();
@@ -583,10 +583,10 @@ TEST_F(EnterFileTest, RefusalsEnterNothingAndSayNothing) {
   enter("USED.DAT", "14", "1", {keyOf('y')});  // block 14 belongs to FIRST.TXT
   enter("HUGE.DAT", "20", "40000", {keyOf('y')});
   EXPECT_TRUE(con().sawText("размер (в блоках)  -25536"));
-  EXPECT_EQ(permanentCount(), 1);
+  EXPECT_EQ(permanentCount(state()), 1);
   EXPECT_FALSE(con().sawText("press any key ... "));
   rereadDiskette();
-  EXPECT_EQ(permanentCount(), 1);
+  EXPECT_EQ(permanentCount(state()), 1);
 }
 
 }  // namespace
