@@ -33,7 +33,8 @@ std::string holderOf(dev_t device, ino_t inode, bool* self) {
     std::string name;
     std::ifstream comm("/proc/" + pid + "/comm");
     std::getline(comm, name);
-    return (name.empty() ? std::string("a program") : name) + " (process " + pid + ")";
+    if (name.empty()) continue;  // its process has gone meanwhile: it has let go
+    return name + " (process " + pid + ")";
   }
   return {};
 }
@@ -41,7 +42,8 @@ std::string holderOf(dev_t device, ino_t inode, bool* self) {
 }  // namespace
 
 UnitLock lockUnitImage(int fd, std::string* holder) {
-  for (;;) {
+  // A holder that the table no longer names has just let go: try again a few times.
+  for (int unnamed = 0;;) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return UnitLock::kLocked;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return UnitLock::kFailed;
@@ -49,6 +51,10 @@ UnitLock lockUnitImage(int fd, std::string* holder) {
     bool self = false;
     *holder = fstat(fd, &st) == 0 ? holderOf(st.st_dev, st.st_ino, &self) : std::string();
     if (holder->empty() && self) return UnitLock::kLocked;  // held already, by this run
+    if (holder->empty() && ++unnamed < 5) {
+      usleep(10000);
+      continue;
+    }
     if (holder->empty()) *holder = "another program";
     return UnitLock::kBusy;
   }

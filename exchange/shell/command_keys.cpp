@@ -56,20 +56,20 @@ void emptyRtPanel(ShellState& s) {
   clearListingTotals(s.rtListing);
   s.panels.panel[kRtPanel].count = 0;
   drawPanel(s, kRtPanel);
-  drawFormatLabel(s.selection.formatCode);
+  drawFormatLabel(s, s.selection.formatCode);
 }
 
 // Writes the empty directory and reads the diskette back; shared by F9 and F10.
 void writeEmptyDirectory(ShellState& s) {
   // An image too small for the directory and a block of files (IMG) is not touched.
   if (volumeCapacity(s.selection) < int(volume::kSmallestVolume)) {
-    messageBox(messages::initFailed());
+    messageBox(s, messages::initFailed());
     return;
   }
   // The home block too: other RT-11 tools find the directory through it.
   if (initialiseRtVolume(s) != 0) {
-    messageBox(selectedImageWriteProtected(s.selection) ? messages::initWriteProtected()
-                                                        : messages::initFailed());
+    messageBox(s, selectedImageWriteProtected(s.selection) ? messages::initWriteProtected()
+                                                           : messages::initFailed());
     return;
   }
   readRtDiskette(s);
@@ -112,7 +112,7 @@ void deleteRtFile(ShellState& s) {
   const volume::FileName name = entry->name;
   // In memory: the next directory write takes the deletion to the diskette.
   if (s.volume->remove(name) == volume::ChangeResult::kProtected) {
-    messageBox(messages::fileProtected(name.text(), messages::ProtectedChange::kDelete));
+    messageBox(s, messages::fileProtected(name.text(), messages::ProtectedChange::kDelete));
     return;
   }
   s.panels.rebuildOnly = true;
@@ -124,15 +124,15 @@ void diskMenu(ShellState& s) {
   static const std::vector<std::string> kItems = {
       cp866("       другая дискета RT-11        "), cp866("       другой драйв для DOS        ")};
   PanelState& ps = s.panels;
-  int choice = menuBox("", kItems, 1, nullptr);
+  int choice = menuBox(s, "", kItems, 1, nullptr);
   if (choice == 0) return;
   if (choice == 1) {
     // A deletion the panel shows reaches this diskette before another is read.
     if (rtDeletionUnwritten(s) && writeRtDirectory(s) != 0)
-      messageBox(messages::deletionNotWritten());
+      messageBox(s, messages::deletionNotWritten());
     ps.rtNeedsRead = true;
     if (chooseDiskFormat(s) != 0) return;
-    drawFormatLabel(s.selection.formatCode);
+    drawFormatLabel(s, s.selection.formatCode);
     readRtDiskette(s);
   } else {
     if (chooseDosDrive(s) != 0) return;
@@ -149,9 +149,9 @@ int chooseDiskFormat(ShellState& s) {
   static const std::string kDriveTitle = cp866(" устройство для RT-11 ");
   static const std::string kFormatTitle = cp866(" формат дискеты RT-11 ");
   const DiskSelection& sel = s.selection;
-  int drive = menuBox(kDriveTitle, kDrives, sel.drive + 1, kDriveKeys);
+  int drive = menuBox(s, kDriveTitle, kDrives, sel.drive + 1, kDriveKeys);
   if (drive == 0) return 1;
-  int format = menuBox(kFormatTitle, kFormats, sel.formatCode, nullptr);
+  int format = menuBox(s, kFormatTitle, kFormats, sel.formatCode, nullptr);
   if (format == 0) return 1;
   selectFormat(s.selection, format, drive - 1);
   return 0;
@@ -160,17 +160,17 @@ int chooseDiskFormat(ShellState& s) {
 void formatCommand(ShellState& s) {
   static const std::string kQuestion = cp866("Вы что, хотите форматировать дискетку?");
   static const std::string kTitle = cp866(" ФОРМАТИРОВАНИЕ ДИСКЕТЫ ");
-  if (!confirmBox("", kQuestion, 1)) return;
+  if (!confirmBox(s, "", kQuestion, 1)) return;
   s.panels.rtNeedsRead = true;
   if (chooseDiskFormat(s) != 0) return;
   emptyRtPanel(s);
   const DiskSelection sel = s.selection;
   createMissingImage(sel.drive);
-  openWorkWindow(kTitle, " Esc ");
-  int aborted = formatWithWindow(s.selection, sel.formatCode, sel.drive, console());
-  closeWorkWindow();
+  openWorkWindow(s, kTitle, " Esc ");
+  int aborted = formatWithWindow(s.selection, sel.formatCode, sel.drive, console(s));
+  closeWorkWindow(s);
   if (aborted != 0) {
-    messageBox(messages::formatAborted());
+    messageBox(s, messages::formatAborted());
     return;
   }
   writeEmptyDirectory(s);
@@ -178,7 +178,7 @@ void formatCommand(ShellState& s) {
 
 void initCommand(ShellState& s) {
   static const std::string kQuestion = cp866("Вы хотите инициализировать дискетку?");
-  if (!confirmBox("", kQuestion, 1)) return;
+  if (!confirmBox(s, "", kQuestion, 1)) return;
   s.panels.rtNeedsRead = true;
   if (chooseDiskFormat(s) != 0) return;
   emptyRtPanel(s);
@@ -206,7 +206,7 @@ class AtRest {
 
 term::Key restingKey(ShellState& s) {
   AtRest rest(s);
-  return takeKey();
+  return takeKey(s);
 }
 
 }  // namespace
@@ -219,9 +219,8 @@ void writeDeletionBeforeEnding() {
 }
 
 void dispatchKey(ShellState& s) {
-  ActiveShell active(s);
   namespace sc = keycode;
-  dropWaitingKeys();
+  dropWaitingKeys(s);
   const term::Key key = restingKey(s);
   PanelState& ps = s.panels;
   const int p = ps.activePanel;
@@ -234,10 +233,10 @@ void dispatchKey(ShellState& s) {
       break;
     case sc::kF1: {
       AtRest rest(s);
-      helpWindow();
+      helpWindow(s);
       break;
     }
-    case sc::kF2: messageBox(messages::notImplemented()); break;
+    case sc::kF2: messageBox(s, messages::notImplemented()); break;
     case sc::kF6: renameCommand(s); break;
     case sc::kF3: {
       AtRest rest(s);

@@ -15,8 +15,8 @@ const HotKey kDriveKeys[] = {makeHotKey(keycode::kA), makeHotKey(keycode::kB), 0
 
 namespace {
 
-DialogBox& openedBox() { return activeShell().box; }
-CoveredCells& covered() { return activeShell().covered; }
+DialogBox& openedBox(ShellState& s) { return s.box; }
+CoveredCells& covered(ShellState& s) { return s.covered; }
 
 constexpr uint8_t kTopLeft = 0xC9, kHorizontal = 0xCD, kTopRight = 0xBB, kVertical = 0xBA,
                   kBottomLeft = 0xC8, kBottomRight = 0xBC;
@@ -25,31 +25,31 @@ const std::string kAnyKeyHint = " press any key ";
 const std::string kYesNoHint = " Y=Enter=YES; N=Esc=NO ";
 const std::string kEscHint = " Esc ";
 
-void selectInside(uint8_t attribute) {
-  screen().window(openedBox().left, openedBox().top, openedBox().right, openedBox().bottom);
-  screen().setAttribute(attribute);
+void selectInside(ShellState& s, uint8_t attribute) {
+  screen(s).window(openedBox(s).left, openedBox(s).top, openedBox(s).right, openedBox(s).bottom);
+  screen(s).setAttribute(attribute);
 }
 
 // Lays out the box, saves the cells under its frame and draws frame, title and hint;
 // the inside is left selected in the dialog-text attribute.
-void openBox(int lineCount, std::string_view title, std::string_view keyHint) {
-  layoutDialog(lineCount);
-  covered().rect = dialogFrameRect();
-  if (covered().cells.capacity() == 0) {
-    covered().cells.reserve(size_t(term::Screen::kColumns) * size_t(screen().rows()));
+void openBox(ShellState& s, int lineCount, std::string_view title, std::string_view keyHint) {
+  layoutDialog(s, lineCount);
+  covered(s).rect = dialogFrameRect(s);
+  if (covered(s).cells.capacity() == 0) {
+    covered(s).cells.reserve(size_t(term::Screen::kColumns) * size_t(screen(s).rows()));
   }
-  screen().copyOut(covered().rect, covered().cells);
-  drawDialogFrame(colours().dialogFrame, colours().dialogText);
-  drawDialogTitle(title, colours().dialogText);
-  drawDialogLabel(keyHint, colours().dialogFrame);
-  selectInside(colours().dialogText);
+  screen(s).copyOut(covered(s).rect, covered(s).cells);
+  drawDialogFrame(s, colours(s).dialogFrame, colours(s).dialogText);
+  drawDialogTitle(s, title, colours(s).dialogText);
+  drawDialogLabel(s, keyHint, colours(s).dialogFrame);
+  selectInside(s, colours(s).dialogText);
 }
 
-void closeBox() { screen().copyIn(covered().rect, covered().cells); }
+void closeBox(ShellState& s) { screen(s).copyIn(covered(s).rect, covered(s).cells); }
 
-void writeAt(int x, int y, std::string_view text) {
-  screen().gotoXY(x, y);
-  for (char ch : text) screen().putGlyph(uint8_t(ch));
+void writeAt(ShellState& s, int x, int y, std::string_view text) {
+  screen(s).gotoXY(x, y);
+  for (char ch : text) screen(s).putGlyph(uint8_t(ch));
 }
 
 bool matches(HotKey entry, const term::Key& key) {
@@ -58,109 +58,114 @@ bool matches(HotKey entry, const term::Key& key) {
 
 }  // namespace
 
-const DialogBox& dialogBox() { return openedBox(); }
+const DialogBox& dialogBox(ShellState& s) { return openedBox(s); }
 
-void layoutDialog(int lineCount) {
+void layoutDialog(ShellState& s, int lineCount) {
   int h = lineCount >= kMaxDialogRows ? kMaxDialogRows : lineCount;
   if (h < 1) h = 1;
-  openedBox().height = h;
-  openedBox().top = (screen().rows() - h) / 2 + 1;
-  openedBox().bottom = openedBox().top + h - 1;
-  openedBox().left = 21;
-  openedBox().right = 60;
-  openedBox().width = 40;
+  openedBox(s).height = h;
+  openedBox(s).top = (screen(s).rows() - h) / 2 + 1;
+  openedBox(s).bottom = openedBox(s).top + h - 1;
+  openedBox(s).left = 21;
+  openedBox(s).right = 60;
+  openedBox(s).width = 40;
 }
 
-term::Rect dialogFrameRect() {
-  return term::Rect{openedBox().left - 1, openedBox().top - 1, openedBox().right + 1, openedBox().bottom + 1};
+term::Rect dialogFrameRect(ShellState& s) {
+  return term::Rect{openedBox(s).left - 1, openedBox(s).top - 1, openedBox(s).right + 1,
+                    openedBox(s).bottom + 1};
 }
 
-void drawDialogFrame(uint8_t frameAttribute, uint8_t textAttribute) {
+void drawDialogFrame(ShellState& s, uint8_t frameAttribute, uint8_t textAttribute) {
   // One column wider than the frame, so that the bottom-right corner does not scroll.
-  screen().window(openedBox().left - 1, openedBox().top - 1, openedBox().right + 2, openedBox().bottom + 1);
-  screen().setAttribute(frameAttribute);
-  const int h = openedBox().height;
-  screen().gotoXY(1, 1);
-  screen().putGlyph(kTopLeft);
-  for (int i = 0; i < openedBox().width; ++i) screen().putGlyph(kHorizontal);
-  screen().putGlyph(kTopRight);
+  screen(s).window(openedBox(s).left - 1, openedBox(s).top - 1, openedBox(s).right + 2,
+                   openedBox(s).bottom + 1);
+  screen(s).setAttribute(frameAttribute);
+  const int h = openedBox(s).height;
+  screen(s).gotoXY(1, 1);
+  screen(s).putGlyph(kTopLeft);
+  for (int i = 0; i < openedBox(s).width; ++i) screen(s).putGlyph(kHorizontal);
+  screen(s).putGlyph(kTopRight);
   for (int y = 2; y <= h + 1; ++y) {
-    screen().gotoXY(1, y);
-    screen().putGlyph(kVertical);
-    screen().gotoXY(openedBox().width + 2, y);
-    screen().putGlyph(kVertical);
+    screen(s).gotoXY(1, y);
+    screen(s).putGlyph(kVertical);
+    screen(s).gotoXY(openedBox(s).width + 2, y);
+    screen(s).putGlyph(kVertical);
   }
-  screen().gotoXY(1, h + 2);
-  screen().putGlyph(kBottomLeft);
-  for (int i = 0; i < openedBox().width; ++i) screen().putGlyph(kHorizontal);
-  screen().putGlyph(kBottomRight);
-  selectInside(textAttribute);
-  screen().clearWindow();
+  screen(s).gotoXY(1, h + 2);
+  screen(s).putGlyph(kBottomLeft);
+  for (int i = 0; i < openedBox(s).width; ++i) screen(s).putGlyph(kHorizontal);
+  screen(s).putGlyph(kBottomRight);
+  selectInside(s, textAttribute);
+  screen(s).clearWindow();
 }
 
-void drawDialogTitle(std::string_view text, uint8_t attribute) {
+void drawDialogTitle(ShellState& s, std::string_view text, uint8_t attribute) {
   if (text.empty()) return;
-  if (text.size() > size_t(openedBox().width)) text = text.substr(0, size_t(openedBox().width));
-  screen().window(openedBox().left - 1, openedBox().top - 1, openedBox().right + 2, openedBox().top - 1);
-  screen().setAttribute(attribute);
-  writeAt((openedBox().width - int(text.size())) / 2 + 1, 1, text);
+  if (text.size() > size_t(openedBox(s).width)) text = text.substr(0, size_t(openedBox(s).width));
+  screen(s).window(openedBox(s).left - 1, openedBox(s).top - 1, openedBox(s).right + 2,
+                   openedBox(s).top - 1);
+  screen(s).setAttribute(attribute);
+  writeAt(s, (openedBox(s).width - int(text.size())) / 2 + 1, 1, text);
 }
 
-void drawDialogLabel(std::string_view text, uint8_t attribute) {
+void drawDialogLabel(ShellState& s, std::string_view text, uint8_t attribute) {
   if (text.empty()) return;
-  if (text.size() > size_t(openedBox().width)) text = text.substr(0, size_t(openedBox().width));
-  screen().window(openedBox().left - 1, openedBox().bottom + 1, openedBox().right + 2, openedBox().bottom + 1);
-  screen().setAttribute(attribute);
-  writeAt(openedBox().width - int(text.size()) + 1, 1, text);
+  if (text.size() > size_t(openedBox(s).width)) text = text.substr(0, size_t(openedBox(s).width));
+  screen(s).window(openedBox(s).left - 1, openedBox(s).bottom + 1, openedBox(s).right + 2,
+                   openedBox(s).bottom + 1);
+  screen(s).setAttribute(attribute);
+  writeAt(s, openedBox(s).width - int(text.size()) + 1, 1, text);
 }
 
-void messageBox(const MessageList& lines) {
-  SavedTextState saved;
-  openBox(int(lines.size()), "", kAnyKeyHint);
-  for (int i = 1; i <= openedBox().height && i <= int(lines.size()); ++i) writeLine(i, lines[i - 1]);
-  waitForAnswer(nullptr);
-  closeBox();
+void messageBox(ShellState& s, const MessageList& lines) {
+  SavedTextState saved(s);
+  openBox(s, int(lines.size()), "", kAnyKeyHint);
+  for (int i = 1; i <= openedBox(s).height && i <= int(lines.size()); ++i)
+    writeLine(s, i, lines[i - 1]);
+  waitForAnswer(s, nullptr);
+  closeBox(s);
 }
 
-bool confirmBox(std::string_view title, std::string_view text, int lineCount) {
-  const int r = askBox(title, text, lineCount, kYesNoHint, kYesNoKeys);
+bool confirmBox(ShellState& s, std::string_view title, std::string_view text, int lineCount) {
+  const int r = askBox(s, title, text, lineCount, kYesNoHint, kYesNoKeys);
   return r == 2 || r == 3;
 }
 
-int askBox(std::string_view title, std::string_view text, int lineCount,
+int askBox(ShellState& s, std::string_view title, std::string_view text, int lineCount,
            std::string_view keyHint, const HotKey* keys) {
-  SavedTextState saved;
-  openBox(lineCount, title, keyHint);
-  screen().gotoXY(1, 1);
-  screen().putText(text);
-  const int r = waitForAnswer(keys);
-  closeBox();
+  SavedTextState saved(s);
+  openBox(s, lineCount, title, keyHint);
+  screen(s).gotoXY(1, 1);
+  screen(s).putText(text);
+  const int r = waitForAnswer(s, keys);
+  closeBox(s);
   return r;
 }
 
-int menuBox(std::string_view title, std::span<const std::string> items, int preselected,
-            const HotKey* hotKeys) {
-  SavedTextState saved;
-  openBox(int(items.size()), title, kEscHint);
-  int r = runMenu(items, preselected, hotKeys, colours().dialogText, colours().menuHighlight);
-  closeBox();
+int menuBox(ShellState& s, std::string_view title, std::span<const std::string> items,
+            int preselected, const HotKey* hotKeys) {
+  SavedTextState saved(s);
+  openBox(s, int(items.size()), title, kEscHint);
+  int r = runMenu(s, items, preselected, hotKeys, colours(s).dialogText, colours(s).menuHighlight);
+  closeBox(s);
   return r;
 }
 
-int runMenu(std::span<const std::string> items, int preselected, const HotKey* hotKeys,
-            uint8_t normalAttribute, uint8_t highlightAttribute) {
+int runMenu(ShellState& s, std::span<const std::string> items, int preselected,
+            const HotKey* hotKeys, uint8_t normalAttribute, uint8_t highlightAttribute) {
   const int n = int(items.size());
   if (n == 0) return 0;
-  screen().setAttribute(normalAttribute);
-  for (int i = 1; i <= n; ++i) writeLine(i, items[size_t(i - 1)]);
+  screen(s).setAttribute(normalAttribute);
+  for (int i = 1; i <= n; ++i) writeLine(s, i, items[size_t(i - 1)]);
   int c = preselected >= 1 && preselected <= n ? preselected : 1;
   for (;;) {
-    screen().setAttribute(highlightAttribute);
-    writeLine(c, items[size_t(c - 1)]);
-    screen().setAttribute(normalAttribute);
-    dropWaitingKeys();
-    term::Key key = takeKey();
-    writeLine(c, items[size_t(c - 1)]);
+    screen(s).setAttribute(highlightAttribute);
+    writeLine(s, c, items[size_t(c - 1)]);
+    screen(s).setAttribute(normalAttribute);
+    dropWaitingKeys(s);
+    term::Key key = takeKey(s);
+    writeLine(s, c, items[size_t(c - 1)]);
     switch (key.scan()) {
       case term::scan::kUp:
         if (--c <= 0) c = n;
@@ -189,10 +194,10 @@ int runMenu(std::span<const std::string> items, int preselected, const HotKey* h
   }
 }
 
-int waitForAnswer(const HotKey* list) {
+int waitForAnswer(ShellState& s, const HotKey* list) {
   for (;;) {
-    dropWaitingKeys();
-    term::Key key = takeKey();
+    dropWaitingKeys(s);
+    term::Key key = takeKey(s);
     if (key.scan() == term::scan::kEsc || list == nullptr || list[0] == 0) return 0;
     for (int i = 0; list[i] != 0; ++i) {
       if (matches(list[i], key)) return i + 1;
@@ -200,53 +205,54 @@ int waitForAnswer(const HotKey* list) {
   }
 }
 
-bool inputBox(std::string_view title, std::string_view prompt, std::string& text, int maxChars,
-              EditStart start) {
-  SavedTextState saved;
-  openBox(3, title, " Enter; Esc ");
-  writeAt(2, 1, prompt.substr(0, size_t(openedBox().width - 1)));
-  screen().gotoXY(2, 3);
-  const bool cursor = screen().cursorVisible();
-  showCursor();
+bool inputBox(ShellState& s, std::string_view title, std::string_view prompt, std::string& text,
+              int maxChars, EditStart start) {
+  SavedTextState saved(s);
+  openBox(s, 3, title, " Enter; Esc ");
+  writeAt(s, 2, 1, prompt.substr(0, size_t(openedBox(s).width - 1)));
+  screen(s).gotoXY(2, 3);
+  const bool cursor = screen(s).cursorVisible();
+  showCursor(s);
   std::string edited = text;
-  const bool accepted = editLine(edited, std::min(maxChars, openedBox().width - 2), start);
+  const bool accepted = editLine(s, edited, std::min(maxChars, openedBox(s).width - 2), start);
   if (cursor) {
-    showCursor();
+    showCursor(s);
   } else {
-    hideCursor();
+    hideCursor(s);
   }
-  closeBox();
+  closeBox(s);
   if (accepted) text = edited;
   return accepted;
 }
 
-ProgressBox::ProgressBox(std::string_view title, int lineCount)
-    : lineCount_(lineCount), title_(title) {
-  layoutDialog(lineCount);
-  rect_ = dialogFrameRect();
-  screen().copyOut(rect_, under_);
+ProgressBox::ProgressBox(ShellState& s, std::string_view title, int lineCount)
+    : s_(s), lineCount_(lineCount), title_(title) {
+  layoutDialog(s, lineCount);
+  rect_ = dialogFrameRect(s);
+  screen(s).copyOut(rect_, under_);
 }
 
-ProgressBox::~ProgressBox() { screen().copyIn(rect_, under_); }
+ProgressBox::~ProgressBox() { screen(s_).copyIn(rect_, under_); }
 
 void ProgressBox::show(const MessageList& lines) {
-  SavedTextState saved;
-  layoutDialog(lineCount_);
-  drawDialogFrame(colours().dialogFrame, colours().dialogText);
-  drawDialogTitle(title_, colours().dialogText);
-  drawDialogLabel(" Esc ", colours().dialogFrame);
-  selectInside(colours().dialogText);
-  for (int i = 0; i < int(lines.size()) && i < lineCount_; ++i) writeLine(i + 1, lines[size_t(i)]);
-  console().refresh();
+  SavedTextState saved(s_);
+  layoutDialog(s_, lineCount_);
+  drawDialogFrame(s_, colours(s_).dialogFrame, colours(s_).dialogText);
+  drawDialogTitle(s_, title_, colours(s_).dialogText);
+  drawDialogLabel(s_, " Esc ", colours(s_).dialogFrame);
+  selectInside(s_, colours(s_).dialogText);
+  for (int i = 0; i < int(lines.size()) && i < lineCount_; ++i)
+    writeLine(s_, i + 1, lines[size_t(i)]);
+  console(s_).refresh();
 }
 
-void openWorkWindow(std::string_view title, std::string_view keyHint) {
-  openBox(kMaxDialogRows, title, keyHint);
+void openWorkWindow(ShellState& s, std::string_view title, std::string_view keyHint) {
+  openBox(s, kMaxDialogRows, title, keyHint);
 }
 
-void closeWorkWindow() {
-  closeBox();
-  selectWindow(startupTextState());
+void closeWorkWindow(ShellState& s) {
+  closeBox(s);
+  selectWindow(s, startupTextState(s));
 }
 
 namespace messages {

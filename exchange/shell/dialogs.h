@@ -25,6 +25,8 @@
 
 namespace shell {
 
+class ShellState;
+
 // The lines of one message window (each at most 41 characters).
 using MessageList = std::vector<std::string>;
 
@@ -48,7 +50,7 @@ struct DialogBox {
   int width = 40;
   int height = 0;  // text rows, 1..19
 };
-const DialogBox& dialogBox();
+const DialogBox& dialogBox(ShellState& s);
 // The cells under the open box. Reserved for a whole screen once, so opening a box asks
 // for no memory.
 struct CoveredCells {
@@ -58,44 +60,44 @@ struct CoveredCells {
 constexpr int kMaxDialogRows = 19;
 
 // height = min(n, 19), top = (R - height) / 2 + 1.
-void layoutDialog(int lineCount);
+void layoutDialog(ShellState& s, int lineCount);
 // The frame rectangle (columns 20-61, rows top-1 .. bottom+1) of the box laid out last.
-term::Rect dialogFrameRect();
+term::Rect dialogFrameRect(ShellState& s);
 
-void drawDialogFrame(uint8_t frameAttribute, uint8_t textAttribute);
-void drawDialogTitle(std::string_view text, uint8_t attribute);
-void drawDialogLabel(std::string_view text, uint8_t attribute);
+void drawDialogFrame(ShellState& s, uint8_t frameAttribute, uint8_t textAttribute);
+void drawDialogTitle(ShellState& s, std::string_view text, uint8_t attribute);
+void drawDialogLabel(ShellState& s, std::string_view text, uint8_t attribute);
 
 // A message window: shows the first 19 lines, waits for any key, closes.
-void messageBox(const MessageList& lines);
+void messageBox(ShellState& s, const MessageList& lines);
 // A yes/no question. `title` empty for none; `text` may hold CR LF pairs that start new
 // rows; `lineCount` is the box's height. True for Y or Enter.
-bool confirmBox(std::string_view title, std::string_view text, int lineCount);
+bool confirmBox(ShellState& s, std::string_view title, std::string_view text, int lineCount);
 // A question with its own answer keys: the text as confirmBox writes it, `keyHint` in the
 // bottom border; the position (from 1) of the key in `keys` that answered, 0 for Esc.
-int askBox(std::string_view title, std::string_view text, int lineCount,
+int askBox(ShellState& s, std::string_view title, std::string_view text, int lineCount,
            std::string_view keyHint, const HotKey* keys);
 // A menu of items in rows 1..n: returns the chosen item (1..n) or 0 for Esc. `hotKeys`
 // (nullptr for none) choose the item of the position they have in the list.
-int menuBox(std::string_view title, std::span<const std::string> items, int preselected,
-            const HotKey* hotKeys);
-int runMenu(std::span<const std::string> items, int preselected, const HotKey* hotKeys,
-            uint8_t normalAttribute, uint8_t highlightAttribute);
+int menuBox(ShellState& s, std::string_view title, std::span<const std::string> items,
+            int preselected, const HotKey* hotKeys);
+int runMenu(ShellState& s, std::span<const std::string> items, int preselected,
+            const HotKey* hotKeys, uint8_t normalAttribute, uint8_t highlightAttribute);
 // Drops waiting keys and waits: Esc (any shift) or any key when `list` is null or empty
 // gives 0, else the position (from 1) of the entry the key matches; other keys are ignored.
-int waitForAnswer(const HotKey* list);
+int waitForAnswer(ShellState& s, const HotKey* list);
 
 // A question answered by typing: `prompt` in row 1, the answer in row 3, starting as
 // `text`, at most `maxChars` (up to 38) characters, with the cursor shown. True for Enter
 // with the answer in `text`; false for Esc.
-bool inputBox(std::string_view title, std::string_view prompt, std::string& text, int maxChars,
-              EditStart start = EditStart::kKeep);
+bool inputBox(ShellState& s, std::string_view title, std::string_view prompt, std::string& text,
+              int maxChars, EditStart start = EditStart::kKeep);
 
 // A box that stays open while work goes on (a group copy shows its file in it): it keeps
 // the cells under it itself, so message boxes may open over it and close again.
 class ProgressBox {
  public:
-  ProgressBox(std::string_view title, int lineCount);
+  ProgressBox(ShellState& s, std::string_view title, int lineCount);
   ~ProgressBox();
   ProgressBox(const ProgressBox&) = delete;
   ProgressBox& operator=(const ProgressBox&) = delete;
@@ -103,6 +105,7 @@ class ProgressBox {
   void show(const MessageList& lines);
 
  private:
+  ShellState& s_;
   term::Rect rect_;
   std::vector<term::Cell> under_;
   int lineCount_;
@@ -110,9 +113,9 @@ class ProgressBox {
 };
 
 // Opens a 19-row box and leaves its inside selected in the dialog-text attribute.
-void openWorkWindow(std::string_view title, std::string_view keyHint);
+void openWorkWindow(ShellState& s, std::string_view title, std::string_view keyHint);
 // Puts the covered cells back and selects startupTextState.
-void closeWorkWindow();
+void closeWorkWindow(ShellState& s);
 
 // The message lists of the shell, byte for byte, in code page 866.
 namespace messages {

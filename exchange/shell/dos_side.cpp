@@ -36,7 +36,7 @@ bool giveBack(T*& block) {
   return true;
 }
 
-void writeText(std::string_view utf8) { screen().putText(cp866(utf8)); }
+void writeText(ShellState& s, std::string_view utf8) { screen(s).putText(cp866(utf8)); }
 
 // The entry under the DOS panel's cursor, or nullptr when the panel is empty.
 const host::SearchResult* cursorEntry(const ShellState& s) {
@@ -224,59 +224,59 @@ void deleteDosFile(ShellState& s) {
   drawCursorLine(s, kDosPanel, true);
 }
 
-int chooseDosDrive(ShellState&) {
+int chooseDosDrive(ShellState& s) {
   const int current = host::currentDrive();
-  openWorkWindow("", " Esc ");
-  screen().gotoXY(1, 1);
-  showCursor();
-  writeText("укажите драйв DOS (буква от A до Z)\r\n\n  ");
-  screen().putChar(uint8_t('A' + current));
-  writeText(": >");
-  const term::Key key = takeKey();
+  openWorkWindow(s, "", " Esc ");
+  screen(s).gotoXY(1, 1);
+  showCursor(s);
+  writeText(s, "укажите драйв DOS (буква от A до Z)\r\n\n  ");
+  screen(s).putChar(uint8_t('A' + current));
+  writeText(s, ": >");
+  const term::Key key = takeKey(s);
   uint8_t c = key.character();
   if (c == 0 || c == 0x1B) {
-    hideCursor();
-    closeWorkWindow();
+    hideCursor(s);
+    closeWorkWindow(s);
     return 1;
   }
   if (c >= 'a' && c <= 'z') c = uint8_t(c - 'a' + 'A');
-  screen().putChar(c);
+  screen(s).putChar(c);
   const int drive = int(c) - 'A';
   const bool valid = host::driveExists(drive);
   if (!valid) {
-    writeText("\r\n\n  ФИГВАМ  (жилище Индейцев).\r\n\n\n");
-    writeText("нажмите что-нибудь ...");
-    dropWaitingKeys();
-    takeKey();
+    writeText(s, "\r\n\n  ФИГВАМ  (жилище Индейцев).\r\n\n\n");
+    writeText(s, "нажмите что-нибудь ...");
+    dropWaitingKeys(s);
+    takeKey(s);
   }
-  hideCursor();
-  closeWorkWindow();
+  hideCursor(s);
+  closeWorkWindow(s);
   if (valid) host::selectDrive(drive);
   return 0;
 }
 
-int createSubdirectoryDialog(ShellState&) {
-  openWorkWindow(cp866(" создать подкаталог MS-DOS "), " Enter ");
-  showCursor();
-  screen().gotoXY(1, 3);
-  writeText("имя подкаталога:");
-  screen().gotoXY(20, 3);
-  const std::string name = readLine(12);
+int createSubdirectoryDialog(ShellState& s) {
+  openWorkWindow(s, cp866(" создать подкаталог MS-DOS "), " Enter ");
+  showCursor(s);
+  screen(s).gotoXY(1, 3);
+  writeText(s, "имя подкаталога:");
+  screen(s).gotoXY(20, 3);
+  const std::string name = readLine(s, 12);
   int result = 1;
   if (!name.empty()) {
-    screen().gotoXY(1, 5);
+    screen(s).gotoXY(1, 5);
     if (host::makeDirectory(term::cp866ToUtf8(name)) != 0) {
-      writeText(" так нельзя !\r\n\n");
+      writeText(s, " так нельзя !\r\n\n");
     } else {
-      writeText(" O.K. !\r\n\n");
+      writeText(s, " O.K. !\r\n\n");
       result = 0;
     }
-    writeText("  press any key ... ");
-    dropWaitingKeys();
-    takeKey();
+    writeText(s, "  press any key ... ");
+    dropWaitingKeys(s);
+    takeKey(s);
   }
-  hideCursor();
-  closeWorkWindow();
+  hideCursor(s);
+  closeWorkWindow(s);
   return result;
 }
 

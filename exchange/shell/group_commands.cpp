@@ -24,10 +24,10 @@ namespace shell {
 namespace {
 
 // Takes the keys typed while the group runs: true when Esc is among them.
-bool escTyped() {
+bool escTyped(ShellState& s) {
   bool esc = false;
-  while (console().keyWaiting()) {
-    if (console().readKey().scan() == term::scan::kEsc) esc = true;
+  while (console(s).keyWaiting()) {
+    if (console(s).readKey().scan() == term::scan::kEsc) esc = true;
   }
   return esc;
 }
@@ -53,18 +53,18 @@ void copyCommand(ShellState& s) {
     copyFile(s);
     return;
   }
-  if (!confirmBox("", countText(" копировать помеченные файлы (%d)?", group.size()), 1)) return;
+  if (!confirmBox(s, "", countText(" копировать помеченные файлы (%d)?", group.size()), 1)) return;
   if (!rtDirectoryReadForCopies(s)) return;
   if (allocTransferBuffer(s.transfer) != 0) {
-    messageBox(messages::noMemory());
+    messageBox(s, messages::noMemory());
     return;
   }
-  dropWaitingKeys();
+  dropWaitingKeys(s);
   {
-    ProgressBox box(cp866(" копирование "), 3);
+    ProgressBox box(s, cp866(" копирование "), 3);
     GroupOverwrite overwrite = GroupOverwrite::kAsk;
     for (size_t i = 0; i < group.size(); ++i) {
-      if (escTyped()) break;
+      if (escTyped(s)) break;
       char counter[64];
       std::snprintf(counter, sizeof counter, cp866("  файл %d из %d").c_str(), int(i + 1),
                     int(group.size()));
@@ -75,7 +75,7 @@ void copyCommand(ShellState& s) {
       if (r != kCopyDone && r != kCopyDeclined) break;
     }
   }
-  if (freeTransferBuffer(s.transfer) != 0) fatalExit(messages::notWorking(), kExitNotWorking);
+  if (freeTransferBuffer(s.transfer) != 0) fatalExit(s, messages::notWorking(), kExitNotWorking);
   clearMarks(s, active);
   showCopies(s);
 }
@@ -91,7 +91,7 @@ void deleteCommand(ShellState& s) {
     }
     return;
   }
-  if (!confirmBox("", countText(" удалить помеченные файлы (%d)?", group.size()), 1)) return;
+  if (!confirmBox(s, "", countText(" удалить помеченные файлы (%d)?", group.size()), 1)) return;
   if (active == kRtPanel) {
     if (rtChangesRefused(s)) return;
     // In memory, as a single deletion: the next directory write takes them to the
@@ -102,7 +102,8 @@ void deleteCommand(ShellState& s) {
         names.push_back(e->name);
     size_t failed = 0;
     if (s.volume->removeAll(names, &failed) == volume::ChangeResult::kProtected) {
-      messageBox(messages::fileProtected(names[failed].text(), messages::ProtectedChange::kDelete));
+      messageBox(s,
+                 messages::fileProtected(names[failed].text(), messages::ProtectedChange::kDelete));
       return;
     }
     s.panels.rebuildOnly = true;
@@ -114,7 +115,7 @@ void deleteCommand(ShellState& s) {
     const host::SearchResult* entry = dosSearchResult(s.dosListing, k);
     if (!entry) continue;
     if (host::deleteFile(entry->hostName) != 0) {
-      messageBox({cp866("   не удаляется файл"), "   " + shownName(s, kDosPanel, k)});
+      messageBox(s, {cp866("   не удаляется файл"), "   " + shownName(s, kDosPanel, k)});
       break;
     }
   }

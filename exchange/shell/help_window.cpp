@@ -6,7 +6,7 @@
 
 namespace shell {
 
-void helpWindow() {
+void helpWindow(ShellState& s) {
   // At most 19 rows of 40 columns: the inside of a work window.
   static const char* const kLines[] = {
       " Tab     другая панель",
@@ -28,8 +28,8 @@ void helpWindow() {
       " F10     инициализировать дискету",
       " Q       выход из программы (Alt-Q)",
   };
-  SavedTextState saved;
-  openWorkWindow(cp866(" клавиши программы KOVA "), " press any key ");
+  SavedTextState saved(s);
+  openWorkWindow(s, cp866(" клавиши программы KOVA "), " press any key ");
   int row = 1;
   for (const char* line : kLines) {
     // The arrows are the PC glyphs 18h, 19h, 1Bh and 1Ah; the rest is UTF-8 text.
@@ -44,10 +44,10 @@ void helpWindow() {
       text += cp866(std::string_view(p, size_t(q - p)));
       p = q;
     }
-    writeLine(row++, text);
+    writeLine(s, row++, text);
   }
-  waitForAnswer(nullptr);
-  closeWorkWindow();
+  waitForAnswer(s, nullptr);
+  closeWorkWindow(s);
 }
 
 }  // namespace shell

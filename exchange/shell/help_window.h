@@ -3,7 +3,9 @@
 
 namespace shell {
 
+class ShellState;
+
 // Shows the keys until any key is pressed; the screen is put back as it was.
-void helpWindow();
+void helpWindow(ShellState& s);
 
 }  // namespace shell

@@ -17,46 +17,46 @@ bool isBackspace(const term::Key& k) {
 }
 
 // Takes back the last echoed character.
-void eraseLastEcho() {
-  term::Screen& s = screen();
-  int x = s.whereX(), y = s.whereY();
+void eraseLastEcho(ShellState& s) {
+  term::Screen& scr = screen(s);
+  int x = scr.whereX(), y = scr.whereY();
   if (x > 1) {
     --x;
   } else if (y > 1) {
     --y;
-    x = s.windowWidth();
+    x = scr.windowWidth();
   } else {
     return;
   }
-  s.gotoXY(x, y);
-  s.putGlyph(' ');
-  s.gotoXY(x, y);
+  scr.gotoXY(x, y);
+  scr.putGlyph(' ');
+  scr.gotoXY(x, y);
 }
 
 }  // namespace
 
-void dropWaitingKeys() {
-  while (console().keyWaiting()) console().readKey();
+void dropWaitingKeys(ShellState& s) {
+  while (console(s).keyWaiting()) console(s).readKey();
 }
 
-term::Key takeKey() {
-  term::Key k = console().readKey();
-  k.shifts = console().shiftState();
+term::Key takeKey(ShellState& s) {
+  term::Key k = console(s).readKey();
+  k.shifts = console(s).shiftState();
   return k;
 }
 
 namespace {
 
 // Takes keys into `text` until Enter (true) or, when `escLeaves`, Esc (false).
-bool typeLine(std::string& text, int maxChars, bool escLeaves) {
+bool typeLine(ShellState& s, std::string& text, int maxChars, bool escLeaves) {
   for (;;) {
-    term::Key k = takeKey();
+    term::Key k = takeKey(s);
     if (escLeaves && k.scan() == term::scan::kEsc) return false;
     if (isEnter(k)) return true;
     if (isBackspace(k)) {
       if (!text.empty()) {
         text.pop_back();
-        eraseLastEcho();
+        eraseLastEcho(s);
       }
       continue;
     }
@@ -65,39 +65,39 @@ bool typeLine(std::string& text, int maxChars, bool escLeaves) {
     // text.
     if (ch < 0x20 || ch == 0x7F) continue;
     if (int(text.size()) >= maxChars) {
-      screen().bell();  // the buffer is full, as DOS answers it
+      screen(s).bell();  // the buffer is full, as DOS answers it
       continue;
     }
     text.push_back(char(ch));
-    screen().putGlyph(ch);
+    screen(s).putGlyph(ch);
   }
 }
 
 }  // namespace
 
-std::string readLine(int maxChars) {
+std::string readLine(ShellState& s, int maxChars) {
   std::string text;
-  typeLine(text, maxChars, false);
+  typeLine(s, text, maxChars, false);
   return text;
 }
 
-bool editLine(std::string& text, int maxChars, EditStart start) {
+bool editLine(ShellState& s, std::string& text, int maxChars, EditStart start) {
   if (int(text.size()) > maxChars) text.resize(size_t(maxChars));
-  term::Screen& s = screen();
-  const int left = s.whereX(), row = s.whereY();
+  term::Screen& scr = screen(s);
+  const int left = scr.whereX(), row = scr.whereY();
   size_t at = text.size();  // the cursor: the place the next character goes
   size_t shown = 0;         // characters on the screen, blanked when the text shrinks
   bool proposal = start == EditStart::kProposal && !text.empty();
   auto draw = [&] {
-    s.gotoXY(left, row);
-    for (char ch : text) s.putGlyph(uint8_t(ch));
-    for (size_t k = text.size(); k < shown; ++k) s.putGlyph(' ');
+    scr.gotoXY(left, row);
+    for (char ch : text) scr.putGlyph(uint8_t(ch));
+    for (size_t k = text.size(); k < shown; ++k) scr.putGlyph(' ');
     shown = text.size();
-    s.gotoXY(left + int(at), row);
+    scr.gotoXY(left + int(at), row);
   };
   draw();
   for (;;) {
-    const term::Key k = takeKey();
+    const term::Key k = takeKey(s);
     if (k.scan() == term::scan::kEsc) return false;
     if (isEnter(k)) return true;
     const uint8_t ch = k.character();
@@ -133,7 +133,7 @@ bool editLine(std::string& text, int maxChars, EditStart start) {
       at = 0;
     }
     if (int(text.size()) >= maxChars) {
-      s.bell();
+      scr.bell();
       draw();
       continue;
     }
@@ -142,15 +142,15 @@ bool editLine(std::string& text, int maxChars, EditStart start) {
   }
 }
 
-uint16_t readNumber(int maxDigits) {
+uint16_t readNumber(ShellState& s, int maxDigits) {
   std::string digits;
   for (;;) {
-    term::Key k = takeKey();
+    term::Key k = takeKey(s);
     if (isEnter(k)) break;
     if (isBackspace(k)) {
       if (!digits.empty()) {
         digits.pop_back();
-        eraseLastEcho();
+        eraseLastEcho(s);
       }
       continue;
     }
@@ -162,11 +162,11 @@ uint16_t readNumber(int maxDigits) {
     const int significant = first == std::string::npos ? 0 : int(next.size() - first);
     if (significant > maxDigits || int(next.size()) > kMaxNumberChars ||
         std::stoul(next) > 65535) {
-      screen().bell();
+      screen(s).bell();
       continue;
     }
     digits = next;
-    screen().putGlyph(ch);
+    screen(s).putGlyph(ch);
   }
   return digits.empty() ? 0 : uint16_t(std::stoul(digits));
 }

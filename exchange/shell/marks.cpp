@@ -128,11 +128,12 @@ void markByPatternDialog(ShellState& s, int p, bool mark) {
   if (s.panels.panel[p].count == 0) return;
   std::string pattern = "*.*";
   const std::string title = cp866(mark ? " пометить файлы " : " снять пометку ");
-  if (!inputBox(title, cp866("шаблон имени (* и %):"), pattern, 38, EditStart::kProposal)) return;
+  if (!inputBox(s, title, cp866("шаблон имени (* и %):"), pattern, 38, EditStart::kProposal))
+    return;
   if (pattern.empty()) return;
   if (markByPattern(s, p, pattern, mark) == 0) {
     // The pattern as typed, cut to the window (the dialog takes up to 38 characters).
-    messageBox({cp866("   ни один файл не подходит под шаблон"), "   " + pattern.substr(0, 36)});
+    messageBox(s, {cp866("   ни один файл не подходит под шаблон"), "   " + pattern.substr(0, 36)});
     return;
   }
   redrawAfterChange(s, p);
@@ -145,23 +146,23 @@ void clearMarks(ShellState& s, int p) {
 }
 
 bool drawMarkSummary(ShellState& s, int p) {
-  SavedTextState saved;
-  const ScreenLayout& l = screenLayout();
+  SavedTextState saved(s);
+  const ScreenLayout& l = screenLayout(s);
   const MarkTotals t = markTotals(s, p);
   char text[64];
   std::snprintf(text, sizeof text, "%s %d, %s %llu", cp866(" помечено: файлов").c_str(), t.files,
                 cp866("блоков").c_str(), static_cast<unsigned long long>(t.blocks));
   if (p == kRtPanel) {
     if (t.files == 0) return false;
-    selectWindow(l.rtStatus);
-    screen().setAttribute(colours().markGutter);
-    screen().clearWindow();
-    writeLine(1, text);
+    selectWindow(s, l.rtStatus);
+    screen(s).setAttribute(colours(s).markGutter);
+    screen(s).clearWindow();
+    writeLine(s, 1, text);
     return true;
   }
   // The DOS panel's bottom border, columns 42..79 of row R-1.
   const int row = l.rows - 1;
-  for (int c = 42; c <= 79; ++c) screen().setCell(c, row, {0xCD, colours().panelBody});
+  for (int c = 42; c <= 79; ++c) screen(s).setCell(c, row, {0xCD, colours(s).panelBody});
   if (t.files == 0) return false;
   // Between the corners, with a rule on each side; a total too wide for that (terabytes
   // of host files) loses the word "помечено:" and, past all reason, its last digits.
@@ -170,7 +171,7 @@ bool drawMarkSummary(ShellState& s, int p) {
   if (shown.size() > 36) shown.resize(36);
   const int first = 42 + (38 - int(shown.size())) / 2;
   for (size_t i = 0; i < shown.size(); ++i) {
-    screen().setCell(first + int(i), row, {uint8_t(shown[i]), colours().markGutter});
+    screen(s).setCell(first + int(i), row, {uint8_t(shown[i]), colours(s).markGutter});
   }
   return true;
 }

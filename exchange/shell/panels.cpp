@@ -16,8 +16,8 @@ namespace shell {
 
 namespace {
 
-void writeEntry(const Panel& p, int index) {
-  writeLine(index - p.top + 1, p.lines[index]);
+void writeEntry(ShellState& s, const Panel& p, int index) {
+  writeLine(s, index - p.top + 1, p.lines[index]);
 }
 
 // The RT-11 title: the selected drive's letter and a colon.
@@ -33,8 +33,8 @@ void readDosPanel(ShellState& s, Panel& p) {
     p.title = std::string(1, char('A' + host::currentDrive())) + ":";
   }
   int code = readDosListing(s.dosListing);
-  if (code == 15) fatalExit(messages::noMemory(), kExitMemoryRefused);
-  if (code != 0) fatalExit(messages::notWorking(), kExitNotWorking);
+  if (code == 15) fatalExit(s, messages::noMemory(), kExitMemoryRefused);
+  if (code != 0) fatalExit(s, messages::notWorking(), kExitNotWorking);
   p.count = uint16_t(dosEntryCount(s.dosListing));
   p.lines = dosLineLocations(s.dosListing);
   p.marks = freshMarks(s, kDosPanel, p.count);
@@ -52,18 +52,14 @@ int readRtPanel(ShellState& s, Panel& p) {
     case 1:
       // A running total that wrapped past 65535 can end below the capacity: such a
       // directory describes more blocks than the diskette all the same.
-      messageBox(s.volume->changesRefused() ? messages::directoryOverrun()
-                                            : messages::directoryUnderused());
+      messageBox(s, s.volume->changesRefused() ? messages::directoryOverrun()
+                                               : messages::directoryUnderused());
       break;
-    case 2:
-      messageBox(messages::directoryOverrun());
-      break;
-    case 14:
-      fatalExit(messages::notWorking(), kExitNotWorking);
-    case 15:
-      fatalExit(messages::noMemory(), kExitMemoryRefused);
+    case 2: messageBox(s, messages::directoryOverrun()); break;
+    case 14: fatalExit(s, messages::notWorking(), kExitNotWorking);
+    case 15: fatalExit(s, messages::noMemory(), kExitMemoryRefused);
     default:
-      messageBox(code < 14 ? messages::invalidDirectory() : messages::directoryUnreadable());
+      messageBox(s, code < 14 ? messages::invalidDirectory() : messages::directoryUnreadable());
       return 1;
   }
   p.count = uint16_t(s.rtListing.count);
@@ -77,14 +73,14 @@ int readRtPanel(ShellState& s, Panel& p) {
 bool rtChangesRefused(ShellState& s) {
   switch (s.volume->mayChange()) {
     case volume::ChangeResult::kDone: return false;
-    case volume::ChangeResult::kWriteProtected: messageBox(messages::writeProtected()); break;
-    default: messageBox(messages::changesRefused()); break;
+    case volume::ChangeResult::kWriteProtected: messageBox(s, messages::writeProtected()); break;
+    default: messageBox(s, messages::changesRefused()); break;
   }
   return true;
 }
 
 void initPanels(ShellState& s) {
-  const ScreenLayout& l = screenLayout();
+  const ScreenLayout& l = screenLayout(s);
   s.panels = PanelState{};
   Panel& rt = s.panels.panel[kRtPanel];
   rt.visibleRows = uint16_t(l.rtVisibleRows);
@@ -136,28 +132,28 @@ void clampCursor(ShellState& s, int p) {
 }
 
 void drawPanel(ShellState& s, int p) {
-  SavedTextState saved;
+  SavedTextState saved(s);
   const Panel& panel = s.panels.panel[p];
-  const ScreenLayout& l = screenLayout();
+  const ScreenLayout& l = screenLayout(s);
   if (p == kRtPanel) {
-    selectWindow(l.rtStatus);
-    screen().clearWindow();
+    selectWindow(s, l.rtStatus);
+    screen(s).clearWindow();
   }
-  selectWindow(panel.gutterWindow);
-  screen().clearWindow();
-  selectWindow(panel.listWindow);
-  screen().clearWindow();
+  selectWindow(s, panel.gutterWindow);
+  screen(s).clearWindow();
+  selectWindow(s, panel.listWindow);
+  screen(s).clearWindow();
   if (p == kDosPanel) drawMarkSummary(s, p);
   if (panel.count == 0) return;
 
   const int k = std::min<int>(panel.visibleRows, panel.count - panel.top);
-  for (int i = 1; i <= k; ++i) writeLine(i, panel.lines[panel.top + i - 1]);
-  selectWindow(panel.gutterWindow);
+  for (int i = 1; i <= k; ++i) writeLine(s, i, panel.lines[panel.top + i - 1]);
+  selectWindow(s, panel.gutterWindow);
   for (int i = 1; i <= k; ++i) {
     uint8_t mark = panel.marks ? panel.marks[panel.top + i - 1] : 0;
     if (mark != 0) {
-      screen().gotoXY(1, i);
-      screen().putGlyph(mark);
+      screen(s).gotoXY(1, i);
+      screen(s).putGlyph(mark);
     }
   }
   if (p == kRtPanel) drawRtStatusLine(s);
@@ -165,32 +161,32 @@ void drawPanel(ShellState& s, int p) {
 
 void drawRtStatusLine(ShellState& s) {
   if (drawMarkSummary(s, kRtPanel)) return;
-  SavedTextState saved;
+  SavedTextState saved(s);
   const volume::Totals& t = s.rtListing.totals;
   char status[64];
   std::snprintf(status, sizeof status, " %d files %d blocks; %d free", t.files, t.usedBlocks,
                 t.freeBlocks);
-  selectWindow(screenLayout().rtStatus);
-  screen().clearWindow();
-  writeLine(1, status);
+  selectWindow(s, screenLayout(s).rtStatus);
+  screen(s).clearWindow();
+  writeLine(s, 1, status);
 }
 
 void drawMark(ShellState& s, int p, int index) {
-  SavedTextState saved;
+  SavedTextState saved(s);
   const Panel& panel = s.panels.panel[p];
-  selectWindow(panel.gutterWindow);
+  selectWindow(s, panel.gutterWindow);
   uint8_t mark = panel.marks ? panel.marks[index] : 0;
-  screen().gotoXY(1, index - panel.top + 1);
-  screen().putGlyph(mark != 0 ? mark : ' ');
+  screen(s).gotoXY(1, index - panel.top + 1);
+  screen(s).putGlyph(mark != 0 ? mark : ' ');
 }
 
 void drawCursorLine(ShellState& s, int p, bool highlighted) {
   const Panel& panel = s.panels.panel[p];
   if (panel.count == 0) return;
-  SavedTextState saved;
-  selectWindow(panel.listWindow);
-  if (highlighted) screen().setAttribute(colours().cursorBar);
-  writeEntry(panel, panel.cursor);
+  SavedTextState saved(s);
+  selectWindow(s, panel.listWindow);
+  if (highlighted) screen(s).setAttribute(colours(s).cursorBar);
+  writeEntry(s, panel, panel.cursor);
 }
 
 std::string shortenedTitle(const std::string& title, int width) {
@@ -199,56 +195,56 @@ std::string shortenedTitle(const std::string& title, int width) {
 }
 
 void drawPanelTitle(ShellState& s, int p, bool active) {
-  SavedTextState saved;
+  SavedTextState saved(s);
   const Panel& panel = s.panels.panel[p];
-  selectWindow(panel.titleWindow);
-  if (active) screen().setAttribute(colours().activePanelTitle);
-  screen().clearWindow();
+  selectWindow(s, panel.titleWindow);
+  if (active) screen(s).setAttribute(colours(s).activePanelTitle);
+  screen(s).clearWindow();
   const int a = panel.titleWindow.width() - 2;
   std::string shown = shortenedTitle(panel.title, a);
-  screen().gotoXY(2, 1);
-  for (char ch : shown) screen().putGlyph(uint8_t(ch));
+  screen(s).gotoXY(2, 1);
+  for (char ch : shown) screen(s).putGlyph(uint8_t(ch));
 }
 
 void cursorDown(ShellState& s, int p) {
   Panel& panel = s.panels.panel[p];
   if (panel.count == 0) return;
-  SavedTextState saved;
-  selectWindow(panel.listWindow);
-  writeEntry(panel, panel.cursor);
+  SavedTextState saved(s);
+  selectWindow(s, panel.listWindow);
+  writeEntry(s, panel, panel.cursor);
   if (++panel.cursor >= int(panel.count)) panel.cursor = int16_t(panel.count - 1);
   if (panel.cursor - panel.top + 1 > int(panel.visibleRows)) {
-    screen().deleteRow(1);
+    screen(s).deleteRow(1);
     ++panel.top;
-    selectWindow(panel.gutterWindow);
-    screen().deleteRow(1);
-    selectWindow(panel.listWindow);
+    selectWindow(s, panel.gutterWindow);
+    screen(s).deleteRow(1);
+    selectWindow(s, panel.listWindow);
   }
-  screen().setAttribute(colours().cursorBar);
-  writeEntry(panel, panel.cursor);
+  screen(s).setAttribute(colours(s).cursorBar);
+  writeEntry(s, panel, panel.cursor);
   drawMark(s, p, panel.cursor);
 }
 
 void cursorUp(ShellState& s, int p) {
   Panel& panel = s.panels.panel[p];
   if (panel.count == 0) return;
-  SavedTextState saved;
-  selectWindow(panel.listWindow);
-  writeEntry(panel, panel.cursor);
+  SavedTextState saved(s);
+  selectWindow(s, panel.listWindow);
+  writeEntry(s, panel, panel.cursor);
   if (panel.cursor < 1) {
     panel.cursor = 0;
   } else {
     --panel.cursor;
   }
   if (panel.cursor < panel.top) {
-    screen().insertRow(1);
+    screen(s).insertRow(1);
     --panel.top;
-    selectWindow(panel.gutterWindow);
-    screen().insertRow(1);
-    selectWindow(panel.listWindow);
+    selectWindow(s, panel.gutterWindow);
+    screen(s).insertRow(1);
+    selectWindow(s, panel.listWindow);
   }
-  screen().setAttribute(colours().cursorBar);
-  writeEntry(panel, panel.cursor);
+  screen(s).setAttribute(colours(s).cursorBar);
+  writeEntry(s, panel, panel.cursor);
   drawMark(s, p, panel.cursor);
 }
 

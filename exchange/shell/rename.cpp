@@ -22,10 +22,10 @@ const std::string& renameTitle() {
   return t;
 }
 
-void say(std::initializer_list<const char*> utf8) {
+void say(ShellState& s, std::initializer_list<const char*> utf8) {
   MessageList lines;
   for (const char* l : utf8) lines.push_back(cp866(l));
-  messageBox(lines);
+  messageBox(s, lines);
 }
 
 // Puts the DOS cursor on the entry of that host name after the panel was read again.
@@ -63,19 +63,19 @@ void renameHostEntry(ShellState& s) {
   constexpr int kField = 38;
   std::string text = term::utf8ToCp866(oldName);
   if (term::cp866ToUtf8(text) != oldName || text.size() > size_t(kField)) text.clear();
-  if (!inputBox(renameTitle(), cp866("новое имя:"), text, kField)) return;
+  if (!inputBox(s, renameTitle(), cp866("новое имя:"), text, kField)) return;
   const std::string newName = term::cp866ToUtf8(text);
   if (newName.empty() || newName == oldName) return;
   if (!acceptableHostName(newName)) {
-    say({"    так переименовать нельзя:", "      (дурацкое имя файла)"});
+    say(s, {"    так переименовать нельзя:", "      (дурацкое имя файла)"});
     return;
   }
   if (host::entryExists(newName)) {
-    say({"   файл с таким именем уже есть!"});
+    say(s, {"   файл с таким именем уже есть!"});
     return;
   }
   if (host::renameWithoutReplacing(oldName, newName) != 0) {
-    say({"  MS-DOS не хочет переименовать файл."});
+    say(s, {"  MS-DOS не хочет переименовать файл."});
     return;
   }
   refreshPanel(s, kDosPanel);
@@ -110,20 +110,22 @@ void renameRtEntry(ShellState& s) {
   const std::string current = currentRt11Name(s, p.cursor);
   if (const volume::FileName name = volume::FileName::parse(current);
       s.volume->mayRemove(name) == volume::ChangeResult::kProtected) {
-    messageBox(messages::fileProtected(name.text(), messages::ProtectedChange::kRename));
+    messageBox(s, messages::fileProtected(name.text(), messages::ProtectedChange::kRename));
     return;
   }
   std::string text = current;
-  if (!inputBox(renameTitle(), cp866("новое имя (RT-11):"), text, 10)) return;
+  if (!inputBox(s, renameTitle(), cp866("новое имя (RT-11):"), text, 10)) return;
   // Enter on the name as it was is no rename.
   if (text.empty() || text == current) return;
   const int code = fitsRt11Lengths(text) ? renameRtFile(s, p.cursor, text) : 2;
   switch (code) {
     case 0: break;
-    case 1: say({"   файл с таким именем уже есть!"}); return;
-    case 2: say({"     это не имя файла RT-11", "  (до 6 букв и цифр, точка, до 3-х)"}); return;
-    case 4: say({"не пишется каталог на дискетке RT-11.", "   на дискетке осталось старое имя."}); break;
-    case 5: say({"не пишется каталог на дискетке RT-11."}); break;
+    case 1: say(s, {"   файл с таким именем уже есть!"}); return;
+    case 2: say(s, {"     это не имя файла RT-11", "  (до 6 букв и цифр, точка, до 3-х)"}); return;
+    case 4:
+      say(s, {"не пишется каталог на дискетке RT-11.", "   на дискетке осталось старое имя."});
+      break;
+    case 5: say(s, {"не пишется каталог на дискетке RT-11."}); break;
     default: return;
   }
   // The list again from the directory in memory, which holds what the diskette holds

@@ -188,7 +188,8 @@ int takeCurrentRtDirectory(ShellState& s, bool* onlyDeletions) {
   if (!s.rtLock.held() && !path.empty() &&
       s.rtLock.acquire(path, volume::ImageLock::Mode::kExclusive) == volume::LockResult::kBusy) {
     const std::string holder = s.rtLock.holder();
-    messageBox({cp866("   дискетку занимает другая программа:"), cp866(" ") + holder.substr(0, 36)});
+    messageBox(
+        s, {cp866("   дискетку занимает другая программа:"), cp866(" ") + holder.substr(0, 36)});
     return 2;
   }
   const RtDirectoryAsRead before = s.rtAsRead;
@@ -238,7 +239,7 @@ int takeCurrentRtDirectory(ShellState& s, bool* onlyDeletions) {
                           std::to_string(gone)));
   }
   if (!written) lines.push_back(cp866("  (удаление не записалось!)"));
-  messageBox(lines);
+  messageBox(s, lines);
   return 1;
 }
 
@@ -322,8 +323,8 @@ int initialiseRtVolume(ShellState& s) {
   const std::string& path = drivePath(s.selection);
   if (!s.rtLock.held() && !path.empty() &&
       s.rtLock.acquire(path, volume::ImageLock::Mode::kExclusive) == volume::LockResult::kBusy) {
-    messageBox({cp866("   дискетку занимает другая программа:"),
-                cp866(" ") + s.rtLock.holder().substr(0, 36)});
+    messageBox(s, {cp866("   дискетку занимает другая программа:"),
+                   cp866(" ") + s.rtLock.holder().substr(0, 36)});
     return 1;
   }
   const bool ok = volume::initialiseVolume(s.drive, 4) == volume::IoResult::kOk &&

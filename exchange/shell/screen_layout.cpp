@@ -29,157 +29,157 @@ TextWindow makeWindow(int left, int top, int right, int bottom, uint8_t attribut
 constexpr uint8_t kTopLeft = 0xC9, kHorizontal = 0xCD, kTopRight = 0xBB, kVertical = 0xBA,
                   kBottomLeft = 0xC8, kBottomRight = 0xBC, kTeeLeft = 0xCC, kTeeRight = 0xB9;
 
-void putAt(int x, int y, uint8_t ch) {
-  screen().gotoXY(x, y);
-  screen().putGlyph(ch);
+void putAt(ShellState& s, int x, int y, uint8_t ch) {
+  screen(s).gotoXY(x, y);
+  screen(s).putGlyph(ch);
 }
 
-void horizontalRun(int fromX, int toX, int y) {
-  screen().gotoXY(fromX, y);
-  for (int x = fromX; x <= toX; ++x) screen().putGlyph(kHorizontal);
+void horizontalRun(ShellState& s, int fromX, int toX, int y) {
+  screen(s).gotoXY(fromX, y);
+  for (int x = fromX; x <= toX; ++x) screen(s).putGlyph(kHorizontal);
 }
 
 }  // namespace
 
-const ColourScheme& colours() { return *activeShell().scheme; }
-const ScreenLayout& screenLayout() { return activeShell().layout; }
+const ColourScheme& colours(ShellState& s) { return *s.scheme; }
+const ScreenLayout& screenLayout(ShellState& s) { return s.layout; }
 
-void setShellConsole(term::Console* console) {
-  activeShell().console = console;
-  activeShell().video = VideoState{};
+void setShellConsole(ShellState& s, term::Console* console) {
+  s.console = console;
+  s.video = VideoState{};
 }
-term::Console& console() { return *activeShell().console; }
-term::Screen& screen() { return activeShell().console->screen(); }
+term::Console& console(ShellState& s) { return *s.console; }
+term::Screen& screen(ShellState& s) { return s.console->screen(); }
 
-TextState startupTextState() {
-  return TextState{term::Rect{1, 1, term::Screen::kColumns, screen().rows()}, 0x07};
-}
-
-TextState currentTextState() {
-  return TextState{screen().currentWindow(), screen().attribute()};
+TextState startupTextState(ShellState& s) {
+  return TextState{term::Rect{1, 1, term::Screen::kColumns, screen(s).rows()}, 0x07};
 }
 
-void selectWindow(const TextWindow& window) {
-  screen().window(window.rect());
-  screen().setAttribute(window.attribute);
+TextState currentTextState(ShellState& s) {
+  return TextState{screen(s).currentWindow(), screen(s).attribute()};
 }
 
-void selectWindow(const TextState& state) {
-  screen().window(state.window);
-  screen().setAttribute(state.attribute);
+void selectWindow(ShellState& s, const TextWindow& window) {
+  screen(s).window(window.rect());
+  screen(s).setAttribute(window.attribute);
 }
 
-void setupScreen(bool colour) {
-  if (!activeShell().video.remembered) {
-    activeShell().video.remembered = true;
-    activeShell().video.startupCursorShown = screen().cursorVisible();
+void selectWindow(ShellState& s, const TextState& state) {
+  screen(s).window(state.window);
+  screen(s).setAttribute(state.attribute);
+}
+
+void setupScreen(ShellState& s, bool colour) {
+  if (!s.video.remembered) {
+    s.video.remembered = true;
+    s.video.startupCursorShown = screen(s).cursorVisible();
   }
-  hideCursor();
-  activeShell().scheme = colour ? &kColourSet : &kMonochromeSet;
+  hideCursor(s);
+  s.scheme = colour ? &kColourSet : &kMonochromeSet;
 
-  const int r = screen().rows();
-  const ColourScheme& c = *activeShell().scheme;
-  activeShell().layout.rows = r;
-  activeShell().layout.formatLabel = makeWindow(1, 1, 8, 1, c.formatLabel);
-  activeShell().layout.rtTitle = makeWindow(9, 1, 39, 1, c.panelTitle);
-  activeShell().layout.dosTitle = makeWindow(42, 1, 79, 1, c.panelTitle);
-  activeShell().layout.rtGutter = makeWindow(2, 3, 3, r - 4, c.markGutter);
-  activeShell().layout.rtList = makeWindow(5, 3, 39, r - 4, c.panelBody);
-  activeShell().layout.rtStatus = makeWindow(2, r - 2, 39, r - 2, c.panelBody);
-  activeShell().layout.dosGutter = makeWindow(42, 3, 43, r - 2, c.markGutter);
-  activeShell().layout.dosList = makeWindow(45, 3, 79, r - 2, c.panelBody);
-  activeShell().layout.keyBar = makeWindow(1, r, 80, r, c.keyBarLine);
-  activeShell().layout.rtVisibleRows = r - 6;
-  activeShell().layout.dosVisibleRows = r - 4;
+  const int r = screen(s).rows();
+  const ColourScheme& c = *s.scheme;
+  s.layout.rows = r;
+  s.layout.formatLabel = makeWindow(1, 1, 8, 1, c.formatLabel);
+  s.layout.rtTitle = makeWindow(9, 1, 39, 1, c.panelTitle);
+  s.layout.dosTitle = makeWindow(42, 1, 79, 1, c.panelTitle);
+  s.layout.rtGutter = makeWindow(2, 3, 3, r - 4, c.markGutter);
+  s.layout.rtList = makeWindow(5, 3, 39, r - 4, c.panelBody);
+  s.layout.rtStatus = makeWindow(2, r - 2, 39, r - 2, c.panelBody);
+  s.layout.dosGutter = makeWindow(42, 3, 43, r - 2, c.markGutter);
+  s.layout.dosList = makeWindow(45, 3, 79, r - 2, c.panelBody);
+  s.layout.keyBar = makeWindow(1, r, 80, r, c.keyBarLine);
+  s.layout.rtVisibleRows = r - 6;
+  s.layout.dosVisibleRows = r - 4;
 }
 
-void restoreVideoState() {
-  if (activeShell().video.hidden) {
-    screen().setCursorVisible(activeShell().video.startupCursorShown);
-    activeShell().video.hidden = false;
+void restoreVideoState(ShellState& s) {
+  if (s.video.hidden) {
+    screen(s).setCursorVisible(s.video.startupCursorShown);
+    s.video.hidden = false;
   }
-  selectWindow(startupTextState());
-  screen().clearWindow();
+  selectWindow(s, startupTextState(s));
+  screen(s).clearWindow();
 }
 
-void showCursor() {
-  screen().setCursorVisible(true);
-  activeShell().video.hidden = false;
+void showCursor(ShellState& s) {
+  screen(s).setCursorVisible(true);
+  s.video.hidden = false;
 }
 
-void hideCursor() {
-  screen().setCursorVisible(false);
-  activeShell().video.hidden = true;
+void hideCursor(ShellState& s) {
+  screen(s).setCursorVisible(false);
+  s.video.hidden = true;
 }
 
-void writeLine(int row, std::string_view text) {
+void writeLine(ShellState& s, int row, std::string_view text) {
   // The line buffer holds 41 characters and the terminator.
   text = text.substr(0, std::min<size_t>(text.size(), 41));
-  screen().gotoXY(1, row);
-  for (char ch : text) screen().putGlyph(uint8_t(ch));
+  screen(s).gotoXY(1, row);
+  for (char ch : text) screen(s).putGlyph(uint8_t(ch));
 }
 
-void drawMainFrame() {
-  SavedTextState saved;
-  const int r = activeShell().layout.rows;
-  screen().window(1, 1, 80, 1);
-  screen().setAttribute(0x07);
-  screen().clearWindow();
+void drawMainFrame(ShellState& s) {
+  SavedTextState saved(s);
+  const int r = s.layout.rows;
+  screen(s).window(1, 1, 80, 1);
+  screen(s).setAttribute(0x07);
+  screen(s).clearWindow();
 
-  screen().window(1, 2, 80, r - 1);
-  screen().setAttribute(colours().panelBody);
-  screen().clearWindow();
+  screen(s).window(1, 2, 80, r - 1);
+  screen(s).setAttribute(colours(s).panelBody);
+  screen(s).clearWindow();
 
   // Down to row R, so that the last cell of row R-1 does not scroll the window.
-  screen().window(1, 2, 80, r);
+  screen(s).window(1, 2, 80, r);
   const int last = r - 2;  // window row of screen row R-1
-  putAt(1, 1, kTopLeft);
-  horizontalRun(2, 39, 1);
-  putAt(40, 1, kTopRight);
-  putAt(41, 1, kTopLeft);
-  horizontalRun(42, 79, 1);
-  putAt(80, 1, kTopRight);
+  putAt(s, 1, 1, kTopLeft);
+  horizontalRun(s, 2, 39, 1);
+  putAt(s, 40, 1, kTopRight);
+  putAt(s, 41, 1, kTopLeft);
+  horizontalRun(s, 42, 79, 1);
+  putAt(s, 80, 1, kTopRight);
   for (int y = 2; y < last; ++y) {
-    putAt(1, y, kVertical);
-    putAt(40, y, kVertical);
-    putAt(41, y, kVertical);
-    putAt(80, y, kVertical);
+    putAt(s, 1, y, kVertical);
+    putAt(s, 40, y, kVertical);
+    putAt(s, 41, y, kVertical);
+    putAt(s, 80, y, kVertical);
   }
-  putAt(1, last, kBottomLeft);
-  horizontalRun(2, 39, last);
-  putAt(40, last, kBottomRight);
-  putAt(41, last, kBottomLeft);
-  horizontalRun(42, 79, last);
-  putAt(80, last, kBottomRight);
+  putAt(s, 1, last, kBottomLeft);
+  horizontalRun(s, 2, 39, last);
+  putAt(s, 40, last, kBottomRight);
+  putAt(s, 41, last, kBottomLeft);
+  horizontalRun(s, 42, 79, last);
+  putAt(s, 80, last, kBottomRight);
   // The divider above the RT-11 status line, screen row R-3.
   const int divider = r - 4;
-  putAt(1, divider, kTeeLeft);
-  horizontalRun(2, 39, divider);
-  putAt(40, divider, kTeeRight);
+  putAt(s, 1, divider, kTeeLeft);
+  horizontalRun(s, 2, 39, divider);
+  putAt(s, 40, divider, kTeeRight);
 }
 
-void drawKeyBar() {
+void drawKeyBar(ShellState& s) {
   static const char* const kWords[10] = {"Help", "Menu",  "View",   "Disk...",   "Copy",
                                          "Rename", "Create", "Delete", "Format...", "Init..."};
-  SavedTextState saved;
-  selectWindow(activeShell().layout.keyBar);
-  screen().clearWindow();
+  SavedTextState saved(s);
+  selectWindow(s, s.layout.keyBar);
+  screen(s).clearWindow();
   for (int i = 0; i < 10; ++i) {
-    screen().setAttribute(colours().keyBarDigit);
-    screen().putGlyph(' ');
-    screen().putGlyph(uint8_t('0' + (i + 1) % 10));
-    screen().setAttribute(colours().keyBarWord);
-    for (const char* p = kWords[i]; *p; ++p) screen().putGlyph(uint8_t(*p));
+    screen(s).setAttribute(colours(s).keyBarDigit);
+    screen(s).putGlyph(' ');
+    screen(s).putGlyph(uint8_t('0' + (i + 1) % 10));
+    screen(s).setAttribute(colours(s).keyBarWord);
+    for (const char* p = kWords[i]; *p; ++p) screen(s).putGlyph(uint8_t(*p));
   }
 }
 
-void drawFormatLabel(int formatCode) {
+void drawFormatLabel(ShellState& s, int formatCode) {
   static const char* const kLabels[8] = {"", " MY", " MZ", " DZ", " DZ up", " RX01", " RX02",
                                          " IMG"};
-  SavedTextState saved;
-  selectWindow(activeShell().layout.formatLabel);
-  screen().clearWindow();
-  if (formatCode >= 1 && formatCode <= 7) screen().putText(kLabels[formatCode]);
+  SavedTextState saved(s);
+  selectWindow(s, s.layout.formatLabel);
+  screen(s).clearWindow();
+  if (formatCode >= 1 && formatCode <= 7) screen(s).putText(kLabels[formatCode]);
 }
 
 std::string cp866(std::string_view utf8) { return term::utf8ToCp866(utf8); }

@@ -22,6 +22,8 @@
 
 namespace shell {
 
+class ShellState;
+
 // A rectangle of the screen (1-based, inclusive) and the attribute it is drawn in.
 struct TextWindow {
   int left = 1, top = 1, right = 80, bottom = 25;
@@ -49,7 +51,7 @@ struct ColourScheme {
 extern const ColourScheme kColourSet;
 extern const ColourScheme kMonochromeSet;
 // The scheme setupScreen chose.
-const ColourScheme& colours();
+const ColourScheme& colours(ShellState& s);
 
 // The fixed windows, filled in by setupScreen from the screen height R.
 struct ScreenLayout {
@@ -61,7 +63,7 @@ struct ScreenLayout {
   int rtVisibleRows = 19;   // R - 6
   int dosVisibleRows = 21;  // R - 4
 };
-const ScreenLayout& screenLayout();
+const ScreenLayout& screenLayout(ShellState& s);
 
 // A current window with its attribute, as selectWindow restores it.
 struct TextState {
@@ -71,26 +73,27 @@ struct TextState {
 
 // ---- The console the shell draws on ----
 // main installs the terminal, tests a headless console. Must be set before anything else.
-void setShellConsole(term::Console* console);
-term::Console& console();
-term::Screen& screen();
+void setShellConsole(ShellState& s, term::Console* console);
+term::Console& console(ShellState& s);
+term::Screen& screen(ShellState& s);
 
 // The whole screen in attribute 07h: the state between commands.
-TextState startupTextState();
-TextState currentTextState();
-void selectWindow(const TextWindow& window);
-void selectWindow(const TextState& state);
+TextState startupTextState(ShellState& s);
+TextState currentTextState(ShellState& s);
+void selectWindow(ShellState& s, const TextWindow& window);
+void selectWindow(ShellState& s, const TextState& state);
 
 // Saves the current window and attribute and selects them again when it goes out of scope
 // (the rule every drawing routine follows).
 class SavedTextState {
  public:
-  SavedTextState() : saved_(currentTextState()) {}
-  ~SavedTextState() { selectWindow(saved_); }
+  explicit SavedTextState(ShellState& s) : s_(s), saved_(currentTextState(s)) {}
+  ~SavedTextState() { selectWindow(s_, saved_); }
   SavedTextState(const SavedTextState&) = delete;
   SavedTextState& operator=(const SavedTextState&) = delete;
 
  private:
+  ShellState& s_;
   TextState saved_;
 };
 
@@ -104,20 +107,20 @@ struct VideoState {
 // Captures the start-up state (cursor shown or not), hides the cursor, picks the colour or
 // the monochrome set and fills in the layout for the screen's height. `colour` is whether
 // the terminal shows colours.
-void setupScreen(bool colour);
+void setupScreen(ShellState& s, bool colour);
 // Puts the cursor visibility of the start back and clears the screen.
-void restoreVideoState();
+void restoreVideoState(ShellState& s);
 // The cursor while the user types in a dialog.
-void showCursor();
-void hideCursor();
+void showCursor(ShellState& s);
+void hideCursor(ShellState& s);
 
 // Writes at most 41 characters of `text` at column 1 of `row` of the current window.
-void writeLine(int row, std::string_view text);
+void writeLine(ShellState& s, int row, std::string_view text);
 
-void drawMainFrame();
-void drawKeyBar();
+void drawMainFrame(ShellState& s);
+void drawKeyBar(ShellState& s);
 // Format codes 1 " MY", 2 " MZ", 3 " DZ", 4 " DZ up".
-void drawFormatLabel(int formatCode);
+void drawFormatLabel(ShellState& s, int formatCode);
 
 // A UTF-8 text of the program's own in code page 866 (for texts written in the sources).
 std::string cp866(std::string_view utf8);

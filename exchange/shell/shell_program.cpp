@@ -34,9 +34,9 @@ ExitHandler gExitHandler = defaultExit;
 void setExitHandler(ExitHandler handler) { gExitHandler = handler ? handler : defaultExit; }
 
 void startShellScreen(ShellState& s, const ShellOptions& options) {
-  selectWindow(startupTextState());
-  screen().clearWindow();
-  setupScreen(options.colour);
+  selectWindow(s, startupTextState(s));
+  screen(s).clearWindow();
+  setupScreen(s, options.colour);
   initPanels(s);
   // A: in the format its image's size suggests: MY for a missing or empty image and for
   // MY's size, IMG for a size no diskette has (an RK05 or RL02 disk), and so on.
@@ -44,11 +44,11 @@ void startShellScreen(ShellState& s, const ShellOptions& options) {
   s.panels.panel[kRtPanel].title = "A:";
   startRtVolume(s);  // its memory shows at the first read
   if (initDosListing(s.dosListing) != 0) {
-    fatalExit(messages::noMemory(), kExitMemoryRefused);
+    fatalExit(s, messages::noMemory(), kExitMemoryRefused);
   }
-  drawMainFrame();
-  drawKeyBar();
-  drawFormatLabel(s.selection.formatCode);
+  drawMainFrame(s);
+  drawKeyBar(s);
+  drawFormatLabel(s, s.selection.formatCode);
 
   s.panels.activePanel = kDosPanel;
   refreshPanel(s, kDosPanel);
@@ -56,11 +56,10 @@ void startShellScreen(ShellState& s, const ShellOptions& options) {
   drawPanelTitle(s, kRtPanel, false);
   drawPanelTitle(s, kDosPanel, true);
   if (s.panels.panel[kDosPanel].count > 0) drawCursorLine(s, kDosPanel, true);
-  messageBox(messages::splash());
+  messageBox(s, messages::splash());
 }
 
 void startShell(ShellState& s, const ShellOptions& options) {
-  ActiveShell active(s);
   startShellScreen(s, options);
   commandLoop(s);
 }
@@ -71,17 +70,17 @@ void quitShell(ShellState& s) {
   bool& warned = s.quitWarned;
   if (rtDeletionUnwritten(s) && writeRtDirectory(s) != 0 && !warned) {
     warned = true;
-    messageBox(messages::deletionUnwritten());
+    messageBox(s, messages::deletionUnwritten());
     return;
   }
-  selectWindow(startupTextState());
-  restoreVideoState();
+  selectWindow(s, startupTextState(s));
+  restoreVideoState(s);
   endProgram(0);
 }
 
-void fatalExit(const MessageList& lines, int exitCode) {
-  messageBox(lines);
-  restoreVideoState();
+void fatalExit(ShellState& s, const MessageList& lines, int exitCode) {
+  messageBox(s, lines);
+  restoreVideoState(s);
   endProgram(exitCode);
 }
 

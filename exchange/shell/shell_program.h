@@ -33,7 +33,7 @@ void startShellScreen(ShellState& s, const ShellOptions& options);
 // Writes a deletion not yet written first; when that fails it says so and returns (once).
 void quitShell(ShellState& s);
 // Shows the lines in a message window, waits for a key, restores the screen and ends.
-[[noreturn]] void fatalExit(const MessageList& lines, int exitCode);
+[[noreturn]] void fatalExit(ShellState& s, const MessageList& lines, int exitCode);
 
 // The seven banner lines, UTF-8, each followed by "\n".
 std::string exitBanner();

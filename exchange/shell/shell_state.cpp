@@ -5,8 +5,6 @@
 namespace shell {
 namespace {
 
-ShellState* gActive = nullptr;
-
 template <typename T>
 void giveBack(T*& block) {
   if (block && host::memoryService().release(const_cast<void*>(static_cast<const void*>(block))) == 0)
@@ -32,15 +30,5 @@ ShellState::~ShellState() {
   giveBack(transfer.data);
   volume.reset();
 }
-
-ShellState& activeShell() {
-  if (gActive) return *gActive;
-  // Made once and kept to the end, so that it outlives whatever uses it at exit.
-  static ShellState* const own = new ShellState();
-  return *own;
-}
-
-ActiveShell::ActiveShell(ShellState& state) : previous_(gActive) { gActive = &state; }
-ActiveShell::~ActiveShell() { gActive = previous_; }
 
 }  // namespace shell

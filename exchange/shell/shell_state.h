@@ -4,8 +4,8 @@
 // buffer, and the command loop's own flags. main owns one and hands it to startShell;
 // a test makes its own, so that nothing of one run reaches the next.
 //
-// The shell's functions act on the active state: startShell and dispatchKey make theirs
-// active while they run, and an ActiveShell makes one active for its scope.
+// Every part of the shell takes the state it acts on (or the piece of it it needs): there is
+// no state of the process's own, and two shells live side by side without meeting.
 #pragma once
 
 #include <cstdint>
@@ -59,22 +59,6 @@ class ShellState {
 
   // Q's one warning that a deletion could not be written.
   bool quitWarned = false;
-};
-
-// The active state; without one, a state of the process's own (for tools and tests that
-// use the shell's parts without running it).
-ShellState& activeShell();
-
-// Makes `state` the active one for its lifetime, then the one before it again.
-class ActiveShell {
- public:
-  explicit ActiveShell(ShellState& state);
-  ~ActiveShell();
-  ActiveShell(const ActiveShell&) = delete;
-  ActiveShell& operator=(const ActiveShell&) = delete;
-
- private:
-  ShellState* previous_;
 };
 
 }  // namespace shell

@@ -25,10 +25,9 @@
 namespace shell {
 namespace {
 
-
-void show(int first, int count) {
+void show(ShellState& s, int first, int count) {
   const MessageList& all = transferMessages();
-  messageBox(MessageList(all.begin() + first, all.begin() + first + count));
+  messageBox(s, MessageList(all.begin() + first, all.begin() + first + count));
 }
 
 constexpr const char* kDirectoryReason = "      (это каталог, а не файл)";
@@ -48,25 +47,25 @@ std::string refusalLine() {
 
 // The first line of a message with the host's reason under it, or the given second line
 // (none: -1).
-void showWithReason(int line, int otherwise) {
+void showWithReason(ShellState& s, int line, int otherwise) {
   const std::string reason = refusalLine();
-  if (reason.empty() && otherwise < 0) return show(line, 1);
+  if (reason.empty() && otherwise < 0) return show(s, line, 1);
   const MessageList& all = transferMessages();
-  messageBox({all[size_t(line)], reason.empty() ? all[size_t(otherwise)] : cp866(reason)});
+  messageBox(s, {all[size_t(line)], reason.empty() ? all[size_t(otherwise)] : cp866(reason)});
 }
 
-CopyResult report(CopyResult result) {
+CopyResult report(ShellState& s, CopyResult result) {
   switch (result) {
-    case kCopyCannotCreate: showWithReason(0, 1); break;
-    case kCopyCannotOpen: showWithReason(2, -1); break;
-    case kCopyNoRoom: show(3, 1); break;
-    case kCopyHostWriteError: show(4, 2); break;
-    case kCopyHostReadError: show(6, 2); break;
-    case kCopyRt11ReadError: show(8, 2); break;
-    case kCopyRt11WriteError: show(10, 2); break;
-    case kCopyDirectoryError: show(12, 1); break;
-    case kCopyCloseError: show(13, 2); break;
-    case kCopyNoMemory: messageBox(messages::noMemory()); break;
+    case kCopyCannotCreate: showWithReason(s, 0, 1); break;
+    case kCopyCannotOpen: showWithReason(s, 2, -1); break;
+    case kCopyNoRoom: show(s, 3, 1); break;
+    case kCopyHostWriteError: show(s, 4, 2); break;
+    case kCopyHostReadError: show(s, 6, 2); break;
+    case kCopyRt11ReadError: show(s, 8, 2); break;
+    case kCopyRt11WriteError: show(s, 10, 2); break;
+    case kCopyDirectoryError: show(s, 12, 1); break;
+    case kCopyCloseError: show(s, 13, 2); break;
+    case kCopyNoMemory: messageBox(s, messages::noMemory()); break;
     case kCopyDone:
     case kCopyDeclined:
     case kCopyStopped: break;
@@ -75,10 +74,10 @@ CopyResult report(CopyResult result) {
 }
 
 // The host disk is full, or the file passed the file-size limit (the disk has room then).
-CopyResult reportHostFull() {
-  if (!host::lastWritePassedSizeLimit()) return report(kCopyNoRoom);
-  messageBox({cp866(" файл MS-DOS вырос больше дозволенного"),
-              cp866("   (предел размера файла, ulimit -f)")});
+CopyResult reportHostFull(ShellState& s) {
+  if (!host::lastWritePassedSizeLimit()) return report(s, kCopyNoRoom);
+  messageBox(s, {cp866(" файл MS-DOS вырос больше дозволенного"),
+                 cp866("   (предел размера файла, ulimit -f)")});
   return kCopyNoRoom;
 }
 
@@ -86,16 +85,16 @@ CopyResult reportHostFull() {
 // room is missing.
 CopyResult reportNoRoomOnRt11(ShellState& s, uint64_t blocks) {
   const volume::Totals totals = s.volume->totals();
-  if (blocks > uint64_t(std::max(totals.freeBlocks, 0))) return report(kCopyNoRoom);
+  if (blocks > uint64_t(std::max(totals.freeBlocks, 0))) return report(s, kCopyNoRoom);
   uint64_t largest = 0;
   for (const volume::Entry& e : s.volume->list())
     if (e.isEmpty()) largest = std::max<uint64_t>(largest, e.length);
   if (largest >= blocks) {
-    messageBox({cp866("     каталог дискетки переполнен!"),
-                cp866(" (блоки свободны, а записать их некуда)")});
+    messageBox(s, {cp866("     каталог дискетки переполнен!"),
+                   cp866(" (блоки свободны, а записать их некуда)")});
   } else {
-    messageBox({cp866("  на дискетке нет столько места подряд"),
-                cp866("   (свободное место кусками: сожмите)")});
+    messageBox(s, {cp866("  на дискетке нет столько места подряд"),
+                   cp866("   (свободное место кусками: сожмите)")});
   }
   return kCopyNoRoom;
 }
@@ -118,22 +117,22 @@ std::string decimal(long value) {
   return text;
 }
 
-void writeText(std::string_view utf8) { screen().putText(cp866(utf8)); }
+void writeText(ShellState& s, std::string_view utf8) { screen(s).putText(cp866(utf8)); }
 
 // Reads a number at column 20 of `row` and writes the number understood in its place.
-uint16_t readNumberAt(int row) {
-  screen().gotoXY(20, row);
-  const uint16_t value = readNumber();
-  screen().gotoXY(20, row);
-  screen().clearToEndOfRow();
-  screen().gotoXY(20, row);
-  screen().putText(decimal(value));
+uint16_t readNumberAt(ShellState& s, int row) {
+  screen(s).gotoXY(20, row);
+  const uint16_t value = readNumber(s);
+  screen(s).gotoXY(20, row);
+  screen(s).clearToEndOfRow();
+  screen(s).gotoXY(20, row);
+  screen(s).putText(decimal(value));
   return value;
 }
 
 }  // namespace
 
-CopyResult showCopyMessage(CopyResult result) { return report(result); }
+CopyResult showCopyMessage(ShellState& s, CopyResult result) { return report(s, result); }
 
 const MessageList& transferMessages() {
   static const MessageList lines = [] {
@@ -162,15 +161,15 @@ const MessageList& transferMessages() {
 }
 
 CopyResult copyToDos(ShellState& s, int index) {
-  if (s.transfer.blocks <= 0) return report(kCopyNoMemory);
+  if (s.transfer.blocks <= 0) return report(s, kCopyNoMemory);
   // The entry as listed: the copy reads the listing, never the directory again.
   const volume::Entry* entry = rtEntry(s.rtListing, index);
-  if (!entry) return report(kCopyRt11ReadError);
+  if (!entry) return report(s, kCopyRt11ReadError);
   // An empty area's line reads "<unused>": no name a host file may have.
   std::string name = entry->isFile() ? entry->name.text() : "<unused>";
   // A name without type keeps its full stop in the RT-11 text; DOS drops it.
   if (name.size() > 1 && name.back() == '.') name.pop_back();
-  if (!acceptableDosName(name)) return report(kCopyCannotCreate);
+  if (!acceptableDosName(name)) return report(s, kCopyCannotCreate);
 
   // The copy rules (a host file is replaced only by a complete copy) are the transfer
   // layer's.
@@ -180,14 +179,14 @@ CopyResult copyToDos(ShellState& s, int index) {
   CopyResult result = kCopyDone;
   switch (outcome.result) {
     case volume::CopyResult::kDone: break;
-    case volume::CopyResult::kHostCannotCreate: return report(kCopyCannotCreate);
-    case volume::CopyResult::kVolumeReadError: result = report(kCopyRt11ReadError); break;
+    case volume::CopyResult::kHostCannotCreate: return report(s, kCopyCannotCreate);
+    case volume::CopyResult::kVolumeReadError: result = report(s, kCopyRt11ReadError); break;
     case volume::CopyResult::kNoRoom:
-    case volume::CopyResult::kHostFileSizeLimit: result = reportHostFull(); break;
-    default: result = report(kCopyHostWriteError); break;
+    case volume::CopyResult::kHostFileSizeLimit: result = reportHostFull(s); break;
+    default: result = report(s, kCopyHostWriteError); break;
   }
   if (outcome.closeFailed) {
-    const CopyResult closing = report(kCopyCloseError);
+    const CopyResult closing = report(s, kCopyCloseError);
     if (result == kCopyDone) result = closing;
   }
   return result;
@@ -197,7 +196,7 @@ namespace {
 
 // The overwrite question of a group copy: Y or Enter yes, N no, A yes for this file and
 // every later one, S no for this one and every later one, Esc stops the group.
-CopyResult askOverwriteInGroup(const std::string& shownName, GroupOverwrite* group) {
+CopyResult askOverwriteInGroup(ShellState& s, const std::string& shownName, GroupOverwrite* group) {
   if (*group == GroupOverwrite::kAll) return kCopyDone;
   if (*group == GroupOverwrite::kNone) return kCopyDeclined;
   static const HotKey kKeys[] = {makeHotKey(keycode::kY), makeHotKey(keycode::kEnter),
@@ -207,7 +206,7 @@ CopyResult askOverwriteInGroup(const std::string& shownName, GroupOverwrite* gro
                            cp866(" A - да, и все следующие тоже;") + "\r\n" +
                            cp866(" S - нет, и ни один из следующих;") + "\r\n" +
                            cp866(" Esc - прекратить копирование.");
-  switch (askBox("", text, 5, " Y=Enter=YES; N=NO ", kKeys)) {
+  switch (askBox(s, "", text, 5, " Y=Enter=YES; N=NO ", kKeys)) {
     case 1:
     case 2: return kCopyDone;
     case 3: return kCopyDeclined;
@@ -222,10 +221,10 @@ CopyResult askOverwriteInGroup(const std::string& shownName, GroupOverwrite* gro
 CopyResult copyToRt11(ShellState& s, int index, GroupOverwrite* group) {
   const host::SearchResult* entry = dosSearchResult(s.dosListing, index);
   if (!entry) return kCopyDone;
-  if (s.transfer.blocks <= 0) return report(kCopyNoMemory);
+  if (s.transfer.blocks <= 0) return report(s, kCopyNoMemory);
   // A directory ("." and ".." too) is refused as one, before its name is looked at.
   if (entry->attribute & host::kAttrDirectory) {
-    messageBox({transferMessages()[2], cp866(kDirectoryReason)});
+    messageBox(s, {transferMessages()[2], cp866(kDirectoryReason)});
     return kCopyCannotOpen;
   }
   // The RT-11 name by the RT-11 rules (Cyrillic letters as the Latin letters of their
@@ -233,7 +232,8 @@ CopyResult copyToRt11(ShellState& s, int index, GroupOverwrite* group) {
   // never be copied back: it is refused.
   const std::optional<volume::FileName> name = volume::rt11NameForHostFile(entry->hostName);
   if (!name) {
-    messageBox({cp866(" из этого имени не выйдет имя RT-11:"), cp866("      (дурацкое имя файла)")});
+    messageBox(
+        s, {cp866(" из этого имени не выйдет имя RT-11:"), cp866("      (дурацкое имя файла)")});
     return kCopyCannotOpen;
   }
   if (rtChangesRefused(s)) return kCopyCannotOpen;
@@ -253,20 +253,20 @@ CopyResult copyToRt11(ShellState& s, int index, GroupOverwrite* group) {
   const volume::Allocation plan = volume::planCopyToVolume(*s.volume, *name, entry->size);
   if (plan.result == volume::AllocationResult::kRoomReplacing) {
     if (group) {
-      const CopyResult answer = askOverwriteInGroup(entry->name, group);
+      const CopyResult answer = askOverwriteInGroup(s, entry->name, group);
       if (answer != kCopyDone) return answer;
     } else {
       const std::string question = cp866(" файл  ") + entry->name + cp866(" перезаписать?");
-      if (!confirmBox("", question, 1)) return kCopyDeclined;
+      if (!confirmBox(s, "", question, 1)) return kCopyDeclined;
     }
   } else if (plan.result == volume::AllocationResult::kProtected) {
-    messageBox(messages::fileProtected(name->text(), messages::ProtectedChange::kReplace));
+    messageBox(s, messages::fileProtected(name->text(), messages::ProtectedChange::kReplace));
     return kCopyCannotCreate;
   } else if (plan.result == volume::AllocationResult::kWriteProtected) {
-    messageBox(messages::writeProtected());
+    messageBox(s, messages::writeProtected());
     return kCopyCannotCreate;
   } else if (plan.result == volume::AllocationResult::kRefused) {
-    messageBox(messages::changesRefused());
+    messageBox(s, messages::changesRefused());
     return kCopyCannotCreate;
   } else if (!plan.ok()) {
     return reportNoRoomOnRt11(s, (entry->size + 511) / 512);
@@ -275,12 +275,12 @@ CopyResult copyToRt11(ShellState& s, int index, GroupOverwrite* group) {
   switch (volume::copyToVolume(*s.volume, plan, entry->hostName, entry->size,
                                volume::CopyBuffer{tb.data, uint32_t(tb.blocks)})) {
     case volume::CopyResult::kDone: return kCopyDone;
-    case volume::CopyResult::kHostCannotOpen: return report(kCopyCannotOpen);
-    case volume::CopyResult::kHostReadError: return report(kCopyHostReadError);
-    case volume::CopyResult::kVolumeWriteError: return report(kCopyRt11WriteError);
-    case volume::CopyResult::kNoRoom: return report(kCopyNoRoom);
-    case volume::CopyResult::kNoBuffer: return report(kCopyNoMemory);
-    default: return report(kCopyDirectoryError);
+    case volume::CopyResult::kHostCannotOpen: return report(s, kCopyCannotOpen);
+    case volume::CopyResult::kHostReadError: return report(s, kCopyHostReadError);
+    case volume::CopyResult::kVolumeWriteError: return report(s, kCopyRt11WriteError);
+    case volume::CopyResult::kNoRoom: return report(s, kCopyNoRoom);
+    case volume::CopyResult::kNoBuffer: return report(s, kCopyNoMemory);
+    default: return report(s, kCopyDirectoryError);
   }
 }
 
@@ -309,7 +309,7 @@ void copyFile(ShellState& s) {
   if (s.panels.panel[active].count == 0) return;
   if (!rtDirectoryReadForCopies(s)) return;
   if (allocTransferBuffer(s.transfer) != 0) {
-    report(kCopyNoMemory);
+    report(s, kCopyNoMemory);
     return;
   }
   if (active == kRtPanel) {
@@ -317,39 +317,39 @@ void copyFile(ShellState& s) {
   } else {
     copyToRt11(s, s.panels.panel[kDosPanel].cursor);
   }
-  if (freeTransferBuffer(s.transfer) != 0) fatalExit(messages::notWorking(), kExitNotWorking);
+  if (freeTransferBuffer(s.transfer) != 0) fatalExit(s, messages::notWorking(), kExitNotWorking);
   showCopies(s);
 }
 
 int enterFileDialog(ShellState& s) {
   if (rtChangesRefused(s)) return 1;
-  openWorkWindow(cp866(" занесение файла в каталог RT11 "), " Enter ");
-  showCursor();
-  term::Screen& scr = screen();
+  openWorkWindow(s, cp866(" занесение файла в каталог RT11 "), " Enter ");
+  showCursor(s);
+  term::Screen& scr = screen(s);
   scr.gotoXY(1, 3);
-  writeText("имя файла");
+  writeText(s, "имя файла");
   scr.gotoXY(1, 4);
-  writeText("No блока начала");
+  writeText(s, "No блока начала");
   scr.gotoXY(1, 5);
-  writeText("размер (в блоках)");
+  writeText(s, "размер (в блоках)");
   scr.gotoXY(20, 3);
-  const std::string name = readLine(12);
+  const std::string name = readLine(s, 12);
   int result = 1;
   uint16_t start = 0, size = 0;
   if (!name.empty() && checkNewName(*s.volume, name) == 0) {
-    start = readNumberAt(4);
-    size = readNumberAt(5);
+    start = readNumberAt(s, 4);
+    size = readNumberAt(s, 5);
     result = 0;
   }
-  hideCursor();
-  closeWorkWindow();
+  hideCursor(s);
+  closeWorkWindow(s);
   if (result == 1) return 1;
 
   const std::string text = cp866("имя файла          ") + name + "\r\n" +
                            cp866("No блока начала    ") + decimal(int16_t(start)) + "\r\n" +
                            cp866("размер (в блоках)  ") + decimal(int16_t(size)) + "\r\n" +
                            cp866("     Вы согласны ?(Y/N)");
-  if (!confirmBox(cp866(" проверьте себя: "), text, 4)) return 1;
+  if (!confirmBox(s, cp866(" проверьте себя: "), text, 4)) return 1;
   return enterRtFileAt(s, name, start, size) == 0 ? 0 : 1;
 }
 

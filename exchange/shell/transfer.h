@@ -37,7 +37,7 @@ enum CopyResult : int {
 // Shows the message of a result (the host's reason under it where it gave one); nothing
 // for kCopyDone, kCopyDeclined and kCopyStopped. The viewer reports a file it cannot open
 // with it too.
-CopyResult showCopyMessage(CopyResult result);
+CopyResult showCopyMessage(ShellState& s, CopyResult result);
 
 // The overwrite answer a group copy to RT-11 carries from file to file: asked for each
 // file that meets an RT-11 file of its name until the user answers for all of them.

@@ -88,17 +88,17 @@ class HostFileSource : public ByteSource {
 
 class Viewer {
  public:
-  Viewer(ByteSource& source, const std::string& title, bool rt11File, Encoding first)
-      : in_(source), title_(title), octal_(rt11File), rt11_(rt11File), encoding_(first) {}
+  Viewer(ShellState& s, ByteSource& source, const std::string& title, bool rt11File, Encoding first)
+      : s_(s), in_(source), title_(title), octal_(rt11File), rt11_(rt11File), encoding_(first) {}
 
   void run();
 
  private:
-  int rows() const { return screen().rows() - 2; }
+  int rows() const { return screen(s_).rows() - 2; }
   void draw();
   void drawTitle();
   void drawKeys();
-  void put(int col, int row, uint8_t ch, uint8_t attr) { screen().setCell(col, row, {ch, attr}); }
+  void put(int col, int row, uint8_t ch, uint8_t attr) { screen(s_).setCell(col, row, {ch, attr}); }
   void putText(int col, int row, const std::string& text, uint8_t attr) {
     for (size_t i = 0; i < text.size() && col + int(i) <= term::Screen::kColumns; ++i) {
       put(col + int(i), row, uint8_t(text[i]), attr);
@@ -118,6 +118,7 @@ class Viewer {
   }
   void reportFailure();
 
+  ShellState& s_;
   PagedReader in_;
   std::string title_;
   bool octal_, rt11_;
@@ -129,7 +130,7 @@ class Viewer {
 };
 
 void Viewer::drawTitle() {
-  const uint8_t a = colours().keyBarWord;
+  const uint8_t a = colours(s_).keyBarWord;
   for (int c = 1; c <= term::Screen::kColumns; ++c) put(c, 1, ' ', a);
   putText(2, 1, title_.substr(0, 48), a);
   const uint64_t size = in_.size();
@@ -141,8 +142,8 @@ void Viewer::drawTitle() {
 }
 
 void Viewer::drawKeys() {
-  const int r = screen().rows();
-  const ColourScheme& c = colours();
+  const int r = screen(s_).rows();
+  const ColourScheme& c = colours(s_);
   for (int col = 1; col <= term::Screen::kColumns; ++col) put(col, r, ' ', c.keyBarLine);
   const std::string encoding = cp866("Кодировка ") + encodingName(encoding_);
   const struct {
@@ -162,7 +163,7 @@ void Viewer::drawKeys() {
 }
 
 void Viewer::draw() {
-  const uint8_t body = colours().panelBody;
+  const uint8_t body = colours(s_).panelBody;
   for (int row = 2; row <= rows() + 1; ++row) {
     for (int col = 1; col <= term::Screen::kColumns; ++col) put(col, row, ' ', body);
   }
@@ -212,7 +213,7 @@ void Viewer::reportFailure() {
   if (!in_.takeFailure()) return;
   const MessageList& all = transferMessages();
   const int first = rt11_ ? 8 : 6;
-  messageBox(MessageList(all.begin() + first, all.begin() + first + 2));
+  messageBox(s_, MessageList(all.begin() + first, all.begin() + first + 2));
   // The file now ends where it stopped reading.
   if (top_.offset > in_.size()) top_ = lastTop();
   hexTop_ = std::min(hexTop_, lastHexTop());
@@ -224,8 +225,8 @@ void Viewer::run() {
   draw();
   reportFailure();
   for (;;) {
-    dropWaitingKeys();
-    const term::Key key = takeKey();
+    dropWaitingKeys(s_);
+    const term::Key key = takeKey(s_);
     const uint64_t step = kHexBytesPerRow;
     switch (key.scan()) {
       case sc::kEsc:
@@ -317,15 +318,16 @@ bool looksLikeUtf8(std::string_view bytes) {
   return true;
 }
 
-void runViewer(ByteSource& source, const std::string& title, bool rt11File, Encoding first) {
-  SavedTextState saved;
-  term::Screen& scr = screen();
+void runViewer(ShellState& s, ByteSource& source, const std::string& title, bool rt11File,
+               Encoding first) {
+  SavedTextState saved(s);
+  term::Screen& scr = screen(s);
   const term::Rect whole{1, 1, term::Screen::kColumns, scr.rows()};
   std::vector<term::Cell> cells;
   scr.copyOut(whole, cells);
   const bool cursorShown = scr.cursorVisible();
   scr.setCursorVisible(false);
-  Viewer(source, title, rt11File, first).run();
+  Viewer(s, source, title, rt11File, first).run();
   scr.copyIn(whole, cells);
   scr.setCursorVisible(cursorShown);
 }
@@ -337,7 +339,7 @@ void viewFile(ShellState& s) {
     int start = 0, length = 0;
     if (!rt11CursorFile(s, &name, &start, &length)) return;
     Rt11FileSource source(s.selection, start, length);
-    runViewer(source, name, true, Encoding::kKoi7);
+    runViewer(s, source, name, true, Encoding::kKoi7);
     return;
   }
   const Panel& p = s.panels.panel[kDosPanel];
@@ -346,7 +348,7 @@ void viewFile(ShellState& s) {
   if (!entry || (entry->attribute & host::kAttrDirectory)) return;
   int handle = -1;
   if (host::openFile(entry->hostName, &handle) != 0) {
-    showCopyMessage(kCopyCannotOpen);  // with the reason: a FIFO, a device
+    showCopyMessage(s, kCopyCannotOpen);  // with the reason: a FIFO, a device
     return;
   }
   HostFileSource source(handle);
@@ -355,7 +357,7 @@ void viewFile(ShellState& s) {
   const Encoding first =
       looksLikeUtf8(std::string_view(reinterpret_cast<const char*>(sample), n)) ? Encoding::kUtf8
                                                                                 : Encoding::kCp866;
-  runViewer(source, term::utf8ToCp866(entry->hostName), false, first);
+  runViewer(s, source, term::utf8ToCp866(entry->hostName), false, first);
   host::closeFile(handle);
 }
 

@@ -23,7 +23,8 @@ class ShellState;
 void viewFile(ShellState& s);
 
 // The viewer over `source`; `title` is code page 866; `rt11File` chooses the octal offsets.
-void runViewer(ByteSource& source, const std::string& title, bool rt11File, Encoding first);
+void runViewer(ShellState& s, ByteSource& source, const std::string& title, bool rt11File,
+               Encoding first);
 
 // Whether `bytes` read as UTF-8 (a character cut at the end counts as whole).
 bool looksLikeUtf8(std::string_view bytes);

@@ -80,7 +80,9 @@ std::string lockHolderOf(dev_t device, ino_t inode) {
     std::string name;
     std::ifstream comm("/proc/" + pid + "/comm");
     std::getline(comm, name);
-    if (name.empty()) name = "a program";
+    // A holder whose process has gone meanwhile has let go: not named, so the lock is
+    // tried again.
+    if (name.empty()) continue;
     return name + " (process " + pid + ")";
   }
   return {};

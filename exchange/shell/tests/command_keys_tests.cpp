@@ -42,9 +42,9 @@ TEST_F(KeyFlows, FirstTabReadsDriveAAsMyAndLaterTabsDoNotReadAgain) {
   EXPECT_FALSE(state().panels.rtNeedsRead);
   EXPECT_EQ(rtRow(1), "README.TXT");
   EXPECT_EQ(rtRow(2), "HELLO .MAC");
-  EXPECT_EQ(scr().cell(5, 3).attr, shell::colours().cursorBar);
-  EXPECT_EQ(scr().cell(10, 1).attr, shell::colours().activePanelTitle);
-  EXPECT_EQ(scr().cell(45, 3).attr, shell::colours().panelBody);  // no DOS bar
+  EXPECT_EQ(scr().cell(5, 3).attr, shell::colours(state()).cursorBar);
+  EXPECT_EQ(scr().cell(10, 1).attr, shell::colours(state()).activePanelTitle);
+  EXPECT_EQ(scr().cell(45, 3).attr, shell::colours(state()).panelBody);  // no DOS bar
 
   std::filesystem::remove(imageA_);  // a read now would fail
   con().type({kTab, kTab});
@@ -59,7 +59,7 @@ TEST_F(KeyFlows, TabWithoutADisketteShowsTheReadErrorAndStaysOnDos) {
   EXPECT_TRUE(runAndSee("(КАТАЛОГ НЕ ЧИТАЕТСЯ)"));
   EXPECT_EQ(state().panels.activePanel, kDosPanel);
   EXPECT_TRUE(state().panels.rtNeedsRead);
-  EXPECT_EQ(scr().cell(43, 1).attr, shell::colours().activePanelTitle);
+  EXPECT_EQ(scr().cell(43, 1).attr, shell::colours(state()).activePanelTitle);
 }
 
 TEST_F(KeyFlows, DeleteChangesOnlyMemoryAndReadAgainBringsTheFileBack) {
@@ -272,8 +272,8 @@ TEST_F(KeyFlows, FailedReadAgainMakesTheDosPanelActive) {
   EXPECT_EQ(state().panels.activePanel, kDosPanel);
   EXPECT_TRUE(state().panels.rtNeedsRead);
   EXPECT_EQ(state().panels.panel[kRtPanel].count, 0);
-  EXPECT_EQ(scr().cell(43, 1).attr, shell::colours().activePanelTitle);
-  EXPECT_EQ(scr().cell(10, 1).attr, shell::colours().panelTitle);
+  EXPECT_EQ(scr().cell(43, 1).attr, shell::colours(state()).activePanelTitle);
+  EXPECT_EQ(scr().cell(10, 1).attr, shell::colours(state()).panelTitle);
 }
 
 TEST_F(KeyFlows, DosDriveDialogReadsTheDosPanelAgain) {
@@ -330,19 +330,23 @@ TEST_F(KeyFlows, TwoShellsKeepTheirOwnState) {
 
   ScriptedConsole otherConsole;
   shell::ShellState other(&otherConsole);
-  {
-    shell::ActiveShell active(other);
-    otherConsole.type(keyOf(' '));  // its splash window
-    shell::startShellScreen(other, shell::ShellOptions{true});
-    EXPECT_EQ(other.panels.activePanel, kDosPanel);
-    EXPECT_EQ(other.rtListing.count, 0);  // its RT-11 panel is not read yet
-  }
+  otherConsole.type(keyOf(' '));  // its splash window
+  shell::startShellScreen(other, shell::ShellOptions{true});
+  EXPECT_EQ(other.panels.activePanel, kDosPanel);
+  EXPECT_EQ(other.rtListing.count, 0);  // its RT-11 panel is not read yet
   otherConsole.type({kTab, kDown});
   shell::dispatchKey(other);
   shell::dispatchKey(other);
   EXPECT_EQ(other.panels.activePanel, kRtPanel);
   EXPECT_EQ(other.panels.panel[kRtPanel].cursor, 1);
   EXPECT_EQ(other.rtListing.totals.files, 2);
+  // Each drew its cursor bar on its own console: the other's on its second file (row 4),
+  // this test's still on the first (row 3).
+  const uint8_t bar = shell::colours(state()).cursorBar;
+  EXPECT_EQ(otherConsole.screen().cell(5, 4).attr, bar);
+  EXPECT_NE(otherConsole.screen().cell(5, 3).attr, bar);
+  EXPECT_EQ(scr().cell(5, 3).attr, bar);
+  EXPECT_NE(scr().cell(5, 4).attr, bar);
 
   // This test's shell is as it was: the RT-11 panel active, the cursor on the first file.
   EXPECT_EQ(state().panels.activePanel, kRtPanel);

@@ -41,19 +41,19 @@ TEST_F(DialogTest, BoxRowsAreCentredOnTwentyFiveAndTwentyFourRows) {
                  Case{25, 19, 4, 22}, Case{25, 25, 4, 22}, Case{24, 1, 12, 12},
                  Case{24, 19, 3, 21}}) {
     useRows(c.rows);
-    shell::layoutDialog(c.lines);
-    EXPECT_EQ(dialogBox().top, c.top) << c.rows << " rows, " << c.lines << " lines";
-    EXPECT_EQ(dialogBox().bottom, c.bottom) << c.rows << " rows, " << c.lines << " lines";
-    EXPECT_EQ(dialogBox().left, 21);
-    EXPECT_EQ(dialogBox().right, 60);
+    shell::layoutDialog(state(), c.lines);
+    EXPECT_EQ(dialogBox(state()).top, c.top) << c.rows << " rows, " << c.lines << " lines";
+    EXPECT_EQ(dialogBox(state()).bottom, c.bottom) << c.rows << " rows, " << c.lines << " lines";
+    EXPECT_EQ(dialogBox(state()).left, 21);
+    EXPECT_EQ(dialogBox(state()).right, 60);
   }
 }
 
 TEST_F(DialogTest, MessageBoxDrawsFrameAndHintAndRestoresEveryCell) {
   const auto before = allCells(scr());
-  const shell::TextState state{scr().currentWindow(), scr().attribute()};
+  const shell::TextState text{scr().currentWindow(), scr().attribute()};
   con().type(keyOf('x'));
-  shell::messageBox(shell::messages::noMemory());
+  shell::messageBox(state(), shell::messages::noMemory());
   const std::string at = con().screensAtKeys().back();
   // Text row 13, frame rows 12 and 14, columns 20 to 61.
   std::vector<std::string> rows;
@@ -63,17 +63,17 @@ TEST_F(DialogTest, MessageBoxDrawsFrameAndHintAndRestoresEveryCell) {
   EXPECT_NE(rows[12].find("║мало памяти!" + rep(" ", 28) + "║"), std::string::npos);
   EXPECT_NE(rows[13].find("╚" + rep("═", 24) + " press any key ═╝"), std::string::npos);
   EXPECT_EQ(allCells(scr()), before);
-  EXPECT_EQ(scr().currentWindow(), state.window);
-  EXPECT_EQ(scr().attribute(), state.attribute);
+  EXPECT_EQ(scr().currentWindow(), text.window);
+  EXPECT_EQ(scr().attribute(), text.attribute);
 }
 
 TEST_F(DialogTest, FrameAttributesTitleAndLabelPlaces) {
-  shell::layoutDialog(2);
-  shell::drawDialogFrame(0x7E, 0x70);
-  shell::drawDialogTitle(" AB ", 0x70);
-  shell::drawDialogLabel(" Esc ", 0x7E);
+  shell::layoutDialog(state(), 2);
+  shell::drawDialogFrame(state(), 0x7E, 0x70);
+  shell::drawDialogTitle(state(), " AB ", 0x70);
+  shell::drawDialogLabel(state(), " Esc ", 0x7E);
   const term::Screen& s = scr();
-  const int top = dialogBox().top;  // (25 - 2) / 2 + 1 = 12
+  const int top = dialogBox(state()).top;  // (25 - 2) / 2 + 1 = 12
   ASSERT_EQ(top, 12);
   EXPECT_EQ(textAt(s, 20, 11, 42), "╔" + rep("═", 17) + " AB " + rep("═", 19) + "╗");
   EXPECT_EQ(s.cell(20, 11).attr, 0x7E);
@@ -88,7 +88,7 @@ TEST_F(DialogTest, LongListShowsItsFirstNineteenLines) {
   shell::MessageList lines;
   for (int i = 1; i <= 25; ++i) lines.push_back("line " + std::to_string(i));
   con().type(keyOf('x'));
-  shell::messageBox(lines);
+  shell::messageBox(state(), lines);
   const std::string at = con().screensAtKeys().back();
   EXPECT_NE(at.find("line 19 "), std::string::npos);
   EXPECT_EQ(at.find("line 20"), std::string::npos);
@@ -97,7 +97,7 @@ TEST_F(DialogTest, LongListShowsItsFirstNineteenLines) {
 TEST_F(DialogTest, TypedAheadKeyDoesNotCloseAMessage) {
   con().typeAhead(keyOf('a'));
   con().type(keyOf('b'));
-  shell::messageBox(shell::messages::formatAborted());
+  shell::messageBox(state(), shell::messages::formatAborted());
   EXPECT_EQ(con().pending(), 0u);
   EXPECT_EQ(con().screensAtKeys().size(), 3u);  // splash, the dropped key, the answer
 }
@@ -121,11 +121,11 @@ TEST_F(DialogTest, ConfirmationAnswers) {
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     for (term::Key k : cases[i].keys) con().type(k);
-    EXPECT_EQ(shell::confirmBox("", "Sure?", 1), cases[i].yes) << "case " << i;
+    EXPECT_EQ(shell::confirmBox(state(), "", "Sure?", 1), cases[i].yes) << "case " << i;
     EXPECT_EQ(con().pending(), 0u) << "case " << i;
   }
   con().type(keyOf('y'));
-  shell::confirmBox(shell::cp866(" проверьте себя: "), "one\r\ntwo\r\nthree\r\nfour", 4);
+  shell::confirmBox(state(), shell::cp866(" проверьте себя: "), "one\r\ntwo\r\nthree\r\nfour", 4);
   const std::string at = con().screensAtKeys().back();
   EXPECT_NE(at.find("═ проверьте себя: ═"), std::string::npos);
   EXPECT_NE(at.find("║four "), std::string::npos);
@@ -153,7 +153,7 @@ TEST_F(DialogTest, MenuMovesWrapAndChooses) {
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     for (term::Key k : cases[i].keys) con().type(k);
-    EXPECT_EQ(shell::menuBox("", items, cases[i].preselected, nullptr), cases[i].chosen)
+    EXPECT_EQ(shell::menuBox(state(), "", items, cases[i].preselected, nullptr), cases[i].chosen)
         << "case " << i;
   }
 }
@@ -161,45 +161,45 @@ TEST_F(DialogTest, MenuMovesWrapAndChooses) {
 TEST_F(DialogTest, DriveHotKeysNeedNoShift) {
   const std::vector<std::string> items = {"   A:   ", "   B:   "};
   con().type({keyOf('B', term::kLeftShift), keyOf('a')});
-  EXPECT_EQ(shell::menuBox("", items, 2, shell::kDriveKeys), 1);
+  EXPECT_EQ(shell::menuBox(state(), "", items, 2, shell::kDriveKeys), 1);
   con().type(keyOf('b'));
-  EXPECT_EQ(shell::menuBox("", items, 1, shell::kDriveKeys), 2);
+  EXPECT_EQ(shell::menuBox(state(), "", items, 1, shell::kDriveKeys), 2);
 }
 
 TEST_F(DialogTest, MenuHighlightFollowsTheSelection) {
   const std::vector<std::string> items = {"first", "second"};
   con().type({scanKey(term::scan::kDown), scanKey(term::scan::kEsc, 0x1B)});
   const auto before = allCells(scr());
-  shell::menuBox("", items, 1, nullptr);
+  shell::menuBox(state(), "", items, 1, nullptr);
   EXPECT_EQ(allCells(scr()), before);
   // At the second key the second item (row 13 of a 2-row box at 12) was highlighted.
   // Re-run to look at the cells while the menu is open: the highlight is drawn before
   // each key, so check it through a work window that stays open.
-  shell::openWorkWindow("", " Esc ");
+  shell::openWorkWindow(state(), "", " Esc ");
   con().type({scanKey(term::scan::kDown), scanKey(term::scan::kEnter, 0x0D)});
-  EXPECT_EQ(shell::runMenu(items, 1, nullptr, 0x70, 0x0F), 2);
+  EXPECT_EQ(shell::runMenu(state(), items, 1, nullptr, 0x70, 0x0F), 2);
   // After the choice every item is back in the normal attribute.
   EXPECT_EQ(scr().cell(21, 4).attr, 0x70);
   EXPECT_EQ(scr().cell(21, 5).attr, 0x70);
-  shell::closeWorkWindow();
+  shell::closeWorkWindow(state());
   EXPECT_EQ(allCells(scr()), before);
 }
 
 TEST_F(DialogTest, WorkWindowLeavesItsInsideSelected) {
   const auto before = allCells(scr());
-  shell::openWorkWindow(shell::cp866(" ФОРМАТИРОВАНИЕ ДИСКЕТЫ "), " Esc ");
+  shell::openWorkWindow(state(), shell::cp866(" ФОРМАТИРОВАНИЕ ДИСКЕТЫ "), " Esc ");
   EXPECT_EQ(scr().currentWindow(), (term::Rect{21, 4, 60, 22}));
-  EXPECT_EQ(scr().attribute(), shell::colours().dialogText);
+  EXPECT_EQ(scr().attribute(), shell::colours(state()).dialogText);
   // A title of 24 characters starts at column 20 + (40 - 24) / 2.
   EXPECT_EQ(textAt(scr(), 20, 3, 42),
             "╔" + rep("═", 7) + " ФОРМАТИРОВАНИЕ ДИСКЕТЫ " + rep("═", 9) + "╗");
-  shell::closeWorkWindow();
+  shell::closeWorkWindow(state());
   EXPECT_EQ(allCells(scr()), before);
   EXPECT_EQ(scr().currentWindow(), (term::Rect{1, 1, 80, 25}));
 }
 
 TEST_F(DialogTest, LineEditorEchoesEditsAndIgnoresBreakKeys) {
-  shell::openWorkWindow("", " Enter ");
+  shell::openWorkWindow(state(), "", " Enter ");
   con().typeText("ab");
   con().type({scanKey(term::scan::kC, 0x03, term::kCtrl),  // Ctrl-C
               scanKey(0x00, 0x00, term::kCtrl),  // Ctrl-Break
@@ -207,7 +207,7 @@ TEST_F(DialogTest, LineEditorEchoesEditsAndIgnoresBreakKeys) {
   con().typeText("cdefghijklmnop");
   con().type(scanKey(term::scan::kEnter, 0x0D));
   con().screen().gotoXY(20, 3);
-  EXPECT_EQ(shell::readLine(12), "acdefghijklm");
+  EXPECT_EQ(shell::readLine(state(), 12), "acdefghijklm");
   EXPECT_EQ(textAt(scr(), 40, 6, 13), "acdefghijklm ");
 
   con().screen().gotoXY(20, 4);
@@ -215,16 +215,16 @@ TEST_F(DialogTest, LineEditorEchoesEditsAndIgnoresBreakKeys) {
   con().type({scanKey(term::scan::kBackspace, 0x08)});
   con().typeText("45");
   con().type(scanKey(term::scan::kEnter, 0x0D));
-  EXPECT_EQ(shell::readNumber(), 1245);  // the x is not taken, Backspace takes the 3
+  EXPECT_EQ(shell::readNumber(state()), 1245);  // the x is not taken, Backspace takes the 3
   con().typeText("99999");
   con().type(scanKey(term::scan::kEnter, 0x0D));
-  EXPECT_EQ(shell::readNumber(), 9999);  // 99999 would not fit 16 bits
+  EXPECT_EQ(shell::readNumber(state()), 9999);  // 99999 would not fit 16 bits
   con().typeText("0000065535");
   con().type(scanKey(term::scan::kEnter, 0x0D));
-  EXPECT_EQ(shell::readNumber(), 65535);  // leading zeros are not digits of the number
+  EXPECT_EQ(shell::readNumber(state()), 65535);  // leading zeros are not digits of the number
   con().type(scanKey(term::scan::kEnter, 0x0D));
-  EXPECT_EQ(shell::readNumber(), 0);
-  shell::closeWorkWindow();
+  EXPECT_EQ(shell::readNumber(state()), 0);
+  shell::closeWorkWindow(state());
 }
 
 TEST(MessageLists, TextsAndLengths) {

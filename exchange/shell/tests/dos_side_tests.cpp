@@ -196,7 +196,7 @@ TEST_F(DosSideTest, HugeDirectoryListsWhatTheCursorCanReach) {
   EXPECT_EQ(p.cursor, shell::kMaxDosEntries - 1);
   EXPECT_EQ(p.top, shell::kMaxDosEntries - 21);
   EXPECT_EQ(textAt(scr(), 45, 23, 12), "f32764      ");
-  EXPECT_EQ(scr().cell(45, 23).attr, shell::colours().cursorBar);
+  EXPECT_EQ(scr().cell(45, 23).attr, shell::colours(state()).cursorBar);
 }
 
 TEST_F(DosSideTest, MemoryRefusedAtStartOrOnReadEndsTheProgram) {
@@ -239,8 +239,8 @@ TEST_F(DosSideTest, EnterChangesIntoDirectoriesByTheirFullName) {
   EXPECT_EQ(p.count, 3);
   EXPECT_EQ(hostNameOf(2), "inside.txt");
   // The cursor bar on entry 0 and the highlighted title with the new path.
-  EXPECT_EQ(scr().cell(45, 3).attr, shell::colours().cursorBar);
-  EXPECT_EQ(scr().cell(43, 1).attr, shell::colours().activePanelTitle);
+  EXPECT_EQ(scr().cell(45, 3).attr, shell::colours(state()).cursorBar);
+  EXPECT_EQ(scr().cell(43, 1).attr, shell::colours(state()).activePanelTitle);
 
   con().type(kEnterKey);  // "." reads the same directory again
   runKeys();
@@ -263,7 +263,7 @@ TEST_F(DosSideTest, F8DeletesFilesOnlyWithoutAQuestion) {
   EXPECT_FALSE(fs::exists(host_ / "delete me please.txt"));
   EXPECT_EQ(shell::dosEntryCount(state().dosListing), 4);
   const int cursor = state().panels.panel[shell::kDosPanel].cursor;
-  EXPECT_EQ(scr().cell(45, 3 + cursor).attr, shell::colours().cursorBar);
+  EXPECT_EQ(scr().cell(45, 3 + cursor).attr, shell::colours(state()).cursorBar);
 
   for (const char* stays : {"readonly.txt", "dir", ".", ".."}) {
     cursorTo(stays);

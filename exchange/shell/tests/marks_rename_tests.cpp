@@ -48,7 +48,7 @@ TEST_F(MarkTest, InsMarksMovesDownAndTheStatusLineCountsFilesAndBlocks) {
   EXPECT_EQ(gutter(kRtPanel, 2), "√");
   EXPECT_EQ(gutter(kRtPanel, 3), " ");
   EXPECT_EQ(status(), " помечено: файлов 2, блоков 3         ");
-  EXPECT_EQ(scr().cell(3, 23).attr, shell::colours().markGutter);
+  EXPECT_EQ(scr().cell(3, 23).attr, shell::colours(state()).markGutter);
   // Up to BETA, Ins unmarks it; the empty area below the files is not marked.
   con().type({scanKey(term::scan::kUp), kIns, kIns, kIns, kIns});
   runKeys();
@@ -60,7 +60,7 @@ TEST_F(MarkTest, InsMarksMovesDownAndTheStatusLineCountsFilesAndBlocks) {
   runKeys();
   EXPECT_TRUE(shell::markedEntries(state(), kRtPanel).empty());
   EXPECT_EQ(status().substr(0, 29), " 3 files 4 blocks; 1582 free ");
-  EXPECT_EQ(scr().cell(3, 23).attr, shell::colours().panelBody);
+  EXPECT_EQ(scr().cell(3, 23).attr, shell::colours(state()).panelBody);
   // R reads the diskette again: no marks, the usual status line.
   con().type(keyOf('r'));
   runKeys();
@@ -205,7 +205,7 @@ TEST_F(RenameTest, HostFileRenamedInPlaceAndTheCursorFollowsIt) {
   EXPECT_EQ(kittest::readFile(host_ / "zz.txt"), "alpha");
   EXPECT_EQ(state().panels.panel[kDosPanel].cursor, 2);
   EXPECT_EQ(textAt(scr(), 45, 5, 12), "zz      .txt");
-  EXPECT_EQ(scr().cell(45, 5).attr, shell::colours().cursorBar);
+  EXPECT_EQ(scr().cell(45, 5).attr, shell::colours(state()).cursorBar);
 }
 
 TEST_F(RenameTest, AHostNameLongerThanTheFieldIsTypedAnew) {

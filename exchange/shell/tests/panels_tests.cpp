@@ -110,7 +110,7 @@ TEST_F(PanelMoves, CursorAndTopAfterEveryMove) {
         scr()
             .cell(w.left, w.top + state().panels.panel[c.p].cursor - state().panels.panel[c.p].top)
             .attr,
-        shell::colours().cursorBar);
+        shell::colours(state()).cursorBar);
   }
 }
 
@@ -141,14 +141,14 @@ TEST_F(PanelMoves, ScrollMovesListAndGutterByOneRow) {
 
 TEST_F(PanelMoves, BarIsAsWideAsTheEntryText) {
   fill(kDosPanel, 3);
-  EXPECT_EQ(scr().cell(45, 3).attr, shell::colours().cursorBar);
-  EXPECT_EQ(scr().cell(72, 3).attr, shell::colours().cursorBar);
-  EXPECT_EQ(scr().cell(73, 3).attr, shell::colours().panelBody);
+  EXPECT_EQ(scr().cell(45, 3).attr, shell::colours(state()).cursorBar);
+  EXPECT_EQ(scr().cell(72, 3).attr, shell::colours(state()).cursorBar);
+  EXPECT_EQ(scr().cell(73, 3).attr, shell::colours(state()).panelBody);
   fill(kRtPanel, 3);
-  EXPECT_EQ(scr().cell(35, 3).attr, shell::colours().cursorBar);
-  EXPECT_EQ(scr().cell(36, 3).attr, shell::colours().panelBody);
+  EXPECT_EQ(scr().cell(35, 3).attr, shell::colours(state()).cursorBar);
+  EXPECT_EQ(scr().cell(36, 3).attr, shell::colours(state()).panelBody);
   shell::redrawPanels(state());  // the RT-11 panel is active: the DOS panel has no bar
-  EXPECT_EQ(scr().cell(45, 3).attr, shell::colours().panelBody);
+  EXPECT_EQ(scr().cell(45, 3).attr, shell::colours(state()).panelBody);
 }
 
 TEST_F(PanelMoves, EmptyPanelIgnoresEveryMove) {
@@ -183,7 +183,7 @@ TEST_F(ShellTest, DosTitleIsTheCurrentDirectory) {
   } else {
     EXPECT_EQ(shown, title.substr(0, 3) + "..." + title.substr(title.size() - 30));
   }
-  EXPECT_EQ(scr().cell(43, 1).attr, shell::colours().activePanelTitle);
+  EXPECT_EQ(scr().cell(43, 1).attr, shell::colours(state()).activePanelTitle);
 }
 
 // refreshPanel of the RT-11 panel for each kind of directory.

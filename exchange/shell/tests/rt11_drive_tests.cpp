@@ -45,7 +45,6 @@ class Rt11DriveTest : public ::testing::Test {
   FormatProgress progress;
   ShellState& state() { return state_; }
   ShellState state_;
-  ActiveShell active_{state_};
 };
 
 TEST_F(Rt11DriveTest, EveryTrackOfEachFormatWithItsGapAndFill) {
@@ -137,7 +136,6 @@ class FormattedImageTest : public ::testing::Test {
   FormatProgress progress_;
   ShellState& state() { return state_; }
   ShellState state_;
-  ActiveShell active_{state_};
 };
 
 TEST_F(FormattedImageTest, EachFormatFormatsInitialisesAndReadsBack) {
@@ -233,7 +231,6 @@ class TransferBufferTest : public ::testing::Test {
   }
   ShellState& state() { return state_; }
   ShellState state_;
-  ActiveShell active_{state_};
 };
 
 TEST_F(TransferBufferTest, SizedByTheFreeMemory) {

@@ -22,7 +22,7 @@ TEST_P(LayoutTest, WindowsFrameKeyBarAndLabelFollowTheScreenHeight) {
   useRows(r);
   start();
   const term::Screen& s = scr();
-  const shell::ScreenLayout& l = screenLayout();
+  const shell::ScreenLayout& l = screenLayout(state());
   EXPECT_EQ(l.rtVisibleRows, r - 6);
   EXPECT_EQ(l.dosVisibleRows, r - 4);
   EXPECT_EQ(state().panels.panel[shell::kRtPanel].visibleRows, r - 6);
@@ -45,25 +45,25 @@ TEST_P(LayoutTest, WindowsFrameKeyBarAndLabelFollowTheScreenHeight) {
     if (row == r - 3) continue;
     for (int col : {1, 40, 41, 80}) EXPECT_EQ(textAt(s, col, row, 1), "║") << col << "," << row;
   }
-  EXPECT_EQ(s.cell(1, 2).attr, colours().panelBody);
-  EXPECT_EQ(s.cell(80, r - 1).attr, colours().panelBody);
+  EXPECT_EQ(s.cell(1, 2).attr, colours(state()).panelBody);
+  EXPECT_EQ(s.cell(80, r - 1).attr, colours(state()).panelBody);
 
   // Key bar: 77 characters, digits and words in their attributes, the rest blank.
   const std::string bar =
       " 1Help 2Menu 3View 4Disk... 5Copy 6Rename 7Create 8Delete 9Format... 0Init...";
   ASSERT_EQ(bar.size(), 77u);
   EXPECT_EQ(textAt(s, 1, r, 80), bar + "   ");
-  EXPECT_EQ(s.cell(2, r).attr, colours().keyBarDigit);
-  EXPECT_EQ(s.cell(1, r).attr, colours().keyBarDigit);
-  EXPECT_EQ(s.cell(3, r).attr, colours().keyBarWord);
-  EXPECT_EQ(s.cell(78, r).attr, colours().keyBarLine);
+  EXPECT_EQ(s.cell(2, r).attr, colours(state()).keyBarDigit);
+  EXPECT_EQ(s.cell(1, r).attr, colours(state()).keyBarDigit);
+  EXPECT_EQ(s.cell(3, r).attr, colours(state()).keyBarWord);
+  EXPECT_EQ(s.cell(78, r).attr, colours(state()).keyBarLine);
 
   // Row 1: format label, titles, blank 07h elsewhere.
   EXPECT_EQ(textAt(s, 1, 1, 8), " MY     ");
   EXPECT_EQ(s.cell(1, 1).attr, 0x4F);
   EXPECT_EQ(textAt(s, 9, 1, 4), " A: ");
-  EXPECT_EQ(s.cell(10, 1).attr, colours().panelTitle);
-  EXPECT_EQ(s.cell(43, 1).attr, colours().activePanelTitle);  // the DOS panel is active
+  EXPECT_EQ(s.cell(10, 1).attr, colours(state()).panelTitle);
+  EXPECT_EQ(s.cell(43, 1).attr, colours(state()).activePanelTitle);  // the DOS panel is active
   for (int col : {40, 41, 80}) {
     EXPECT_EQ(s.cell(col, 1).ch, ' ');
     EXPECT_EQ(s.cell(col, 1).attr, 0x07);
@@ -75,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, LayoutTest, ::testing::Values(25, 24));
 
 TEST_F(ShellTest, SchemesColourAndMonochrome) {
   start(true);
-  EXPECT_EQ(colours().panelBody, 0x1F);
-  EXPECT_EQ(colours().cursorBar, 0x3E);
+  EXPECT_EQ(colours(state()).panelBody, 0x1F);
+  EXPECT_EQ(colours(state()).cursorBar, 0x3E);
   EXPECT_EQ(scr().cell(10, 5).attr, 0x1F);
   EXPECT_EQ(scr().cell(42, 5).attr, 0x1C);  // mark gutter
   start(false);
@@ -104,7 +104,7 @@ TEST_F(ShellTest, SplashShowsOverTheFilledDosPanelAndTheFirstKeyOnlyClosesIt) {
   EXPECT_NE(rows[6].find("╔════"), std::string::npos);
   EXPECT_NE(rows[18].find("═ press any key ═╝"), std::string::npos);
   EXPECT_EQ(scr().cell(20, 7).ch, ' ');
-  EXPECT_EQ(scr().cell(20, 7).attr, colours().panelBody);
+  EXPECT_EQ(scr().cell(20, 7).attr, colours(state()).panelBody);
   EXPECT_EQ(textAt(scr(), 45, 3, 12), "        .   ");  // ".", "..", then the files
   EXPECT_EQ(textAt(scr(), 45, 5, 12), "README  .TXT");
 }

@@ -168,18 +168,15 @@ void ShellTest::SetUp() {
 
 void ShellTest::TearDown() {
   host::memoryService().reset();  // a test's refusals end first: the state gives all back
-  active_.reset();
   state_.reset();
   std::filesystem::current_path(startDir_);
 }
 
 void ShellTest::useRows(int rows) {
   // A fresh shell for each console: nothing of an earlier one stays.
-  active_.reset();
   state_.reset();
   console_ = std::make_unique<ScriptedConsole>(rows);
   state_ = std::make_unique<shell::ShellState>(console_.get());
-  active_ = std::make_unique<shell::ActiveShell>(*state_);
 }
 
 void ShellTest::start(bool colour) {

@@ -134,7 +134,6 @@ class ShellTest : public ::testing::Test {
  private:
   std::unique_ptr<ScriptedConsole> console_;
   std::unique_ptr<shell::ShellState> state_;
-  std::unique_ptr<shell::ActiveShell> active_;
   std::filesystem::path startDir_;
 };
 

@@ -245,7 +245,7 @@ TEST_F(ViewerTest, AReadFailureSaysSoAndTheFileEndsThere) {
   src.failFrom = 8192;
   const std::vector<term::Cell> before = cells();
   con().type({scanKey(term::scan::kEnd), keyOf(' '), kEsc});
-  shell::runViewer(src, "X", true, Encoding::kKoi7);
+  shell::runViewer(state(), src, "X", true, Encoding::kKoi7);
   EXPECT_TRUE(con().sawText("ошибка при чтении в RT-11"));
   EXPECT_NE(row(con().screensAtKeys().back(), 1).find("8192"), std::string::npos);
   EXPECT_EQ(cells(), before);
