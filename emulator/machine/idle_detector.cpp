@@ -43,12 +43,22 @@ constexpr int kMemoryMismatches = 8;
 
 // The calls between two samples of an attempt.
 constexpr int32_t kSampleInterval = 100;
+// The first check after a sleep comes this many calls later (a multiple of the interrupt
+// check interval, so the phase of the checks is the snapshot's): long enough for a clock
+// tick's interrupt routine, so that the snapshot taken then is in the waiting loop again and
+// the loop is found again one period later instead of by a new search.
+constexpr int32_t kWakeCheck = 1500;
 
 std::function<void()> sleeper;
 int countdown = -1;
 MachineState snapshot;
 std::vector<uint8_t> snapshotMemory;  // with the PSW at 177776
-enum class Mode { coarse, sampling, locked } mode = Mode::coarse;
+// coarse: between attempts; sampling: looking for the loop; locked: found, and a check a
+// period on matched; waking: the check soon after a sleep, to see whether anything came;
+// relocking: something came (a tick), and a snapshot taken then should come back a period
+// later, as the loop it interrupted is still the one the guest waits in.
+enum class Mode { coarse, sampling, locked, waking, relocking } mode = Mode::coarse;
+int32_t period = 0;  // the locked loop's period in service calls
 int samples = 0;       // taken in this attempt
 int failures = 0;      // attempts in a row that found no loop
 int backOff = 0;       // coarse checks left before the next attempt
@@ -93,8 +103,19 @@ void check(void*) {
   const MachineState state = current();
   switch (mode) {
     case Mode::locked:
+    case Mode::waking:
       if (matchesSnapshot(state)) break;
-      startAttempt(state);  // a key or a tick changed the machine: look for the loop again
+      // A key or a tick changed the machine. Expect the same loop again: a new snapshot now,
+      // compared a period later.
+      snapshot = state;
+      std::memcpy(snapshotMemory.data(), memory, kMemorySize);
+      mode = Mode::relocking;
+      mismatches = 0;
+      setCountdownInterval(countdown, period);
+      return;
+    case Mode::relocking:
+      if (matchesSnapshot(state)) break;
+      startAttempt(state);  // another loop, or none: look for it again
       return;
     case Mode::sampling:
       if (matchesSnapshot(state)) {
@@ -102,7 +123,8 @@ void check(void*) {
         // every check that far apart sees it again until something from outside comes.
         mode = Mode::locked;
         failures = 0;
-        setCountdownInterval(countdown, (samples + 1) * kSampleInterval);
+        period = (samples + 1) * kSampleInterval;
+        setCountdownInterval(countdown, period);
         break;
       }
       if (++samples < kIdleSamples && mismatches < kMemoryMismatches &&
@@ -119,6 +141,10 @@ void check(void*) {
       return;
   }
   ++sleeps;
+  // Equal states a whole number of periods apart: the guest waits in its loop. After the
+  // sleep, a check soon tells whether anything came.
+  mode = Mode::waking;
+  setCountdownInterval(countdown, std::min(period, kWakeCheck));
   sleeper();
 }
 

@@ -24,7 +24,11 @@
 // While a device function is in progress (host_activity.h) no attempt is made at all: its
 // end changes the machine by itself.
 // Found: the checks come d calls apart, and each one sleeps while the state stays the
-// snapshot's; a change (a key, a tick) starts a new attempt at once. Not found: the next
+// snapshot's; after a sleep the next check comes sooner (after 1500 calls, or d), and a
+// change seen then (a key, a tick) takes a new snapshot expected to come back d calls later,
+// as the guest goes back to the same loop after a tick's interrupt (RT-11 SJ at its prompt:
+// a tick then costs the host about 1500 + d calls, not a new search); when it does not come
+// back, a new attempt starts at once. Not found: the next
 // attempt waits 2, 4 ... 256 checks of 2000 calls, so that a busy guest costs little.
 #pragma once
 

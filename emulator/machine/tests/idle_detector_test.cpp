@@ -145,6 +145,41 @@ FLAG:   .WORD 0
   EXPECT_LE(sleepsSoFar, 3 + zq::kClockCheckInterval / 100);
 }
 
+// A waiting loop that the clock's interrupt only passes through (RT-11 SJ at its prompt):
+// after each tick the same loop is found again one period later, not by a new search, so a
+// tick costs the host a few checks. The loop's period, 700 calls, is seven of the checks'
+// 100-call steps, which a search would go through.
+TEST_F(IdleDetectorTest, AfterATickTheSameLoopIsFoundAgainAtOnce) {
+  machine(50, true);
+  onSleep = [] { fakeNow += 20'000'000; };  // each sleep lasts until the next tick
+  load(R"(
+        . = 100
+        .WORD CLK, 340
+        . = 1000
+        MTPS #0
+    1$: TST KEY
+        BNE 2$
+        NOP
+        NOP
+        NOP
+        NOP
+        BR 1$
+    2$: HALT
+CLK:    INC TICKS
+        RTI
+KEY:    .WORD 0
+TICKS:  .WORD 0
+  )");
+  zq::runProcessor(20000);  // found, and asleep
+  const uint64_t checks = zq::idleChecks(), sleeps = zq::idleSleeps();
+  const uint16_t ticks = zq::readWordRaw(01036);
+  zq::runProcessor(200000);
+  const uint64_t ticked = zq::readWordRaw(01036) - ticks;
+  ASSERT_GE(ticked, 20u);
+  EXPECT_GE(zq::idleSleeps() - sleeps, ticked);
+  EXPECT_LE(zq::idleChecks() - checks, 5 * ticked);
+}
+
 // Loops that work never sleep: one that counts in memory, one that shows a character, one
 // with a long period of registers (a counter in R4 that wraps).
 TEST_F(IdleDetectorTest, WorkingLoopsNeverSleep) {

@@ -5,6 +5,7 @@
 # rate only changes how often the clock's interrupt wakes the guest).
 # The volumes are copies of the shared fixtures made bootable in zq by zqsys.
 # Usage: measure_rt11_idle.sh BUILD_DIRECTORY [SECONDS]   (a release build)
+#        VOLUMES="v4sj v4fb" measure_rt11_idle.sh ...    only those volumes
 set -eu
 build=$(cd "${1:?usage: measure_rt11_idle.sh BUILD_DIRECTORY [SECONDS]}" && pwd)
 seconds=${2:-10}
@@ -35,7 +36,7 @@ chmod u+w "$work"/*.dsk
 "$zqsys" "$work/v5sj.dsk" >/dev/null
 
 hz=$(getconf CLK_TCK)
-for volume in v4sj v4fb v5sj; do
+for volume in ${VOLUMES:-v4sj v4fb v5sj}; do
   for clock in "" "--clock 60"; do
     tmux -L "$socket" kill-server 2>/dev/null || true
     cp "$work/$volume.dsk" "$work/run.dsk"
