@@ -235,13 +235,6 @@ int placeChosen(DirectoryState& d, const uint16_t* nameWords, int size, uint16_t
   return 0;
 }
 
-int enterFile(DirectoryState& d, const uint16_t* nameWords, int size, DosDateTime dateTime) {
-  const int dosYear = 1980 + (dateTime.date >> 9);
-  const uint16_t date = makeRt11Date(dosYear, (dateTime.date >> 5) & 017, dateTime.date & 037);
-  if (placeChosen(d, nameWords, size, date) != 0) return 1;
-  return writeDirectory(d);
-}
-
 int placeAt(DirectoryState& d, const uint16_t* nameWords, int start, int size, uint16_t date) {
   if (!changesAllowed(d) || start < 0 || size < 0) return 2;
   const long S = start;
@@ -295,13 +288,6 @@ int placeAt(DirectoryState& d, const uint16_t* nameWords, int start, int size, u
   return 2;
 }
 
-int enterFileAt(DirectoryState& d, const char* nameText, int start, int size, uint16_t date) {
-  uint16_t words[3];
-  (void)parseFileName(nameText, words);
-  if (placeAt(d, words, start, size, date) != 0) return 2;
-  return writeDirectory(d) == 0 ? 0 : 1;
-}
-
 IoResult writeDirectorySegments(DirectoryState& d) {
   if (!d.device) return IoResult::kFailed;
   BlockDevice& device = *d.device;
@@ -338,7 +324,5 @@ IoResult writeDirectorySegments(DirectoryState& d) {
   d.deletionUnwritten = false;
   return IoResult::kOk;
 }
-
-int writeDirectory(DirectoryState& d) { return writeDirectorySegments(d) == IoResult::kOk ? 0 : 1; }
 
 }  // namespace volume

@@ -120,15 +120,6 @@ void buildFileRecords(DirectoryState& d);
 // Gives back every memory block the state holds (segment buffers, records).
 void releaseDirectoryState(DirectoryState& d);
 
-// The packed MS-DOS file time and date: time bits 0-4 seconds/2, 5-10 minutes, 11-15
-// hours; date bits 0-4 day, 5-8 month, 9-15 year − 1980.
-struct DosDateTime {
-  uint16_t time = 0;
-  uint16_t date = 0;
-  bool operator==(const DosDateTime&) const = default;
-};
-
-
 // ---- Changes (all in memory; enterFile and enterFileAt end by writing the directory) ----
 
 // The first permanent entry with these name words in chain order: 1 found (place filled),
@@ -149,16 +140,11 @@ int allocateSpace(DirectoryState& d, const uint16_t* nameWords, int* startBlock,
 // Moves the second half of segment s's entries to a new segment at the end of the chain
 // numbering (callers then tidy and recount).
 void splitSegment(DirectoryState& d, int s);
-// Enters the file into the area allocateSpace chose (with `size`, the file's own length),
-// empties the replaced file, and writes the directory: writeDirectory's result.
-int enterFile(DirectoryState& d, const uint16_t* nameWords, int size, DosDateTime dateTime);
-// Enters a file dated `date` for blocks [start, start + size) that lie in one empty area.
-// 0 entered and written, 1 entered but the write failed, 2 not inside one empty area or the
-// directory is full.
-int enterFileAt(DirectoryState& d, const char* nameText, int start, int size, uint16_t date);
-// The changes without the write: the chosen area (allocateSpace) takes the file, dated with
-// an RT-11 date word; 0 placed, 1 refused (as enterFile). And the same for enterFileAt's
-// blocks: 0 placed, 2 refused.
+// In memory: the area allocateSpace chose takes the file (with `size`, the file's own
+// length; a permanent file of that name it found is emptied), dated with an RT-11 date
+// word: 0 placed, 1 refused (the place changed since, too long, no accepted directory).
+// placeAt: the same for blocks [start, start + size) that lie in one empty area (a full
+// segment is split first): 0 placed, 2 refused. writeDirectorySegments writes them.
 int placeChosen(DirectoryState& d, const uint16_t* nameWords, int size, uint16_t date);
 int placeAt(DirectoryState& d, const uint16_t* nameWords, int start, int size, uint16_t date);
 // Writes every changed segment in an order that keeps the volume sound at every write:
@@ -166,7 +152,5 @@ int placeAt(DirectoryState& d, const uint16_t* nameWords, int start, int size, u
 // segment 1, and the others, each round flushed before the next. The first failure's
 // result (that segment and the ones not reached stay marked).
 IoResult writeDirectorySegments(DirectoryState& d);
-// The same: 0, or 1 when a write failed.
-int writeDirectory(DirectoryState& d);
 
 }  // namespace volume

@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int found = volume::testing::allocateSpace(nameWords, &start, &areaSize);
   if (found == 0 || found == 2) {
     const int fileSize = request >= 0 && request <= areaSize ? request : areaSize;
-    volume::DosDateTime date{0, uint16_t((46 << 9) | (12 << 5) | 23)};
+    const uint16_t date = volume::rt11DateFromDos(uint16_t((46 << 9) | (12 << 5) | 23));
     if (volume::testing::enterFile(nameWords, fileSize, date) != 0) fault("enterFile failed to write");
     expectAllWritten("enterFile");
     writeAndReread(blocksDescribed, "enterFile");

@@ -78,7 +78,7 @@ TEST_F(UpdateTest, EnteringSplitsTheAreaOrFillsItExactly) {
   EXPECT_EQ(start, 17);
   EXPECT_EQ(size, 6);
   // A DOS date of 12 March 1991.
-  DosDateTime dt{0x1234, uint16_t((11 << 9) | (3 << 5) | 12)};
+  const uint16_t dt = rt11DateFromDos(uint16_t((11 << 9) | (3 << 5) | 12));
   ASSERT_EQ(enterFile(words.data(), 4, dt), 0);
   EXPECT_EQ(d().freeSlots[1], slots - 1);
   EXPECT_EQ(writtenSegments(), (std::vector<int>{1}));
@@ -94,7 +94,7 @@ TEST_F(UpdateTest, EnteringSplitsTheAreaOrFillsItExactly) {
   size = 2;
   ASSERT_EQ(allocateSpace(two.data(), &start, &size), 0);
   const int entries = d().entryCount;
-  ASSERT_EQ(enterFile(two.data(), 2, DosDateTime{0, uint16_t((24 << 9) | (1 << 5) | 5)}), 0);
+  ASSERT_EQ(enterFile(two.data(), 2, rt11DateFromDos(uint16_t((24 << 9) | (1 << 5) | 5))), 0);
   EXPECT_EQ(writtenSegments(), (std::vector<int>{1}));
   ASSERT_EQ(readDirectory(), kDirectoryExact);
   EXPECT_EQ(d().entryCount, entries);
@@ -111,7 +111,7 @@ TEST_F(UpdateTest, ReplacingAFileEmptiesTheOldEntryInTheSameWrite) {
   int start = 0, size = 8;
   ASSERT_EQ(allocateSpace(words.data(), &start, &size), 2);
   EXPECT_EQ(d().replacedPlace, place(1, 0));
-  ASSERT_EQ(enterFile(words.data(), 8, DosDateTime{0, uint16_t((10 << 9) | (1 << 5) | 1)}), 0);
+  ASSERT_EQ(enterFile(words.data(), 8, rt11DateFromDos(uint16_t((10 << 9) | (1 << 5) | 1))), 0);
   EXPECT_FALSE(d().replacedPlace.held());
   EXPECT_EQ(writtenSegments(), (std::vector<int>{1}));
   ASSERT_EQ(readDirectory(), kDirectoryExact);
@@ -143,7 +143,7 @@ TEST_F(UpdateTest, FullSegmentIsSplitIntoANewSegmentWrittenBeforeTheLinkToIt) {
   EXPECT_EQ(d().chosenPlace, place(3, 50 - 36));
   EXPECT_EQ(start, 14 + 50);
   EXPECT_EQ(d().freeSlots[1], 36);
-  ASSERT_EQ(enterFile(words.data(), 30, DosDateTime{}), 0);
+  ASSERT_EQ(enterFile(words.data(), 30, rt11DateFromDos(0)), 0);
   EXPECT_EQ(writtenSegments(), (std::vector<int>{3, 1}));
   ASSERT_EQ(readDirectory(), kDirectoryExact);
   EXPECT_EQ(d().highestSegment, 3);
@@ -269,7 +269,7 @@ TEST_F(UpdateTest, FailedDirectoryWriteKeepsTheSegmentsMarked) {
   int start = 0, size = 30;
   ASSERT_EQ(allocateSpace(words.data(), &start, &size), 0);  // splits segment 1
   disk.failOn({Op::kVerify}, 3);  // the first segment written fails
-  EXPECT_EQ(enterFile(words.data(), 30, DosDateTime{}), 1);
+  EXPECT_EQ(enterFile(words.data(), 30, rt11DateFromDos(0)), 1);
   EXPECT_TRUE(d().changed[1]);
   EXPECT_TRUE(d().changed[2]);
   EXPECT_EQ(disk.callsOf(Op::kWrite).size(), 3u);  // segment 2 was not tried
@@ -286,12 +286,12 @@ TEST_F(UpdateTest, EnterFileRefusesAPlaceChangedSinceTheAllocation) {
   auto words = nameWords("NEW.FIL");
   int start = 0, size = 4;
   ASSERT_EQ(allocateSpace(words.data(), &start, &size), 0);
-  EXPECT_EQ(enterFile(words.data(), 7, DosDateTime{}), 1);  // longer than the area
-  EXPECT_EQ(enterFile(words.data(), -1, DosDateTime{}), 1);
+  EXPECT_EQ(enterFile(words.data(), 7, rt11DateFromDos(0)), 1);  // longer than the area
+  EXPECT_EQ(enterFile(words.data(), -1, rt11DateFromDos(0)), 1);
   // The area became a file in between: nothing is entered over it.
   ASSERT_EQ(enterFileAt("OTHER.FIL", start, 6), 0);
   disk.clearCalls();
-  EXPECT_EQ(enterFile(words.data(), 4, DosDateTime{}), 1);
+  EXPECT_EQ(enterFile(words.data(), 4, rt11DateFromDos(0)), 1);
   EXPECT_TRUE(disk.calls().empty());
   ASSERT_EQ(readDirectory(), kDirectoryExact);
   EXPECT_EQ(listing()[1].substr(0, 15), "OTHER .FIL    6");
@@ -326,7 +326,7 @@ TEST_F(UpdateTest, ChangesRefuseARejectedDirectory) {
   auto words = nameWords("A.B");
   int start = 0, size = 1;
   EXPECT_EQ(allocateSpace(words.data(), &start, &size), 1);
-  EXPECT_EQ(enterFile(words.data(), 1, DosDateTime{}), 1);
+  EXPECT_EQ(enterFile(words.data(), 1, rt11DateFromDos(0)), 1);
   EXPECT_EQ(enterFileAt("A.B", 14, 1), 2);
   EXPECT_EQ(deleteEntry(0), 0);
   EntryPlace place;

@@ -106,7 +106,7 @@ TEST_P(RealVolumeTest, DeleteThenEnterIntoTheFreedArea) {
   std::vector<uint8_t> data(size_t(size) * 512);
   for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 31 + 7);
   ASSERT_EQ(writeBlocks(data.data(), size, start), 0);
-  ASSERT_EQ(enterFile(words, size, DosDateTime{0, uint16_t((46 << 9) | (12 << 5) | 23)}), 0);
+  ASSERT_EQ(enterFile(words, size, rt11DateFromDos(uint16_t((46 << 9) | (12 << 5) | 23))), 0);
 
   ASSERT_EQ(readDirectory(), kDirectoryExact);
   std::vector<std::string> expected = before;

@@ -8,8 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "diskette_device.h"
 #include "directory.h"
+#include "diskette_device.h"
+#include "file_transfer.h"
 #include "formats.h"
 
 namespace volume::testing {
@@ -84,10 +85,16 @@ inline int allocateSpace(const uint16_t* nameWords, int* startBlock, int* size) 
   return volume::allocateSpace(directoryState(), nameWords, startBlock, size);
 }
 inline void splitSegment(int s) { volume::splitSegment(directoryState(), s); }
-inline int enterFile(const uint16_t* nameWords, int size, DosDateTime dateTime) {
-  return volume::enterFile(directoryState(), nameWords, size, dateTime);
+// The engine's entry into the chosen area and its write, as a Volume's enter and commit
+// make them: 0 entered and written, 1 refused or not written.
+inline int enterFile(const uint16_t* nameWords, int size, uint16_t date) {
+  if (volume::placeChosen(directoryState(), nameWords, size, date) != 0) return 1;
+  return volume::writeDirectorySegments(directoryState()) == IoResult::kOk ? 0 : 1;
 }
-inline int writeDirectory() { return volume::writeDirectory(directoryState()); }
+// Every changed segment to the diskette: 0, or 1 when a write failed.
+inline int writeDirectory() {
+  return volume::writeDirectorySegments(directoryState()) == IoResult::kOk ? 0 : 1;
+}
 
 // The date enterFileAt gives a file in the tests.
 struct CalendarDate {
@@ -102,8 +109,13 @@ inline void setDateSource(CalendarDate (*source)()) {
 }
 inline int enterFileAt(const char* text, int start, int size) {
   const CalendarDate t = testToday();
-  return volume::enterFileAt(directoryState(), text, start, size,
-                             makeRt11Date(t.year, t.month, t.day));
+  uint16_t words[3];
+  (void)parseFileName(text, words);
+  // 0 entered and written, 1 entered but not written, 2 not inside one empty area.
+  if (volume::placeAt(directoryState(), words, start, size, makeRt11Date(t.year, t.month, t.day)) !=
+      0)
+    return 2;
+  return volume::writeDirectorySegments(directoryState()) == IoResult::kOk ? 0 : 1;
 }
 
 // A record as a line of text, to compare listings by (the panel's columns): name,
