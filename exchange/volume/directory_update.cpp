@@ -39,28 +39,6 @@ void tidyAfterSplit(DirectoryState& d) {
 
 }  // namespace
 
-
-void getFileInfo(const DirectoryState& d, int index, char* dosName, DosDateTime* dateTime,
-                 int* startBlock,
-                 int* length) {
-  *dosName = '\0';
-  *dateTime = DosDateTime{};
-  *startBlock = 0;
-  *length = 0;
-  if (index < 0 || index >= d.entryCount || !d.records) return;
-  const FileRecord& r = d.records[index];
-  char* out = dosName;
-  for (int k = 0; k < 10 && r.name[k] != '\0'; ++k)
-    if (r.name[k] != ' ') *out++ = r.name[k];
-  *out = '\0';
-  *startBlock = r.startBlock;
-  *length = r.length;
-  int yearField = rt11Year(r.date) - 1980;
-  if (yearField < 0) yearField = 0;  // RT-11 years before 1980 become 1980
-  dateTime->time = 0;
-  dateTime->date = uint16_t((yearField << 9) | (rt11Month(r.date) << 5) | rt11Day(r.date));
-}
-
 int findEntry(const DirectoryState& d, const uint16_t* nameWords, EntryPlace* place) {
   *place = EntryPlace{};
   if (!d.accepted) return 0;
@@ -127,29 +105,6 @@ int renameEntry(DirectoryState& d, const uint16_t* from, const uint16_t* to, Ent
   d.changed[found.segment] = true;
   *place = found;
   return 0;
-}
-
-int renameRecord(DirectoryState& d, int index, const char* newText) {
-  uint16_t from[3], to[3];
-  if (!recordWords(d, index, from)) return 3;
-  if (parseFileName(newText, to) != 0 || (to[0] == 0 && to[1] == 0)) return 2;
-  EntryPlace place;
-  const int code = renameEntry(d, from, to, &place);
-  if (code != 0) return code;
-  if (writeDirectory(d) == 0) return 0;
-  if (!d.changed[place.segment]) return 5;  // the entry's segment is on the volume
-  // Its segment did not reach the volume: the old name is what the volume holds, and what
-  // the directory in memory holds again. The segment stays marked for other changes in it.
-  uint16_t* entry = d.segment[place.segment] + place.index;
-  for (int w = 0; w < 3; ++w) entry[1 + w] = from[w];
-  return 4;
-}
-
-int checkEntryName(const DirectoryState& d, const char* nameText) {
-  uint16_t words[3];
-  if (parseFileName(nameText, words) != 0) return 2;
-  EntryPlace place;
-  return findEntry(d, words, &place) ? 1 : 0;
 }
 
 int allocateSpace(DirectoryState& d, const uint16_t* nameWords, int* startBlock, int* size) {

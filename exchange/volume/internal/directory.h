@@ -131,11 +131,6 @@ struct DosDateTime {
 
 // ---- Changes (all in memory; enterFile and enterFileAt end by writing the directory) ----
 
-// Record k's name without spaces ("SWAP.SYS"; a name without type keeps its full stop;
-// at most 10 characters and a zero, so `dosName` holds 11), its date as a DOS record
-// (time 00:00:00; years before 1980 give 1980), its start block and length.
-void getFileInfo(const DirectoryState& d, int index, char* dosName, DosDateTime* dateTime,
-                 int* startBlock, int* length);
 // The first permanent entry with these name words in chain order: 1 found (place filled),
 // 0 not found (place (0, 0)).
 int findEntry(const DirectoryState& d, const uint16_t* nameWords, EntryPlace* place);
@@ -146,14 +141,6 @@ int deleteEntry(DirectoryState& d, int index);
 // name too), *place its entry; 1 a permanent file named `to` exists; 3 no file `from`, or
 // no accepted directory.
 int renameEntry(DirectoryState& d, const uint16_t* from, const uint16_t* to, EntryPlace* place);
-// Renames record k's file to a typed name by the RT-11 rules and writes the directory:
-// 0 renamed and written; 1 a file of that name exists; 2 not a proper RT-11 name (or no
-// name); 3 the line names no file; 4 the write failed before the entry's segment reached
-// the volume: the old name stays there and in memory; 5 the entry's segment was written,
-// a later changed segment was not.
-int renameRecord(DirectoryState& d, int index, const char* newText);
-// 2 bad name, 1 a permanent file of that name exists, 0 a new name.
-int checkEntryName(const DirectoryState& d, const char* nameText);
 // Finds room for a file of *size blocks (−1: the largest empty area), splitting a full
 // segment if needed. Returns 0 room found, 1 no room, 2 room found and a permanent file of
 // that name exists (it is replaced by the following enterFile). On 0 and 2 *startBlock

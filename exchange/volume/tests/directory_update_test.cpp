@@ -221,34 +221,18 @@ TEST_F(UpdateTest, EnterAtSplitsAFullSegmentFirst) {
   EXPECT_EQ(d().entryCount, 69 + 3 + 1);
 }
 
-TEST_F(UpdateTest, LookupsDeletionAndFileInfo) {
+TEST_F(UpdateTest, LookupsAndDeletion) {
   DirectoryImage img;
   img.chain = {{1, {{E_PERM, "TWIN.TXT", 3, (3 << 10) | (12 << 5) | 19},
                     {E_MPTY, "", 2},
                     {E_PERM, "TWIN.TXT", 4},
                     {E_PERM, "NOTYPE", 1, (1 << 10) | (1 << 5) | 3}}}};
   load(img);
-  EXPECT_EQ(checkEntryName("twin.txt"), 1);
-  EXPECT_EQ(checkEntryName("NEW.TXT"), 0);
-  EXPECT_EQ(checkEntryName("BAD NAME.TXT"), 2);
   EntryPlace p;
   EXPECT_EQ(findEntry(nameWords("TWIN.TXT").data(), &p), 1);
   EXPECT_EQ(p, place(1, 0));
   EXPECT_EQ(findEntry(nameWords("NONE.TXT").data(), &p), 0);
   EXPECT_EQ(p, EntryPlace{});
-
-  char name[11];
-  DosDateTime dt;
-  int start, length;
-  getFileInfo(0, name, &dt, &start, &length);
-  EXPECT_STREQ(name, "TWIN.TXT");
-  EXPECT_EQ(dt, (DosDateTime{0, uint16_t((11 << 9) | (3 << 5) | 12)}));
-  EXPECT_EQ(start, 14);
-  EXPECT_EQ(length, 3);
-  getFileInfo(3, name, &dt, &start, &length);
-  EXPECT_STREQ(name, "NOTYPE.");
-  EXPECT_EQ(dt.date, (1 << 5) | 1);  // 1975 becomes 1980
-  EXPECT_EQ(start, 23);
 
   // Deleting the second twin deletes the first one in chain order; an unused line, nothing.
   EXPECT_EQ(deleteEntry(1), 0);
@@ -345,7 +329,8 @@ TEST_F(UpdateTest, ChangesRefuseARejectedDirectory) {
   EXPECT_EQ(enterFile(words.data(), 1, DosDateTime{}), 1);
   EXPECT_EQ(enterFileAt("A.B", 14, 1), 2);
   EXPECT_EQ(deleteEntry(0), 0);
-  EXPECT_EQ(checkEntryName("A.B"), 0);
+  EntryPlace place;
+  EXPECT_EQ(findEntry(words.data(), &place), 0);  // nothing is looked up in it
 }
 
 }  // namespace

@@ -76,20 +76,10 @@ inline int buildFileList() { return volume::buildFileList(directoryState()); }
 inline void consolidateDirectory() { volume::consolidateDirectory(directoryState()); }
 inline void compactSegmentChain() { volume::compactSegmentChain(directoryState()); }
 inline void countEntries() { volume::countEntries(directoryState()); }
-inline void getFileInfo(int index, char* dosName, DosDateTime* dateTime, int* startBlock,
-                        int* length) {
-  volume::getFileInfo(directoryState(), index, dosName, dateTime, startBlock, length);
-}
 inline int findEntry(const uint16_t* nameWords, EntryPlace* place) {
   return volume::findEntry(directoryState(), nameWords, place);
 }
 inline int deleteEntry(int index) { return volume::deleteEntry(directoryState(), index); }
-inline int renameRecord(int index, const char* text) {
-  return volume::renameRecord(directoryState(), index, text);
-}
-inline int checkEntryName(const char* text) {
-  return volume::checkEntryName(directoryState(), text);
-}
 inline int allocateSpace(const uint16_t* nameWords, int* startBlock, int* size) {
   return volume::allocateSpace(directoryState(), nameWords, startBlock, size);
 }

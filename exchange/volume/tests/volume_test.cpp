@@ -296,36 +296,41 @@ TEST_F(VolumeOnMemory, RenameKeepsTheAreaAndRefusesATakenName) {
 
 // The program's form writes at once; a failed write leaves the old name on the volume and
 // in memory.
-TEST_F(VolumeOnMemory, RenameRecordWritesAtOnceOrKeepsTheOldName) {
+TEST_F(VolumeOnMemory, ARenameThatDidNotReachTheDeviceIsToldAndCanBeTakenBack) {
+  // What kova's F6 builds on: rename, commit, and after a failed commit entryWritten says
+  // whether the entry's segment reached the device, so the old name can be put back.
   MemoryDevice device(800);
   ASSERT_EQ(initialiseVolume(device), IoResult::kOk);
   Volume v(device);
   ASSERT_EQ(v.read(), kDirectoryExact);
-  ASSERT_EQ(v.enterAt(FileName::parse("A.TXT"), 14, 3, date()), ChangeResult::kDone);
-  ASSERT_EQ(v.enterAt(FileName::parse("B.TXT"), 17, 2, date()), ChangeResult::kDone);
+  const FileName a = FileName::parse("A.TXT"), b = FileName::parse("B.TXT"),
+                 c = FileName::parse("c.txt");
+  ASSERT_EQ(v.enterAt(a, 14, 3, date()), ChangeResult::kDone);
+  ASSERT_EQ(v.enterAt(b, 17, 2, date()), ChangeResult::kDone);
   ASSERT_EQ(v.commit(), IoResult::kOk);
-  ASSERT_EQ(buildFileList(directoryOf(v)), 0);
-  EXPECT_EQ(renameRecord(directoryOf(v), 0, "B.TXT"), 1);
-  EXPECT_EQ(renameRecord(directoryOf(v), 0, "A B.TXT"), 2);
-  EXPECT_EQ(renameRecord(directoryOf(v), 0, ""), 2);
-  EXPECT_EQ(renameRecord(directoryOf(v), 2, "C.TXT"), 3);  // the empty area
+  EXPECT_EQ(v.rename(a, b), ChangeResult::kExists);
+  EXPECT_EQ(v.rename(c, a), ChangeResult::kNotFound);
   EXPECT_FALSE(v.hasUnwrittenChanges());
 
-  device.failWritesOf(6);
-  EXPECT_EQ(renameRecord(directoryOf(v), 0, "c.txt"), 4);
-  EXPECT_TRUE(v.find(FileName::parse("A.TXT")).has_value());
-  EXPECT_FALSE(v.find(FileName::parse("C.TXT")).has_value());
+  device.failWritesOf(6);  // segment 1
+  ASSERT_EQ(v.rename(a, c), ChangeResult::kDone);
+  EXPECT_NE(v.commit(), IoResult::kOk);
+  EXPECT_FALSE(v.entryWritten(c));
+  ASSERT_EQ(v.rename(c, a), ChangeResult::kDone);  // the old name, as the device holds it
   device.failWritesOf(-1);
   {
     Volume disk(device);
     ASSERT_EQ(disk.read(), kDirectoryExact);
-    EXPECT_TRUE(disk.find(FileName::parse("A.TXT")).has_value());
+    EXPECT_TRUE(disk.find(a).has_value());
+    EXPECT_FALSE(disk.find(c).has_value());
   }
-  EXPECT_EQ(renameRecord(directoryOf(v), 0, "c.txt"), 0);
+  ASSERT_EQ(v.rename(a, c), ChangeResult::kDone);
+  ASSERT_EQ(v.commit(), IoResult::kOk);
+  EXPECT_TRUE(v.entryWritten(c));
   Volume disk(device);
   ASSERT_EQ(disk.read(), kDirectoryExact);
-  EXPECT_FALSE(disk.find(FileName::parse("A.TXT")).has_value());
-  EXPECT_EQ(disk.find(FileName::parse("C.TXT"))->start, 14u);
+  EXPECT_FALSE(disk.find(a).has_value());
+  EXPECT_EQ(disk.find(c)->start, 14u);
 }
 
 TEST_F(VolumeOnMemory, AllocationsThatNoLongerFitAreRefused) {
