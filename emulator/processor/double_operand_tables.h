@@ -1,5 +1,6 @@
 // The double-operand handlers for every pair of operand forms, for every pair of registers
-// R0-R6 in mode 0, and for a register with one of the four R7 forms. The 13 instructions times 208 form pairs and 49 register pairs
+// R0-R6 in mode 0 (MOV, CMP, ADD and SUB), and for a register with one of the four R7 forms.
+// The 13 instructions times 208 form pairs and the register pairs
 // are instantiated in three files of their own, so that they compile in
 // parallel; the decoder picks from them through pickDouble.
 #pragma once
@@ -44,6 +45,13 @@ struct PcFormTables {
   }(std::make_index_sequence<28>{});
 };
 
+// Register pairs get handlers of their own only for the word instructions real programs run
+// between registers all the time; the others share the one register-to-register handler,
+// which keeps the code the host has to cache small.
+template <DoubleOp op, bool byte>
+constexpr bool kPairHandlers = !byte && (op == DoubleOp::mov || op == DoubleOp::cmp ||
+                                         op == DoubleOp::add || op == DoubleOp::sub);
+
 // True for the operand fields of the four R7 forms: 27, 37, 67, 77.
 constexpr bool isPcForm(unsigned field) { return operandForm(field) >= kImmediate; }
 
@@ -51,7 +59,12 @@ constexpr bool isPcForm(unsigned field) { return operandForm(field) >= kImmediat
 template <DoubleOp op, bool byte>
 Handler pickDouble(uint16_t opcode) {
   const unsigned src = (opcode >> 6) & 077, dst = opcode & 077;
-  if (src < 7 && dst < 7) return DoubleTables<op, byte>::registers[src * 7 + dst];
+  if (src < 7 && dst < 7) {
+    if constexpr (kPairHandlers<op, byte>)
+      return DoubleTables<op, byte>::registers[src * 7 + dst];
+    else
+      return DoubleTables<op, byte>::fast[0];
+  }
   if (isPcForm(src) && dst < 7)
     return PcFormTables<op, byte>::source[size_t(operandForm(src) - kImmediate) * 7 + dst];
   if (src < 7 && isPcForm(dst))
