@@ -13,8 +13,14 @@ int64_t period = 0;
 int64_t nextTick = -1;
 bool requested = false;
 uint64_t ticks = 0;
+int countdown = -1;
+bool soon = false;  // the countdown runs one call at a time until the next check
 
 void check(void*) {
+  if (soon) {
+    soon = false;
+    setCountdownInterval(countdown, kClockCheckInterval);
+  }
   const int64_t now = source();
   if (now < nextTick) return;
   requested = true;
@@ -38,12 +44,20 @@ void attachLineClock(int hz, ClockSource clockSource) {
   requested = false;
   ticks = 0;
   nextTick = -1;
+  countdown = -1;
+  soon = false;
   if (hz <= 0) return;
   source = clockSource;
   period = 1'000'000'000 / hz;
   nextTick = source() + period;
   attachInterrupt(kVectorClock, nullptr, requesting, taken);
-  attachCountdown(kClockCheckInterval, kClockCheckInterval, nullptr, check);
+  countdown = attachCountdown(kClockCheckInterval, kClockCheckInterval, nullptr, check);
+}
+
+void checkClockSoon() {
+  if (countdown < 0 || soon) return;
+  soon = true;
+  setCountdownInterval(countdown, 1);
 }
 
 int64_t nextClockTick() { return nextTick; }

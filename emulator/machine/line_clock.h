@@ -28,6 +28,11 @@ void attachLineClock(int hz, ClockSource source = hostMonotonicNs);
 // then at the most).
 int64_t nextClockTick();
 
+// Makes the clock look at the host's clock at the next service call instead of up to 1000
+// calls later: the idle wait calls it when it wakes for a tick, so that the guest gets the
+// tick at once and does not go on waiting (and being watched) for those calls.
+void checkClockSoon();
+
 // True while a tick waits for the processor to take its interrupt.
 bool clockRequesting();
 

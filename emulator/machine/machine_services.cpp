@@ -124,10 +124,11 @@ void idleWait() {
   // A key taken from the terminal goes to the guest at the next poll: no waiting for it.
   if (hostKeyQueued() && !(memory[kKeyboardStatus] & kDeviceDone)) return;
   const int timeout = idleTimeoutMs();
-  if (timeout == 0) return;
   // The keys already taken from the terminal wait in the host keyboard's queue, so the
   // terminal only has new input: a quit key among it is found at the next poll.
-  if (hostConsole().waitForKey(timeout)) forceKeyboardCheck();
+  if (timeout > 0 && hostConsole().waitForKey(timeout)) forceKeyboardCheck();
+  // Woken for a tick: the clock sees it at the next call.
+  if (nextClockTick() >= 0 && hostMonotonicNs() >= nextClockTick()) checkClockSoon();
 }
 
 void installMachineHooks() {

@@ -70,7 +70,7 @@ class Rt11Session : public ::testing::Test {
     tmux->sendText(line);
     tmux->sendKeys({"Enter"});
     for (int waited = 0; count(tmux->capture(true), "." + line) == before; waited += 50) {
-      ASSERT_LT(waited, 20000) << line << "\n" << tmux->capture();
+      ASSERT_LT(waited, timeoutMs) << line << "\n" << tmux->capture();
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_TRUE(waitForPrompt(timeoutMs)) << line << "\n" << tmux->capture();

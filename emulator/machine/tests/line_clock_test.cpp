@@ -53,6 +53,27 @@ TEST_F(LineClockTest, TicksFollowHostTimeAtPriorityZero) {
   EXPECT_EQ(zq::clockTicks(), 3u);
 }
 
+// A tick the idle wait woke for is seen at the next call, not at the clock's next look up to
+// 1000 calls later; then the clock looks every 1000 calls again.
+TEST_F(LineClockTest, ATickWokenForIsSeenAtTheNextCall) {
+  attachClock(50);
+  load(kTickCounter);
+  zq::runProcessor(1500);  // the clock has looked at 1000; the next look comes at 2000
+  fakeNow += 20'000'000;
+  zq::runProcessor(100);
+  EXPECT_FALSE(zq::clockRequesting()) << "not seen before the clock looks again";
+  zq::checkClockSoon();
+  zq::runProcessor(1);
+  EXPECT_TRUE(zq::clockRequesting() || zq::cpu.registers[1] == 1);
+  zq::runProcessor(100);
+  EXPECT_EQ(zq::cpu.registers[1], 1);
+  fakeNow += 20'000'000;
+  zq::runProcessor(800);
+  EXPECT_EQ(zq::cpu.registers[1], 1) << "back to a look every 1000 calls";
+  zq::runProcessor(300);
+  EXPECT_EQ(zq::cpu.registers[1], 2);
+}
+
 TEST_F(LineClockTest, SixtyHertzAndAMaskedTickWaitsForPriorityZero) {
   attachClock(60);
   load(R"(
