@@ -22,6 +22,7 @@
 #include "processor.h"
 #include "rk11.h"
 #include "shared_folder.h"
+#include "simh_record.h"
 
 namespace {
 
@@ -104,35 +105,7 @@ STEPS:
 class Rk11SimhAgreement : public dectest::ControllerTest {
  protected:
   std::vector<uint16_t> inSimh(const pdp11asm::Assembly& a) {
-    std::ostringstream ini;
-    ini << "set cpu 11/40\nset cpu 64K\nattach rk0 simh0.dsk\nattach -r rk1 simh1.dsk\n"
-        << "d rk stop_ioe 0\n";
-    for (uint32_t at = a.low; at < a.high; at += 2)
-      ini << "d " << std::oct << at << " " << (a.image[at] | a.image[at + 1] << 8) << std::dec << "\n";
-    ini << "run " << std::oct << *a.start << "\ne " << kResults << "-" << kResultsEnd - 2 << std::dec
-        << "\nquit\n";
-    kittest::writeFile(dir_ / "run.ini", ini.str());
-    const std::string command = "cd '" + dir_.path().string() + "' && timeout 60 pdp11 run.ini 2>&1";
-    FILE* out = popen(command.c_str(), "r");
-    std::string text;
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
-    pclose(out);
-    std::map<uint32_t, uint16_t> words;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-      unsigned address, value;
-      if (std::sscanf(line.c_str(), "%o: %o", &address, &value) == 2) words[address] = uint16_t(value);
-    }
-    std::vector<uint16_t> record;
-    for (uint32_t at = kResults; at < kResultsEnd; at += 2) {
-      if (!words.count(at)) {
-        ADD_FAILURE() << "SIMH did not show " << std::oct << at << ":\n" << text;
-        return {};
-      }
-      record.push_back(words[at]);
-    }
-    return record;
+    return dectest::recordInSimh(dir_.path(), "attach rk0 simh0.dsk\nattach -r rk1 simh1.dsk\nd rk stop_ioe 0\n", a, kResults, kResultsEnd);
   }
 
   std::vector<uint16_t> inZq(const pdp11asm::Assembly& a) {

@@ -27,6 +27,7 @@
 #include "rx_controller.h"
 #include "scratch_folder.h"
 #include "shared_folder.h"
+#include "simh_record.h"
 
 namespace {
 
@@ -153,41 +154,12 @@ class RxSimhAgreement : public ::testing::Test {
  protected:
   // The record of the program in SIMH, by address.
   std::vector<uint16_t> inSimh(bool rx211, const pdp11asm::Assembly& a) {
-    std::ostringstream ini;
-    ini << "set cpu 11/40\nset cpu 64K\n";
-    if (rx211) {
-      ini << "set rx disabled\nset ry enabled\nset ry0 double\nset ry1 single\n"
-          << "attach ry0 drive0.dsk\nattach ry1 drive1.dsk\nset ry1 locked\nd ry stop_ioe 0\n";
-    } else {
-      ini << "set ry disabled\nset rx enabled\nattach rx0 drive0.dsk\nattach rx1 drive1.dsk\nset rx1 locked\n"
-          << "d rx stop_ioe 0\n";
-    }
-    for (uint32_t at = a.low; at < a.high; at += 2)
-      ini << "d " << std::oct << at << " " << (a.image[at] | a.image[at + 1] << 8) << std::dec << "\n";
-    ini << "run " << std::oct << *a.start << "\ne " << kResults << "-" << kResultsEnd - 2 << std::dec
-        << "\nquit\n";
-    kittest::writeFile(dir_ / "run.ini", ini.str());
-    const std::string command = "cd '" + dir_.path().string() + "' && timeout 60 pdp11 run.ini 2>&1";
-    FILE* out = popen(command.c_str(), "r");
-    std::string text;
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, out)) text.append(buffer, n);
-    pclose(out);
-    std::map<uint32_t, uint16_t> words;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-      unsigned address, value;
-      if (std::sscanf(line.c_str(), "%o: %o", &address, &value) == 2) words[address] = uint16_t(value);
-    }
-    std::vector<uint16_t> record;
-    for (uint32_t at = kResults; at < kResultsEnd; at += 2) {
-      if (!words.count(at)) {
-        ADD_FAILURE() << "SIMH did not show " << std::oct << at << ":\n" << text;
-        return {};
-      }
-      record.push_back(words[at]);
-    }
-    return record;
+    const std::string setup =
+        rx211 ? "set rx disabled\nset ry enabled\nset ry0 double\nset ry1 single\n"
+                "attach ry0 drive0.dsk\nattach ry1 drive1.dsk\nset ry1 locked\nd ry stop_ioe 0\n"
+              : "set ry disabled\nset rx enabled\nattach rx0 drive0.dsk\nattach rx1 drive1.dsk\n"
+                "set rx1 locked\nd rx stop_ioe 0\n";
+    return dectest::recordInSimh(dir_.path(), setup, a, kResults, kResultsEnd);
   }
 
   // The record of the program in zq, on copies of the same images.
