@@ -105,7 +105,9 @@ STEPS:
 class Rk11SimhAgreement : public dectest::ControllerTest {
  protected:
   std::vector<uint16_t> inSimh(const pdp11asm::Assembly& a) {
-    return dectest::recordInSimh(dir_.path(), "attach rk0 simh0.dsk\nattach -r rk1 simh1.dsk\nd rk stop_ioe 0\n", a, kResults, kResultsEnd);
+    return dectest::recordInSimh(dir_.path(),
+                                 "attach rk0 simh0.dsk\nattach -r rk1 simh1.dsk\nd rk stop_ioe 0\n",
+                                 a, kResults, kResultsEnd);
   }
 
   std::vector<uint16_t> inZq(const pdp11asm::Assembly& a) {
@@ -115,14 +117,7 @@ class Rk11SimhAgreement : public dectest::ControllerTest {
     EXPECT_EQ(rk.attachDrive(0, open(dir_ / "zq0.dsk")), "");
     EXPECT_EQ(rk.attachDrive(1, open(dir_ / "zq1.dsk")), "");
     rk.attachDriveWithoutPack(2);
-    for (uint32_t at = a.low; at < a.high; ++at) zq::writeByteRaw(uint16_t(at), a.image[at]);
-    zq::startProcessor();
-    zq::cpu.registers[zq::kPC] = *a.start;
-    const zq::RunResult r = zq::runProcessor(50'000'000);
-    EXPECT_EQ(r.reason, zq::StopReason::halted);
-    std::vector<uint16_t> record;
-    for (uint32_t at = kResults; at < kResultsEnd; at += 2) record.push_back(zq::readWordRaw(uint16_t(at)));
-    return record;
+    return dectest::recordInZq(a, kResults, kResultsEnd);
   }
 };
 

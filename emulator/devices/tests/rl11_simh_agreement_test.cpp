@@ -99,7 +99,9 @@ STEPS:
 class Rl11SimhAgreement : public dectest::ControllerTest {
  protected:
   std::vector<uint16_t> inSimh(const pdp11asm::Assembly& a) {
-    return dectest::recordInSimh(dir_.path(), "attach rl0 simh0.dsk\nattach -r rl1 simh1.dsk\nd rl stop_ioe 0\n", a, kResults, kResultsEnd);
+    return dectest::recordInSimh(dir_.path(),
+                                 "attach rl0 simh0.dsk\nattach -r rl1 simh1.dsk\nd rl stop_ioe 0\n",
+                                 a, kResults, kResultsEnd);
   }
 
   std::vector<uint16_t> inZq(const pdp11asm::Assembly& a) {
@@ -109,14 +111,7 @@ class Rl11SimhAgreement : public dectest::ControllerTest {
     EXPECT_EQ(rl.attachDrive(0, open(dir_ / "zq0.dsk")), "");
     EXPECT_EQ(rl.attachDrive(1, open(dir_ / "zq1.dsk")), "");
     rl.attachDriveWithoutPack(2);
-    for (uint32_t at = a.low; at < a.high; ++at) zq::writeByteRaw(uint16_t(at), a.image[at]);
-    zq::startProcessor();
-    zq::cpu.registers[zq::kPC] = *a.start;
-    const zq::RunResult r = zq::runProcessor(50'000'000);
-    EXPECT_EQ(r.reason, zq::StopReason::halted);
-    std::vector<uint16_t> record;
-    for (uint32_t at = kResults; at < kResultsEnd; at += 2) record.push_back(zq::readWordRaw(uint16_t(at)));
-    return record;
+    return dectest::recordInZq(a, kResults, kResultsEnd);
   }
 };
 

@@ -175,14 +175,7 @@ class RxSimhAgreement : public ::testing::Test {
       const char* failure = nullptr;
       EXPECT_EQ(rx.attachDrive(unit, DriveImage::open(copy.string(), failure)), "");
     }
-    for (uint32_t at = a.low; at < a.high; ++at) zq::writeByteRaw(uint16_t(at), a.image[at]);
-    zq::startProcessor();
-    zq::cpu.registers[zq::kPC] = *a.start;
-    const zq::RunResult r = zq::runProcessor(50'000'000);
-    EXPECT_EQ(r.reason, zq::StopReason::halted);
-    std::vector<uint16_t> record;
-    for (uint32_t at = kResults; at < kResultsEnd; at += 2) record.push_back(zq::readWordRaw(uint16_t(at)));
-    return record;
+    return dectest::recordInZq(a, kResults, kResultsEnd);
   }
 
   void agree(bool rx211, const std::vector<Step>& steps) {

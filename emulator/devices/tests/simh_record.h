@@ -1,7 +1,7 @@
-// A guest program run in SIMH's pdp11 beside zq: the program deposited word by word into an
-// 11/40 of 64 KiB with the devices `setup` attaches, run from its start address to its HALT,
-// and the words it left from `from` up to `to` read back from SIMH's examine. The agreement
-// tests compare that record with the one the same program leaves in zq.
+// A guest program run in SIMH's pdp11 and in zq: in SIMH deposited word by word into an
+// 11/40 of 64 KiB with the devices `setup` attaches, in zq loaded onto the machine the test
+// has attached its controller to; run from its start address to its HALT, and the words it
+// left from `from` up to `to` read back. The agreement tests compare the two records.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 
 #include "assembler.h"
 #include "host_files.h"
+#include "processor.h"
 
 namespace dectest {
 
@@ -49,6 +50,18 @@ inline std::vector<uint16_t> recordInSimh(const std::filesystem::path& dir, cons
     }
     record.push_back(words[at]);
   }
+  return record;
+}
+
+// The same in zq, on the processor and devices as the test attached them.
+inline std::vector<uint16_t> recordInZq(const pdp11asm::Assembly& a, uint32_t from, uint32_t to) {
+  for (uint32_t at = a.low; at < a.high; ++at) zq::writeByteRaw(uint16_t(at), a.image[at]);
+  zq::startProcessor();
+  zq::cpu.registers[zq::kPC] = *a.start;
+  const zq::RunResult r = zq::runProcessor(50'000'000);
+  EXPECT_EQ(r.reason, zq::StopReason::halted);
+  std::vector<uint16_t> record;
+  for (uint32_t at = from; at < to; at += 2) record.push_back(zq::readWordRaw(uint16_t(at)));
   return record;
 }
 
