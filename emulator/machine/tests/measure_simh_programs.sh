@@ -1,20 +1,31 @@
 #!/bin/bash
 # Real programs in zq against SIMH's PDP-11 (pdp11, the 11/03 with EIS and FIS and the 11/40
-# models), in one run: RT-11 V4.00C from the shared RK05 distribution (made bootable for zq
-# by zqsys, booted from the RK11 by SIMH) runs MACRO of RTLEM.MAC, MACRO of FORTH.MAC and
-# ten LINKs of RTLEM from its start-up file, which ends with a HALT; paper-tape BASIC runs a
-# computing loop typed from standard input. Each is run 5 times on each machine and the
-# fastest counts; a program's time is its run less the fastest run of the same machine that
-# does nothing (the boot alone, BASIC's one-pass loop), so that both machines' start-up and
-# the typing drop out.
-# Usage: measure_simh_programs.sh BUILD_DIRECTORY   (a release build gives the figures)
+# models), in one run: RT-11 V4.00C from the shared RK05 distribution runs MACRO of RTLEM.MAC,
+# MACRO of FORTH.MAC and forty LINKs of RTLEM from its start-up file, which ends with a HALT;
+# paper-tape BASIC runs a computing loop typed from standard input.
+#
+# zq runs each RT-11 job twice over: from its own disk (the volume made bootable for zq by
+# zqsys, "zq ZQ") and from DEC's RK11 (the volume as DEC shipped it, --rk0, "zq RK11"), which
+# is the controller SIMH runs it from, so that both machines do the same work down to the
+# disk handler.
+#
+# A run's time is the CPU time (user and system) of the whole process, which a loaded host
+# disturbs far less than the time on the wall (TIME=wall measures that instead). The runs
+# go in rounds, each round one run on every machine, so that a change of the host's load
+# falls on all of them alike; the fastest of RUNS rounds (5) counts. A program's time is its
+# run less the fastest run of the same machine that does nothing (the boot alone, BASIC's
+# one-pass loop), so that start-up, the boot and the typing drop out; that row is shown too.
+# Usage: [RUNS=N] [TIME=cpu|wall] measure_simh_programs.sh BUILD_DIRECTORY
+#        (a release build gives the figures)
 set -eu
 build=$(cd "${1:?usage: measure_simh_programs.sh BUILD_DIRECTORY}" && pwd)
 shared=$(cd "$(dirname "$0")/../../.." && pwd)/../shared/fixtures
 zq=$build/emulator/machine/zq
 zqsys=$build/emulator/zqsys/zqsys
 rt11=$build/exchange/cli/rt11
-runs=5
+runs=${RUNS:-5}
+measure=${TIME:-cpu}
+case $measure in cpu | wall) ;; *) echo "TIME is cpu or wall" >&2; exit 2 ;; esac
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 [ -f "$shared/rt11/rt11v4.rk05.zst" ] || { echo "the shared RK05 distribution is absent" >&2; exit 1; }
@@ -23,24 +34,34 @@ cd "$work"
 zstd -dcq "$shared/rt11/rt11v4.rk05.zst" > base.dsk
 cp "$shared/pdp11/basic.ptap" .
 
-now() { date +%s.%N; }
-# The fastest of `runs` runs of a command line, in seconds.
-fastest() {
-  local best="" t0 t
+# The time of one run of a command line, in seconds; its output is dropped.
+timed() {
+  local TIMEFORMAT='%3U %3S %3R' u s r
+  read -r u s r < <({ time bash -c "$1" >/dev/null 2>&1; } 2>&1)
+  if [ "$measure" = cpu ]; then awk -v u="$u" -v s="$s" 'BEGIN { printf "%.3f", u + s }'; else echo "$r"; fi
+}
+# The fastest times of RUNS rounds of command lines: each round runs `prepare` and then each
+# command once, in the order given. Prints the times in that order.
+fastestRounds() {  # prepare command...
+  local prepare=$1 best=() i t
+  shift
   for _ in $(seq "$runs"); do
-    t0=$(now)
-    bash -c "$1" >/dev/null 2>&1 || true
-    t=$(awk -v a="$t0" -v b="$(now)" 'BEGIN { printf "%.4f", b - a }')
-    best=$(awk -v a="$t" -v b="${best:-$t}" 'BEGIN { print (a < b ? a : b) }')
+    i=0
+    for command in "$@"; do
+      bash -c "$prepare"
+      t=$(timed "$command")
+      best[i]=$(awk -v a="$t" -v b="${best[i]:-$t}" 'BEGIN { print (a < b ? a : b) }')
+      i=$((i + 1))
+    done
   done
-  echo "$best"
+  echo "${best[*]}"
 }
 
 # Volumes whose start-up file runs `commands` (CR-separated) and then halts at 1000: one
-# made bootable for zq, one as DEC shipped it for SIMH.
+# made bootable for zq, one as DEC shipped it (SIMH, and zq from the RK11).
 volumes() {  # name commands
   printf '%bD 1000=0\r\nST 1000\r\n' "$2" > STARTS.COM
-  for machine in zq simh; do
+  for machine in zq dec; do
     cp base.dsk "$1.$machine.dsk"
     [ "$machine" = zq ] && "$zqsys" "$1.$machine.dsk" >/dev/null
     [ -f RTLEM.OBJ ] && "$rt11" put "$1.$machine.dsk" RTLEM.OBJ >/dev/null
@@ -59,15 +80,16 @@ simhScript() {  # model disk|tape
     echo "quit"
   }
 }
-# Times of one RT-11 job: zq, SIMH 11/03, SIMH 11/40.
+simhScript 11/03 run.s3.dsk > rk.03.ini
+simhScript 11/40 run.s4.dsk > rk.40.ini
+# Times of one RT-11 job: zq from its disk, zq from the RK11, SIMH 11/03, SIMH 11/40. Every
+# run has a fresh copy of the volume, made before it is timed.
 rt11Job() {  # name
-  local z s3 s4
-  simhScript 11/03 "$1.simh.dsk" > "$1.03.ini"
-  simhScript 11/40 "$1.simh.dsk" > "$1.40.ini"
-  z=$(fastest "cp $1.zq.dsk run.zq.dsk && '$zq' --batch --clock 50 run.zq.dsk < /dev/null")
-  s3=$(fastest "cp $1.simh.dsk run.simh.dsk && sed 's/$1.simh.dsk/run.simh.dsk/' $1.03.ini > r.ini && pdp11 r.ini < /dev/null")
-  s4=$(fastest "cp $1.simh.dsk run.simh.dsk && sed 's/$1.simh.dsk/run.simh.dsk/' $1.40.ini > r.ini && pdp11 r.ini < /dev/null")
-  echo "$z $s3 $s4"
+  fastestRounds "cp $1.zq.dsk run.zq.dsk; for m in rk s3 s4; do cp $1.dec.dsk run.\$m.dsk; done" \
+    "'$zq' --batch --clock 50 run.zq.dsk < /dev/null" \
+    "'$zq' --batch --clock 50 --rk0 run.rk.dsk < /dev/null" \
+    "pdp11 rk.03.ini < /dev/null" \
+    "pdp11 rk.40.ini < /dev/null"
 }
 # BASIC: the loop typed and RUN; the run ends when the result is shown: a loop of output
 # follows it, so that the machine stops at its next character once the reader has closed
@@ -77,18 +99,25 @@ basicJob() {  # iterations
   printf '\r10 LET S=0\r20 FOR I=1 TO %s\r30 LET S=S+I*I/3+SQR(I)\r40 NEXT I\r50 PRINT "RES";"ULT";S\r60 PRINT "X"\r70 GOTO 60\r80 END\rRUN\r' "$1" > basic.in
   simhScript 11/40 basic.ptap > basic.40.ini
   local until="tr -d '\\000' | grep -q -m1 RESULT"
-  local z s3 s4
-  z=$(fastest "'$zq' --batch basic.ptap < basic.in 2>/dev/null | $until")
-  s4=$(fastest "pdp11 basic.40.ini < basic.in | $until")
-  echo "$z - $s4"
+  local z s4
+  read -r z s4 < <(fastestRounds true \
+    "'$zq' --batch basic.ptap < basic.in 2>/dev/null | $until" \
+    "pdp11 basic.40.ini < basic.in | $until")
+  echo "$z - - $s4"
 }
-report() {  # label "zq s3 s4" "zq s3 s4 of the baseline"
-  read -r z s3 s4 <<< "$2"
-  read -r bz b3 b4 <<< "$3"
-  awk -v l="$1" -v z="$z" -v s3="$s3" -v s4="$s4" -v bz="$bz" -v b3="$b3" -v b4="$b4" 'BEGIN {
-    z -= bz; s4 -= b4
-    if (s3 == "-") { s = s4; t3 = "-" } else { s3 -= b3; s = (s3 < s4 ? s3 : s4); t3 = sprintf("%.3f", s3) }
-    printf "%-14s %8.3f %10s %10.3f %7.1fx\n", l, z, t3, s4, (z > 0 ? s / z : 0) }'
+report() {  # label "zq rk s3 s4" ["zq rk s3 s4" of the baseline]
+  read -r z k s3 s4 <<< "$2"
+  read -r bz bk b3 b4 <<< "${3:-0 0 0 0}"
+  awk -v l="$1" -v z="$z" -v k="$k" -v s3="$s3" -v s4="$s4" \
+      -v bz="$bz" -v bk="$bk" -v b3="$b3" -v b4="$b4" '
+    function show(t) { return t == "-" ? "-" : sprintf("%.3f", t) }
+    function ratio(t) { return t == "-" || t <= 0 ? "-" : sprintf("%.1fx", s / t) }
+    BEGIN {
+      z -= bz; s4 -= b4
+      if (k != "-") k -= bk
+      if (s3 == "-") s = s4; else { s3 -= b3; s = (s3 < s4 ? s3 : s4) }
+      printf "%-16s %7s %8s %10s %10s %7s %8s\n", l, show(z), show(k), show(s3), show(s4),
+             ratio(z), ratio(k) }'
 }
 
 volumes boot ""
@@ -98,14 +127,17 @@ volumes forth "MACRO FORTH\r\n"
 cp rtlem.zq.dsk made.dsk
 "$zq" --batch --clock 50 made.dsk < /dev/null >/dev/null 2>&1 || true
 "$rt11" get made.dsk RTLEM.OBJ >/dev/null
-volumes link "$(for _ in 1 2 3 4 5 6 7 8 9 10; do printf 'LINK RTLEM\\r\\n'; done)"
+volumes link "$(for _ in $(seq 40); do printf 'LINK RTLEM\\r\\n'; done)"
 rm -f RTLEM.OBJ
 
 boot=$(rt11Job boot)
-echo "program        zq (s)  SIMH 11/03  SIMH 11/40   ratio"
+basicBase=$(basicJob 1)
+echo "program            zq ZQ  zq RK11 SIMH 11/03 SIMH 11/40   ratio  ratio RK11"
+report "boot alone" "$boot"
+report "BASIC one pass" "$basicBase"
 report "MACRO RTLEM" "$(rt11Job rtlem)" "$boot"
 report "MACRO FORTH" "$(rt11Job forth)" "$boot"
-report "LINK RTLEM x10" "$(rt11Job link)" "$boot"
-report "BASIC loop" "$(basicJob 10000)" "$(basicJob 1)"
-echo "times: the fastest of $runs runs, less the same machine's run that does nothing;" \
-     "ratio: zq against the faster SIMH model"
+report "LINK RTLEM x40" "$(rt11Job link)" "$boot"
+report "BASIC loop" "$(basicJob 30000)" "$basicBase"
+echo "times: $measure seconds, the fastest of $runs rounds; the programs' less the same machine's" \
+     "run that does nothing (the first rows); ratio: the faster SIMH model against zq"
