@@ -16,7 +16,8 @@
 # run less the fastest run of the same machine that does nothing (the boot alone, BASIC's
 # one-pass loop), so that start-up, the boot and the typing drop out; that row is shown too.
 # Usage: [RUNS=N] [TIME=cpu|wall] measure_simh_programs.sh BUILD_DIRECTORY
-#        (a release build gives the figures)
+#        (a release build gives the figures). Every run must show that it did its work (MACRO
+#        without errors, the start-up file's HALT, BASIC's result), else the script stops.
 set -eu
 build=$(cd "${1:?usage: measure_simh_programs.sh BUILD_DIRECTORY}" && pwd)
 shared=$(cd "$(dirname "$0")/../../.." && pwd)/../shared/fixtures
@@ -34,22 +35,39 @@ cd "$work"
 zstd -dcq "$shared/rt11/rt11v4.rk05.zst" > base.dsk
 cp "$shared/pdp11/basic.ptap" .
 
-# The time of one run of a command line, in seconds; its output is dropped.
+# The time of one run of a command line, in seconds; its output (standard output and error)
+# goes to run.out.
 timed() {
   local TIMEFORMAT='%3U %3S %3R' u s r
-  read -r u s r < <({ time bash -c "$1" >/dev/null 2>&1; } 2>&1)
+  read -r u s r < <({ time bash -c "$1" >run.out 2>&1; } 2>&1)
   if [ "$measure" = cpu ]; then awk -v u="$u" -v s="$s" 'BEGIN { printf "%.3f", u + s }'; else echo "$r"; fi
 }
+# A run whose output lacks one of the lines of `expected` (extended regular expressions) or
+# shows an RT-11 error message (a line that begins with ?) did not do the work: the
+# measurement ends.
+checkRun() {  # expected command
+  local pattern missing=""
+  while IFS= read -r pattern; do
+    [ -z "$pattern" ] || grep -aEq -- "$pattern" run.out || missing=$pattern
+  done <<< "$1"
+  if [ -n "$missing" ] || grep -aq '^?' run.out; then
+    { echo "this run did not do its work (${missing:+no \"$missing\" in its output, or }an error):"
+      echo "  $2"; tail -n 15 run.out; } >&2
+    exit 1
+  fi
+}
 # The fastest times of RUNS rounds of command lines: each round runs `prepare` and then each
-# command once, in the order given. Prints the times in that order.
-fastestRounds() {  # prepare command...
+# command once, in the order given, and checks its output. Prints the times in that order.
+fastestRounds() {  # prepare expected command [expected command ...]
   local prepare=$1 best=() i t
   shift
   for _ in $(seq "$runs"); do
+    bash -c "$prepare"
     i=0
-    for command in "$@"; do
-      bash -c "$prepare"
-      t=$(timed "$command")
+    local args=("$@")
+    for ((j = 0; j < ${#args[@]}; j += 2)); do
+      t=$(timed "${args[j + 1]}")
+      checkRun "${args[j]}" "${args[j + 1]}"
       best[i]=$(awk -v a="$t" -v b="${best[i]:-$t}" 'BEGIN { print (a < b ? a : b) }')
       i=$((i + 1))
     done
@@ -83,13 +101,15 @@ simhScript() {  # model disk|tape
 simhScript 11/03 run.s3.dsk > rk.03.ini
 simhScript 11/40 run.s4.dsk > rk.40.ini
 # Times of one RT-11 job: zq from its disk, zq from the RK11, SIMH 11/03, SIMH 11/40. Every
-# run has a fresh copy of the volume, made before it is timed.
-rt11Job() {  # name
+# run has a fresh copy of the volume, made before it is timed, and must end at the start-up
+# file's HALT with `expected` in its output.
+rt11Job() {  # name expected
+  local zqHalt="$2"$'\n'"^Halt at PC 001002" simhHalt="$2"$'\n'"^HALT instruction, PC: 001002"
   fastestRounds "cp $1.zq.dsk run.zq.dsk; for m in rk s3 s4; do cp $1.dec.dsk run.\$m.dsk; done" \
-    "'$zq' --batch --clock 50 run.zq.dsk < /dev/null" \
-    "'$zq' --batch --clock 50 --rk0 run.rk.dsk < /dev/null" \
-    "pdp11 rk.03.ini < /dev/null" \
-    "pdp11 rk.40.ini < /dev/null"
+    "$zqHalt" "'$zq' --batch --clock 50 run.zq.dsk < /dev/null" \
+    "$zqHalt" "'$zq' --batch --clock 50 --rk0 run.rk.dsk < /dev/null" \
+    "$simhHalt" "pdp11 rk.03.ini < /dev/null" \
+    "$simhHalt" "pdp11 rk.40.ini < /dev/null"
 }
 # BASIC: the loop typed and RUN; the run ends when the result is shown: a loop of output
 # follows it, so that the machine stops at its next character once the reader has closed
@@ -98,11 +118,12 @@ rt11Job() {  # name
 basicJob() {  # iterations
   printf '\r10 LET S=0\r20 FOR I=1 TO %s\r30 LET S=S+I*I/3+SQR(I)\r40 NEXT I\r50 PRINT "RES";"ULT";S\r60 PRINT "X"\r70 GOTO 60\r80 END\rRUN\r' "$1" > basic.in
   simhScript 11/40 basic.ptap > basic.40.ini
-  local until="tr -d '\\000' | grep -q -m1 RESULT"
-  local z s4
-  read -r z s4 < <(fastestRounds true \
-    "'$zq' --batch basic.ptap < basic.in 2>/dev/null | $until" \
-    "pdp11 basic.40.ini < basic.in | $until")
+  local until="tr -d '\\000' | grep -q -m1 RESULT && echo shown"
+  local times z s4
+  times=$(fastestRounds true \
+    "^shown" "'$zq' --batch basic.ptap < basic.in 2>/dev/null | $until" \
+    "^shown" "pdp11 basic.40.ini < basic.in | $until")
+  read -r z s4 <<< "$times"
   echo "$z - - $s4"
 }
 report() {  # label "zq rk s3 s4" ["zq rk s3 s4" of the baseline]
@@ -130,14 +151,18 @@ cp rtlem.zq.dsk made.dsk
 volumes link "$(for _ in $(seq 40); do printf 'LINK RTLEM\\r\\n'; done)"
 rm -f RTLEM.OBJ
 
-boot=$(rt11Job boot)
+boot=$(rt11Job boot "")
+rtlem=$(rt11Job rtlem "ERRORS DETECTED:  0")
+forth=$(rt11Job forth "ERRORS DETECTED:  0")
+link=$(rt11Job link "^[.]LINK RTLEM")
 basicBase=$(basicJob 1)
+basic=$(basicJob 30000)
 echo "program            zq ZQ  zq RK11 SIMH 11/03 SIMH 11/40   ratio  ratio RK11"
 report "boot alone" "$boot"
 report "BASIC one pass" "$basicBase"
-report "MACRO RTLEM" "$(rt11Job rtlem)" "$boot"
-report "MACRO FORTH" "$(rt11Job forth)" "$boot"
-report "LINK RTLEM x40" "$(rt11Job link)" "$boot"
-report "BASIC loop" "$(basicJob 30000)" "$basicBase"
+report "MACRO RTLEM" "$rtlem" "$boot"
+report "MACRO FORTH" "$forth" "$boot"
+report "LINK RTLEM x40" "$link" "$boot"
+report "BASIC loop" "$basic" "$basicBase"
 echo "times: $measure seconds, the fastest of $runs rounds; the programs' less the same machine's" \
      "run that does nothing (the first rows); ratio: the faster SIMH model against zq"
