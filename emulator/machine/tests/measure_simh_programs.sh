@@ -15,13 +15,20 @@
 # falls on all of them alike; the fastest of RUNS rounds (5) counts. A program's time is its
 # run less the fastest run of the same machine that does nothing (the boot alone, BASIC's
 # one-pass loop), so that start-up, the boot and the typing drop out; that row is shown too.
-# Usage: [RUNS=N] [TIME=cpu|wall] measure_simh_programs.sh BUILD_DIRECTORY
-#        (a release build gives the figures). Every run must show that it did its work (MACRO
+#
+# Given a second build directory, the script also runs that build's zq in every round and
+# shows its figures in a second table: a change's before and after from one run.
+# Usage: [RUNS=N] [TIME=cpu|wall] measure_simh_programs.sh BUILD_DIRECTORY [EARLIER_BUILD]
+#        (release builds give the figures). Every run must show that it did its work (MACRO
 #        without errors, the start-up file's HALT, BASIC's result), else the script stops.
 set -eu
-build=$(cd "${1:?usage: measure_simh_programs.sh BUILD_DIRECTORY}" && pwd)
+usage="usage: measure_simh_programs.sh BUILD_DIRECTORY [EARLIER_BUILD_DIRECTORY]"
+build=$(cd "${1:?$usage}" && pwd)
 shared=$(cd "$(dirname "$0")/../../.." && pwd)/../shared/fixtures
 zq=$build/emulator/machine/zq
+zqs=("$zq")
+[ $# -lt 2 ] || zqs+=("$(cd "$2" && pwd)/emulator/machine/zq")
+for z in "${zqs[@]}"; do [ -x "$z" ] || { echo "no zq in ${z%/emulator/machine/zq}" >&2; exit 2; }; done
 zqsys=$build/emulator/zqsys/zqsys
 rt11=$build/exchange/cli/rt11
 runs=${RUNS:-5}
@@ -100,16 +107,19 @@ simhScript() {  # model disk|tape
 }
 simhScript 11/03 run.s3.dsk > rk.03.ini
 simhScript 11/40 run.s4.dsk > rk.40.ini
-# Times of one RT-11 job: zq from its disk, zq from the RK11, SIMH 11/03, SIMH 11/40. Every
-# run has a fresh copy of the volume, made before it is timed, and must end at the start-up
-# file's HALT with `expected` in its output.
+# Times of one RT-11 job: SIMH 11/03, SIMH 11/40, then for each zq its runs from its disk and
+# from the RK11. Every run has a fresh copy of the volume, made before it is timed, and must
+# end at the start-up file's HALT with `expected` in its output.
 rt11Job() {  # name expected
   local zqHalt="$2"$'\n'"^Halt at PC 001002" simhHalt="$2"$'\n'"^HALT instruction, PC: 001002"
-  fastestRounds "cp $1.zq.dsk run.zq.dsk; for m in rk s3 s4; do cp $1.dec.dsk run.\$m.dsk; done" \
-    "$zqHalt" "'$zq' --batch --clock 50 run.zq.dsk < /dev/null" \
-    "$zqHalt" "'$zq' --batch --clock 50 --rk0 run.rk.dsk < /dev/null" \
-    "$simhHalt" "pdp11 rk.03.ini < /dev/null" \
-    "$simhHalt" "pdp11 rk.40.ini < /dev/null"
+  local cmds=("$simhHalt" "pdp11 rk.03.ini < /dev/null" "$simhHalt" "pdp11 rk.40.ini < /dev/null")
+  local prepare="for m in s3 s4; do cp $1.dec.dsk run.\$m.dsk; done" n
+  for n in "${!zqs[@]}"; do
+    prepare+="; cp $1.zq.dsk run.zq$n.dsk; cp $1.dec.dsk run.rk$n.dsk"
+    cmds+=("$zqHalt" "'${zqs[n]}' --batch --clock 50 run.zq$n.dsk < /dev/null"
+           "$zqHalt" "'${zqs[n]}' --batch --clock 50 --rk0 run.rk$n.dsk < /dev/null")
+  done
+  fastestRounds "$prepare" "${cmds[@]}"
 }
 # BASIC: the loop typed and RUN; the run ends when the result is shown: a loop of output
 # follows it, so that the machine stops at its next character once the reader has closed
@@ -119,17 +129,20 @@ basicJob() {  # iterations
   printf '\r10 LET S=0\r20 FOR I=1 TO %s\r30 LET S=S+I*I/3+SQR(I)\r40 NEXT I\r50 PRINT "RES";"ULT";S\r60 PRINT "X"\r70 GOTO 60\r80 END\rRUN\r' "$1" > basic.in
   simhScript 11/40 basic.ptap > basic.40.ini
   local until="tr -d '\\000' | grep -q -m1 RESULT && echo shown"
-  local times z s4
-  times=$(fastestRounds true \
-    "^shown" "'$zq' --batch basic.ptap < basic.in 2>/dev/null | $until" \
-    "^shown" "pdp11 basic.40.ini < basic.in | $until")
-  read -r z s4 <<< "$times"
-  echo "$z - - $s4"
+  local cmds=("^shown" "pdp11 basic.40.ini < basic.in | $until") times n
+  for n in "${!zqs[@]}"; do
+    cmds+=("^shown" "'${zqs[n]}' --batch basic.ptap < basic.in 2>/dev/null | $until")
+  done
+  times=($(fastestRounds true "${cmds[@]}"))
+  # In the order of rt11Job's: no SIMH 11/03 and no RK11.
+  echo "- ${times[0]}$(for n in "${!zqs[@]}"; do printf ' %s -' "${times[n + 1]}"; done)"
 }
-report() {  # label "zq rk s3 s4" ["zq rk s3 s4" of the baseline]
-  read -r z k s3 s4 <<< "$2"
-  read -r bz bk b3 b4 <<< "${3:-0 0 0 0}"
-  awk -v l="$1" -v z="$z" -v k="$k" -v s3="$s3" -v s4="$s4" \
+# One line of the table of zq number `n`: a job's times, less the baseline's when given.
+report() {  # n label times [baseline times]
+  local t=($3) b=(${4:-0 0 0 0 0 0 0 0})
+  local s3=${t[0]} s4=${t[1]} z=${t[2 + 2 * $1]} k=${t[3 + 2 * $1]}
+  local b3=${b[0]} b4=${b[1]} bz=${b[2 + 2 * $1]} bk=${b[3 + 2 * $1]}
+  awk -v l="$2" -v z="$z" -v k="$k" -v s3="$s3" -v s4="$s4" \
       -v bz="$bz" -v bk="$bk" -v b3="$b3" -v b4="$b4" '
     function show(t) { return t == "-" ? "-" : sprintf("%.3f", t) }
     function ratio(t) { return t == "-" || t <= 0 ? "-" : sprintf("%.1fx", s / t) }
@@ -139,6 +152,15 @@ report() {  # label "zq rk s3 s4" ["zq rk s3 s4" of the baseline]
       if (s3 == "-") s = s4; else { s3 -= b3; s = (s3 < s4 ? s3 : s4) }
       printf "%-16s %7s %8s %10s %10s %7s %8s\n", l, show(z), show(k), show(s3), show(s4),
              ratio(z), ratio(k) }'
+}
+table() {  # n
+  echo "program            zq ZQ  zq RK11 SIMH 11/03 SIMH 11/40   ratio  ratio RK11"
+  report "$1" "boot alone" "$boot"
+  report "$1" "BASIC one pass" "$basicBase"
+  report "$1" "MACRO RTLEM" "$rtlem" "$boot"
+  report "$1" "MACRO FORTH" "$forth" "$boot"
+  report "$1" "LINK RTLEM x40" "$link" "$boot"
+  report "$1" "BASIC loop" "$basic" "$basicBase"
 }
 
 volumes boot ""
@@ -157,12 +179,13 @@ forth=$(rt11Job forth "ERRORS DETECTED:  0")
 link=$(rt11Job link "^[.]LINK RTLEM")
 basicBase=$(basicJob 1)
 basic=$(basicJob 30000)
-echo "program            zq ZQ  zq RK11 SIMH 11/03 SIMH 11/40   ratio  ratio RK11"
-report "boot alone" "$boot"
-report "BASIC one pass" "$basicBase"
-report "MACRO RTLEM" "$rtlem" "$boot"
-report "MACRO FORTH" "$forth" "$boot"
-report "LINK RTLEM x40" "$link" "$boot"
-report "BASIC loop" "$basic" "$basicBase"
+if [ ${#zqs[@]} -eq 1 ]; then
+  table 0
+else
+  echo "zq of $build:"
+  table 0
+  echo "zq of the earlier build, $(cd "$2" && pwd), in the same rounds:"
+  table 1
+fi
 echo "times: $measure seconds, the fastest of $runs rounds; the programs' less the same machine's" \
      "run that does nothing (the first rows); ratio: the faster SIMH model against zq"
