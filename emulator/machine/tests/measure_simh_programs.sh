@@ -17,7 +17,8 @@
 # one-pass loop), so that start-up, the boot and the typing drop out; that row is shown too.
 #
 # Given a second build directory, the script also runs that build's zq in every round and
-# shows its figures in a second table: a change's before and after from one run.
+# shows its figures in a second table: a change's before and after from one run (on the
+# same volumes, made bootable by the first build's zqsys).
 # Usage: [RUNS=N] [TIME=cpu|wall] measure_simh_programs.sh BUILD_DIRECTORY [EARLIER_BUILD]
 #        (release builds give the figures). Every run must show that it did its work (MACRO
 #        without errors, the start-up file's HALT, BASIC's result), else the script stops.
