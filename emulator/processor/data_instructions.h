@@ -233,6 +233,39 @@ uint16_t doubleOperandBelowIoPage(uint32_t insn, uint32_t pcWord, unsigned statu
   return continueWith(pc, status);
 }
 
+// MOV R,-(SP) and MOV (SP)+,R on R0-R5, the pushes and pops of every subroutine: one
+// handler per register, the stack word moved directly while it lies below the I/O page
+// (else the general handler, before anything has changed).
+template <unsigned r>
+uint16_t pushRegister(uint32_t insn, uint32_t pcWord, unsigned status) {
+  static_assert(r < kSP);
+  const uint16_t sp = uint16_t(reg(kSP) - 2);
+  if (sp >= kIoPageBase) [[unlikely]]
+    return doubleOperandInIoPage<DoubleOp::mov, 0, 4, false>(insn, pcWord, status);
+  const uint16_t value = reg(r);
+  storeWord(sp & 0177776, value);
+  reg(kSP) = sp;
+  constexpr unsigned kNzv = kPswN | kPswZ | kPswV;
+  status = (status & ~kNzv) | cc::nz<false>(value);
+  setPsw(uint16_t(status));
+  return continueWith(narrowPc(pcWord), status);
+}
+
+template <unsigned r>
+uint16_t popRegister(uint32_t insn, uint32_t pcWord, unsigned status) {
+  static_assert(r < kSP);
+  const uint16_t sp = reg(kSP);
+  if (sp >= kIoPageBase) [[unlikely]]
+    return doubleOperandInIoPage<DoubleOp::mov, 2, 0, false>(insn, pcWord, status);
+  const uint16_t value = loadWord(sp & 0177776);
+  reg(kSP) = uint16_t(sp + 2);
+  reg(r) = value;
+  constexpr unsigned kNzv = kPswN | kPswZ | kPswV;
+  status = (status & ~kNzv) | cc::nz<false>(value);
+  setPsw(uint16_t(status));
+  return continueWith(narrowPc(pcWord), status);
+}
+
 // MOV to PC (a jump through a table or a threaded-code pointer, MOV @(R4)+,PC) from a fast
 // source form: PC <- the word, with MOV's condition codes; a source in the I/O page goes to
 // the general handler.
