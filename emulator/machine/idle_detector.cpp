@@ -128,10 +128,10 @@ void giveUp() {
 void check(void*) {
   ++checks;
   if (functionsInProgress > 0) {
-    // A device function ends the loop by itself: no attempt now, the next one a coarse
-    // check later, without counting this as a failure.
+    // A device function ends the loop by itself: no attempt now, and the back-off of the
+    // attempts that failed stays, so that a guest busy with its disk (each function seen
+    // here) is not searched after every transfer; this is not counted as a failure.
     mode = Mode::coarse;
-    backOff = 0;
     setCountdownInterval(countdown, kKeyboardPollInterval);
     return;
   }
