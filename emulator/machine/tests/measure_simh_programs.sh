@@ -1,20 +1,40 @@
 #!/bin/bash
 # Real programs in zq against SIMH's PDP-11 (pdp11, the 11/03 with EIS and FIS and the 11/40
-# models), in one run: RT-11 V4.00C from the shared RK05 distribution (made bootable for zq
-# by zqsys, booted from the RK11 by SIMH) runs MACRO of RTLEM.MAC, MACRO of FORTH.MAC and
-# ten LINKs of RTLEM from its start-up file, which ends with a HALT; paper-tape BASIC runs a
-# computing loop typed from standard input. Each is run 5 times on each machine and the
-# fastest counts; a program's time is its run less the fastest run of the same machine that
-# does nothing (the boot alone, BASIC's one-pass loop), so that both machines' start-up and
-# the typing drop out.
-# Usage: measure_simh_programs.sh BUILD_DIRECTORY   (a release build gives the figures)
+# models), in one run: RT-11 V4.00C from the shared RK05 distribution runs MACRO of RTLEM.MAC,
+# MACRO of FORTH.MAC and forty LINKs of RTLEM from its start-up file, which ends with a HALT;
+# paper-tape BASIC runs a computing loop typed from standard input.
+#
+# zq runs each RT-11 job twice over: from its own disk (the volume made bootable for zq by
+# zqsys, "zq ZQ") and from DEC's RK11 (the volume as DEC shipped it, --rk0, "zq RK11"), which
+# is the controller SIMH runs it from, so that both machines do the same work down to the
+# disk handler.
+#
+# A run's time is the CPU time (user and system) of the whole process, which a loaded host
+# disturbs far less than the time on the wall (TIME=wall measures that instead). The runs
+# go in rounds, each round one run on every machine, so that a change of the host's load
+# falls on all of them alike; the fastest of RUNS rounds (5) counts. A program's time is its
+# run less the fastest run of the same machine that does nothing (the boot alone, BASIC's
+# one-pass loop), so that start-up, the boot and the typing drop out; that row is shown too.
+#
+# Given a second build directory, the script also runs that build's zq in every round and
+# shows its figures in a second table: a change's before and after from one run (on the
+# same volumes, made bootable by the first build's zqsys).
+# Usage: [RUNS=N] [TIME=cpu|wall] measure_simh_programs.sh BUILD_DIRECTORY [EARLIER_BUILD]
+#        (release builds give the figures). Every run must show that it did its work (MACRO
+#        without errors, the start-up file's HALT, BASIC's result), else the script stops.
 set -eu
-build=$(cd "${1:?usage: measure_simh_programs.sh BUILD_DIRECTORY}" && pwd)
+usage="usage: measure_simh_programs.sh BUILD_DIRECTORY [EARLIER_BUILD_DIRECTORY]"
+build=$(cd "${1:?$usage}" && pwd)
 shared=$(cd "$(dirname "$0")/../../.." && pwd)/../shared/fixtures
 zq=$build/emulator/machine/zq
+zqs=("$zq")
+[ $# -lt 2 ] || zqs+=("$(cd "$2" && pwd)/emulator/machine/zq")
+for z in "${zqs[@]}"; do [ -x "$z" ] || { echo "no zq in ${z%/emulator/machine/zq}" >&2; exit 2; }; done
 zqsys=$build/emulator/zqsys/zqsys
 rt11=$build/exchange/cli/rt11
-runs=5
+runs=${RUNS:-5}
+measure=${TIME:-cpu}
+case $measure in cpu | wall) ;; *) echo "TIME is cpu or wall" >&2; exit 2 ;; esac
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 [ -f "$shared/rt11/rt11v4.rk05.zst" ] || { echo "the shared RK05 distribution is absent" >&2; exit 1; }
@@ -23,24 +43,51 @@ cd "$work"
 zstd -dcq "$shared/rt11/rt11v4.rk05.zst" > base.dsk
 cp "$shared/pdp11/basic.ptap" .
 
-now() { date +%s.%N; }
-# The fastest of `runs` runs of a command line, in seconds.
-fastest() {
-  local best="" t0 t
+# The time of one run of a command line, in seconds; its output (standard output and error)
+# goes to run.out.
+timed() {
+  local TIMEFORMAT='%3U %3S %3R' u s r
+  read -r u s r < <({ time bash -c "$1" >run.out 2>&1; } 2>&1)
+  if [ "$measure" = cpu ]; then awk -v u="$u" -v s="$s" 'BEGIN { printf "%.3f", u + s }'; else echo "$r"; fi
+}
+# A run whose output lacks one of the lines of `expected` (extended regular expressions) or
+# shows an RT-11 error message (a line that begins with ?) did not do the work: the
+# measurement ends.
+checkRun() {  # expected command
+  local pattern missing=""
+  while IFS= read -r pattern; do
+    [ -z "$pattern" ] || grep -aEq -- "$pattern" run.out || missing=$pattern
+  done <<< "$1"
+  if [ -n "$missing" ] || grep -aq '^?' run.out; then
+    { echo "this run did not do its work (${missing:+no \"$missing\" in its output, or }an error):"
+      echo "  $2"; tail -n 15 run.out; } >&2
+    exit 1
+  fi
+}
+# The fastest times of RUNS rounds of command lines: each round runs `prepare` and then each
+# command once, in the order given, and checks its output. Prints the times in that order.
+fastestRounds() {  # prepare expected command [expected command ...]
+  local prepare=$1 best=() i t
+  shift
   for _ in $(seq "$runs"); do
-    t0=$(now)
-    bash -c "$1" >/dev/null 2>&1 || true
-    t=$(awk -v a="$t0" -v b="$(now)" 'BEGIN { printf "%.4f", b - a }')
-    best=$(awk -v a="$t" -v b="${best:-$t}" 'BEGIN { print (a < b ? a : b) }')
+    bash -c "$prepare"
+    i=0
+    local args=("$@")
+    for ((j = 0; j < ${#args[@]}; j += 2)); do
+      t=$(timed "${args[j + 1]}")
+      checkRun "${args[j]}" "${args[j + 1]}"
+      best[i]=$(awk -v a="$t" -v b="${best[i]:-$t}" 'BEGIN { print (a < b ? a : b) }')
+      i=$((i + 1))
+    done
   done
-  echo "$best"
+  echo "${best[*]}"
 }
 
 # Volumes whose start-up file runs `commands` (CR-separated) and then halts at 1000: one
-# made bootable for zq, one as DEC shipped it for SIMH.
+# made bootable for zq, one as DEC shipped it (SIMH, and zq from the RK11).
 volumes() {  # name commands
   printf '%bD 1000=0\r\nST 1000\r\n' "$2" > STARTS.COM
-  for machine in zq simh; do
+  for machine in zq dec; do
     cp base.dsk "$1.$machine.dsk"
     [ "$machine" = zq ] && "$zqsys" "$1.$machine.dsk" >/dev/null
     [ -f RTLEM.OBJ ] && "$rt11" put "$1.$machine.dsk" RTLEM.OBJ >/dev/null
@@ -59,15 +106,21 @@ simhScript() {  # model disk|tape
     echo "quit"
   }
 }
-# Times of one RT-11 job: zq, SIMH 11/03, SIMH 11/40.
-rt11Job() {  # name
-  local z s3 s4
-  simhScript 11/03 "$1.simh.dsk" > "$1.03.ini"
-  simhScript 11/40 "$1.simh.dsk" > "$1.40.ini"
-  z=$(fastest "cp $1.zq.dsk run.zq.dsk && '$zq' --batch --clock 50 run.zq.dsk < /dev/null")
-  s3=$(fastest "cp $1.simh.dsk run.simh.dsk && sed 's/$1.simh.dsk/run.simh.dsk/' $1.03.ini > r.ini && pdp11 r.ini < /dev/null")
-  s4=$(fastest "cp $1.simh.dsk run.simh.dsk && sed 's/$1.simh.dsk/run.simh.dsk/' $1.40.ini > r.ini && pdp11 r.ini < /dev/null")
-  echo "$z $s3 $s4"
+simhScript 11/03 run.s3.dsk > rk.03.ini
+simhScript 11/40 run.s4.dsk > rk.40.ini
+# Times of one RT-11 job: SIMH 11/03, SIMH 11/40, then for each zq its runs from its disk and
+# from the RK11. Every run has a fresh copy of the volume, made before it is timed, and must
+# end at the start-up file's HALT with `expected` in its output.
+rt11Job() {  # name expected
+  local zqHalt="$2"$'\n'"^Halt at PC 001002" simhHalt="$2"$'\n'"^HALT instruction, PC: 001002"
+  local cmds=("$simhHalt" "pdp11 rk.03.ini < /dev/null" "$simhHalt" "pdp11 rk.40.ini < /dev/null")
+  local prepare="for m in s3 s4; do cp $1.dec.dsk run.\$m.dsk; done" n
+  for n in "${!zqs[@]}"; do
+    prepare+="; cp $1.zq.dsk run.zq$n.dsk; cp $1.dec.dsk run.rk$n.dsk"
+    cmds+=("$zqHalt" "'${zqs[n]}' --batch --clock 50 run.zq$n.dsk < /dev/null"
+           "$zqHalt" "'${zqs[n]}' --batch --clock 50 --rk0 run.rk$n.dsk < /dev/null")
+  done
+  fastestRounds "$prepare" "${cmds[@]}"
 }
 # BASIC: the loop typed and RUN; the run ends when the result is shown: a loop of output
 # follows it, so that the machine stops at its next character once the reader has closed
@@ -76,19 +129,39 @@ rt11Job() {  # name
 basicJob() {  # iterations
   printf '\r10 LET S=0\r20 FOR I=1 TO %s\r30 LET S=S+I*I/3+SQR(I)\r40 NEXT I\r50 PRINT "RES";"ULT";S\r60 PRINT "X"\r70 GOTO 60\r80 END\rRUN\r' "$1" > basic.in
   simhScript 11/40 basic.ptap > basic.40.ini
-  local until="tr -d '\\000' | grep -q -m1 RESULT"
-  local z s3 s4
-  z=$(fastest "'$zq' --batch basic.ptap < basic.in 2>/dev/null | $until")
-  s4=$(fastest "pdp11 basic.40.ini < basic.in | $until")
-  echo "$z - $s4"
+  local until="tr -d '\\000' | grep -q -m1 RESULT && echo shown"
+  local cmds=("^shown" "pdp11 basic.40.ini < basic.in | $until") times n
+  for n in "${!zqs[@]}"; do
+    cmds+=("^shown" "'${zqs[n]}' --batch basic.ptap < basic.in 2>/dev/null | $until")
+  done
+  times=($(fastestRounds true "${cmds[@]}"))
+  # In the order of rt11Job's: no SIMH 11/03 and no RK11.
+  echo "- ${times[0]}$(for n in "${!zqs[@]}"; do printf ' %s -' "${times[n + 1]}"; done)"
 }
-report() {  # label "zq s3 s4" "zq s3 s4 of the baseline"
-  read -r z s3 s4 <<< "$2"
-  read -r bz b3 b4 <<< "$3"
-  awk -v l="$1" -v z="$z" -v s3="$s3" -v s4="$s4" -v bz="$bz" -v b3="$b3" -v b4="$b4" 'BEGIN {
-    z -= bz; s4 -= b4
-    if (s3 == "-") { s = s4; t3 = "-" } else { s3 -= b3; s = (s3 < s4 ? s3 : s4); t3 = sprintf("%.3f", s3) }
-    printf "%-14s %8.3f %10s %10.3f %7.1fx\n", l, z, t3, s4, (z > 0 ? s / z : 0) }'
+# One line of the table of zq number `n`: a job's times, less the baseline's when given.
+report() {  # n label times [baseline times]
+  local t=($3) b=(${4:-0 0 0 0 0 0 0 0})
+  local s3=${t[0]} s4=${t[1]} z=${t[2 + 2 * $1]} k=${t[3 + 2 * $1]}
+  local b3=${b[0]} b4=${b[1]} bz=${b[2 + 2 * $1]} bk=${b[3 + 2 * $1]}
+  awk -v l="$2" -v z="$z" -v k="$k" -v s3="$s3" -v s4="$s4" \
+      -v bz="$bz" -v bk="$bk" -v b3="$b3" -v b4="$b4" '
+    function show(t) { return t == "-" ? "-" : sprintf("%.3f", t) }
+    function ratio(t) { return t == "-" || t <= 0 ? "-" : sprintf("%.1fx", s / t) }
+    BEGIN {
+      z -= bz; s4 -= b4
+      if (k != "-") k -= bk
+      if (s3 == "-") s = s4; else { s3 -= b3; s = (s3 < s4 ? s3 : s4) }
+      printf "%-16s %7s %8s %10s %10s %7s %8s\n", l, show(z), show(k), show(s3), show(s4),
+             ratio(z), ratio(k) }'
+}
+table() {  # n
+  echo "program            zq ZQ  zq RK11 SIMH 11/03 SIMH 11/40   ratio  ratio RK11"
+  report "$1" "boot alone" "$boot"
+  report "$1" "BASIC one pass" "$basicBase"
+  report "$1" "MACRO RTLEM" "$rtlem" "$boot"
+  report "$1" "MACRO FORTH" "$forth" "$boot"
+  report "$1" "LINK RTLEM x40" "$link" "$boot"
+  report "$1" "BASIC loop" "$basic" "$basicBase"
 }
 
 volumes boot ""
@@ -98,14 +171,22 @@ volumes forth "MACRO FORTH\r\n"
 cp rtlem.zq.dsk made.dsk
 "$zq" --batch --clock 50 made.dsk < /dev/null >/dev/null 2>&1 || true
 "$rt11" get made.dsk RTLEM.OBJ >/dev/null
-volumes link "$(for _ in 1 2 3 4 5 6 7 8 9 10; do printf 'LINK RTLEM\\r\\n'; done)"
+volumes link "$(for _ in $(seq 40); do printf 'LINK RTLEM\\r\\n'; done)"
 rm -f RTLEM.OBJ
 
-boot=$(rt11Job boot)
-echo "program        zq (s)  SIMH 11/03  SIMH 11/40   ratio"
-report "MACRO RTLEM" "$(rt11Job rtlem)" "$boot"
-report "MACRO FORTH" "$(rt11Job forth)" "$boot"
-report "LINK RTLEM x10" "$(rt11Job link)" "$boot"
-report "BASIC loop" "$(basicJob 10000)" "$(basicJob 1)"
-echo "times: the fastest of $runs runs, less the same machine's run that does nothing;" \
-     "ratio: zq against the faster SIMH model"
+boot=$(rt11Job boot "")
+rtlem=$(rt11Job rtlem "ERRORS DETECTED:  0")
+forth=$(rt11Job forth "ERRORS DETECTED:  0")
+link=$(rt11Job link "^[.]LINK RTLEM")
+basicBase=$(basicJob 1)
+basic=$(basicJob 30000)
+if [ ${#zqs[@]} -eq 1 ]; then
+  table 0
+else
+  echo "zq of $build:"
+  table 0
+  echo "zq of the earlier build, $(cd "$2" && pwd), in the same rounds:"
+  table 1
+fi
+echo "times: $measure seconds, the fastest of $runs rounds; the programs' less the same machine's" \
+     "run that does nothing (the first rows); ratio: the faster SIMH model against zq"
