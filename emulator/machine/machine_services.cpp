@@ -139,6 +139,7 @@ void installMachineHooks() {
   };
   console.getKey = consoleGetKey;
   console.putChar = consolePutChar;
+  console.reset = resetConsoleTerminal;
   MachineHooks hooks;
   hooks.breakKey = [] {
     breakHandler();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "dispatch.h"
 #include "processor_state.h"
@@ -48,12 +49,17 @@ extern ChainAccount chain;
   return uint16_t(pc);
 }
 
+// The instruction word at 177777, whose high byte is at 000000, is left to the cycle, so
+// that the chain fetches with one plain load.
 [[gnu::always_inline]] inline uint16_t continueWith(uint16_t pc, unsigned status) {
+  if (pc == 0177777) [[unlikely]] return pc;
   if (--chain.credit < 0) [[unlikely]] {
     chain.credit = 0;
     return pc;
   }
-  const uint32_t insn = readWordRaw(pc);
+  uint16_t word;
+  std::memcpy(&word, memory + pc, 2);
+  const uint32_t insn = word;
   return dispatchTable[insn](insn, uint16_t(pc + 2), status);
 }
 

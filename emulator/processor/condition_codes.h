@@ -18,10 +18,25 @@ template <bool byte> constexpr uint32_t kSign = byte ? 0200u : 0100000u;
 [[gnu::always_inline]] constexpr unsigned bitV(bool v) { return v ? kPswV : 0; }
 [[gnu::always_inline]] constexpr unsigned bitC(bool c) { return c ? kPswC : 0; }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZQ_HOST_FLAGS 1
+#endif
+
 // N and Z of a value at the width. Shifted into place rather than tested: the sign of the
-// data is no pattern the host could predict a branch on.
+// data is no pattern the host could predict a branch on. On x86-64 the host's TEST sets SF
+// and ZF, which LAHF leaves in bits 15 and 14: one shift puts them at N and Z.
 template <bool byte>
 [[gnu::always_inline]] constexpr unsigned nz(uint32_t value) {
+#ifdef ZQ_HOST_FLAGS
+  if (!std::is_constant_evaluated()) {
+    uint32_t flags;
+    if constexpr (byte)
+      asm("xorl %%eax, %%eax\n\ttestb %b[v], %b[v]\n\tlahf" : "=&a"(flags) : [v] "q"(value) : "cc");
+    else
+      asm("xorl %%eax, %%eax\n\ttestw %w[v], %w[v]\n\tlahf" : "=&a"(flags) : [v] "r"(value) : "cc");
+    return (flags >> 12) & (kPswN | kPswZ);
+  }
+#endif
   value &= kMask<byte>;
   return ((value >> (byte ? 4 : 12)) & kPswN) | unsigned(value == 0) * kPswZ;
 }
@@ -35,8 +50,7 @@ using Signed = std::conditional_t<byte, int8_t, int16_t>;
 // its N, Z, V and C mean what the PDP-11's mean (C of a subtract is the borrow), so one
 // instruction gives all four, and LAHF with a table puts three of them in place. Elsewhere, and in constant expressions, the checked-arithmetic
 // builtins below give them.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define ZQ_HOST_FLAGS 1
+#ifdef ZQ_HOST_FLAGS
 // PSW N, Z and C (bits 3, 2, 0) for each value of the host's SF, ZF and CF as LAHF leaves
 // them in AH (bits 7, 6, 0).
 inline constexpr auto kCodesOfHostFlags = [] {

@@ -66,6 +66,27 @@ uint16_t doubleOperand(uint32_t insn, uint32_t pcWord, unsigned) {
                                                                        pc);
 }
 
+// The same, for an operand in the I/O page handed over by the handlers below: kept apart
+// from the hot code, since devices are reached far less often than memory.
+template <DoubleOp op, int sourceMode, int destinationMode, bool byte>
+[[gnu::cold, gnu::noinline]] uint16_t doubleOperandInIoPage(uint32_t insn, uint32_t pcWord,
+                                                            unsigned status) {
+  return doubleOperand<op, sourceMode, destinationMode, byte, false>(insn, pcWord, status);
+}
+
+// Takes back the register update of operandAddress (modes 2 to 5 on R0-R6; the other forms
+// change only the handler's local PC), so that a handler that has located its operands can
+// still hand the whole instruction to another one as if it had not begun.
+template <int mode, bool byte>
+[[gnu::always_inline]] inline void undoAddressing(unsigned r) {
+  if constexpr (mode == 2 || mode == 4) {
+    const uint16_t step = (byte && r < 6) ? 1 : 2;
+    reg(r) = uint16_t(mode == 2 ? reg(r) - step : reg(r) + step);
+  } else if constexpr (mode == 3 || mode == 5) {
+    reg(r) = uint16_t(mode == 3 ? reg(r) - 2 : reg(r) + 2);
+  }
+}
+
 // The operation on the two values at the width: the result to write back (for MOV, BIC,
 // BIS, ADD and SUB) and the PSW `status` with the new condition codes.
 template <DoubleOp op>
@@ -138,7 +159,7 @@ uint16_t pcFormSource(uint32_t insn, uint32_t pcWord, unsigned status) {
   uint16_t next = pc;
   const uint16_t address = operandAddress<form, byte, false>(0, next);
   if (address >= kIoPageBase) [[unlikely]]
-    return doubleOperand<op, form, 0, byte, false>(insn, pc, status);
+    return doubleOperandInIoPage<op, form, 0, byte>(insn, pc, status);
   GuestRegister& d = reg(r);
   uint16_t result = 0;
   status = operate<op, byte>(loadWord(address), byte ? uint16_t(d & 0377) : d, result, status);
@@ -153,7 +174,7 @@ uint16_t pcFormDestination(uint32_t insn, uint32_t pcWord, unsigned status) {
   uint16_t next = pc;
   const uint16_t address = operandAddress<form, byte, false>(0, next);
   if (address >= kIoPageBase) [[unlikely]]
-    return doubleOperand<op, 0, form, byte, false>(insn, pc, status);
+    return doubleOperandInIoPage<op, 0, form, byte>(insn, pc, status);
   uint16_t dst = 0;
   if constexpr (op != DoubleOp::mov) dst = byte ? memory[address] : loadWord(address);
   uint16_t result = 0;
@@ -166,6 +187,50 @@ uint16_t pcFormDestination(uint32_t insn, uint32_t pcWord, unsigned status) {
   }
   setPsw(uint16_t(status));
   return continueWith(next, status);
+}
+
+// Any other pair of fast operand forms. Both operands are located first (with their register
+// updates); when either lies in the I/O page, the updates are taken back and the general
+// handler does the instruction from the start. Otherwise both are plain memory or
+// registers, never a device nor the PSW, so the handler works from `status` and needs no
+// call: it keeps everything in the host's scratch registers and chains on.
+template <DoubleOp op, int sourceMode, int destinationMode, bool byte>
+uint16_t doubleOperandBelowIoPage(uint32_t insn, uint32_t pcWord, unsigned status) {
+  uint16_t pc = narrowPc(pcWord);
+  const unsigned sr = (insn >> 6) & 7, dr = insn & 7;
+  uint16_t src = 0, sourceAddress = 0, destinationAddress = 0;
+  if constexpr (sourceMode == 0)
+    src = reg(sr);  // before the destination's register update (MOV R0,(R0)+)
+  else
+    sourceAddress = operandAddress<sourceMode, byte, false>(sr, pc);
+  if constexpr (destinationMode != 0)
+    destinationAddress = operandAddress<destinationMode, byte, false>(dr, pc);
+  if ((sourceMode != 0 && sourceAddress >= kIoPageBase) ||
+      (destinationMode != 0 && destinationAddress >= kIoPageBase)) [[unlikely]] {
+    undoAddressing<destinationMode, byte>(dr);
+    undoAddressing<sourceMode, byte>(sr);
+    return doubleOperandInIoPage<op, sourceMode, destinationMode, byte>(insn, pcWord, status);
+  }
+  if constexpr (sourceMode != 0) src = loadWord(sourceAddress);  // below 160000: no wrap
+  uint16_t dst = 0;
+  if constexpr (op != DoubleOp::mov) {
+    if constexpr (destinationMode == 0)
+      dst = byte ? uint16_t(reg(dr) & 0377) : reg(dr);
+    else
+      dst = byte ? memory[destinationAddress] : loadWord(destinationAddress);
+  }
+  uint16_t result = 0;
+  status = operate<op, byte>(src, dst, result, status);
+  if constexpr (kWritesBack<op>) {
+    if constexpr (destinationMode == 0)
+      writeRegister<op, byte>(reg(dr), result);
+    else if constexpr (byte)
+      memory[destinationAddress] = uint8_t(result);
+    else
+      storeWord(destinationAddress, result);
+  }
+  setPsw(uint16_t(status));
+  return continueWith(pc, status);
 }
 
 enum class SingleOp { clr, com, inc, dec, neg, adc, sbc, tst, ror, rol, asr, asl, swab, sxt };
@@ -262,6 +327,95 @@ uint16_t singleOperand(uint32_t insn, uint32_t pcWord, unsigned status) {
     return continueWith(pc, status);
   else
     return continueWith(nextPc<slow>(pc));
+}
+
+// The result and the new PSW of a single-operand instruction on the value `v` at the
+// width, the PSW before it being `status` (for an operand that is not the PSW itself).
+template <SingleOp op, bool byte>
+[[gnu::always_inline]] inline unsigned singleOperate(uint16_t v, unsigned status,
+                                                     uint16_t& result) {
+  constexpr uint16_t kSign = uint16_t(cc::kSign<byte>);
+  constexpr uint16_t kMask = uint16_t(cc::kMask<byte>);
+  const bool carryIn = status & kPswC;
+  unsigned nzvc;
+  if constexpr (op == SingleOp::tst) {
+    nzvc = cc::nz<byte>(v);
+  } else if constexpr (op == SingleOp::clr) {
+    result = 0;
+    nzvc = kPswZ;
+  } else if constexpr (op == SingleOp::sxt) {
+    const bool negative = status & kPswN;
+    result = negative ? 0177777 : 0;
+    nzvc = (status & (kPswN | kPswC)) | (negative ? 0 : kPswZ);
+  } else if constexpr (op == SingleOp::com) {
+    result = uint16_t(~v & kMask);
+    nzvc = cc::nz<byte>(result) | kPswC;
+  } else if constexpr (op == SingleOp::inc || op == SingleOp::dec) {
+    result = uint16_t((op == SingleOp::inc ? v + 1 : v - 1) & kMask);
+    const uint16_t overflowAt = op == SingleOp::inc ? kSign : uint16_t(kSign - 1);
+    nzvc = cc::nz<byte>(result) | cc::bitV(result == overflowAt) | (status & kPswC);
+  } else if constexpr (op == SingleOp::neg) {
+    result = uint16_t((0u - v) & kMask);
+    nzvc = cc::nz<byte>(result) | cc::bitV(result == kSign) | cc::bitC(result != 0);
+  } else if constexpr (op == SingleOp::adc) {
+    result = uint16_t((v + carryIn) & kMask);
+    nzvc = cc::nz<byte>(result) | cc::bitV(carryIn && v == kSign - 1) |
+           cc::bitC(carryIn && v == kMask);
+  } else if constexpr (op == SingleOp::sbc) {
+    result = uint16_t((v - carryIn) & kMask);
+    nzvc = cc::nz<byte>(result) | cc::bitV(carryIn && v == kSign) | cc::bitC(carryIn && v == 0);
+  } else if constexpr (op == SingleOp::ror) {
+    result = uint16_t((v >> 1) | (carryIn ? kSign : 0));
+    nzvc = cc::shift<byte>(result, v & 1);
+  } else if constexpr (op == SingleOp::rol) {
+    result = uint16_t(((v << 1) | carryIn) & kMask);
+    nzvc = cc::shift<byte>(result, v & kSign);
+  } else if constexpr (op == SingleOp::asr) {
+    result = uint16_t((v >> 1) | (v & kSign));
+    nzvc = cc::shift<byte>(result, v & 1);
+  } else if constexpr (op == SingleOp::asl) {
+    result = uint16_t((v << 1) & kMask);
+    nzvc = cc::shift<byte>(result, v & kSign);
+  } else {
+    static_assert(op == SingleOp::swab && !byte);
+    result = uint16_t((v >> 8) | (v << 8));
+    nzvc = cc::nz<true>(result);
+  }
+  return (status & ~unsigned(kPswConditionCodes)) | (nzvc & kPswConditionCodes);
+}
+
+template <SingleOp op, int mode, bool byte>
+[[gnu::cold, gnu::noinline]] uint16_t singleOperandInIoPage(uint32_t insn, uint32_t pcWord,
+                                                            unsigned status) {
+  return singleOperand<op, mode, byte, false>(insn, pcWord, status);
+}
+
+// A single-operand instruction on a fast memory form: like doubleOperandBelowIoPage, the
+// operand is located first and handed to the general handler when it lies in the I/O page.
+template <SingleOp op, int mode, bool byte>
+uint16_t singleOperandBelowIoPage(uint32_t insn, uint32_t pcWord, unsigned status) {
+  static_assert(mode != 0);
+  uint16_t pc = narrowPc(pcWord);
+  const unsigned dr = insn & 7;
+  // CLR and SXT store a word and never read it; CLRB writes its byte back.
+  constexpr bool kReads = !((op == SingleOp::clr && !byte) || op == SingleOp::sxt);
+  const uint16_t address = operandAddress<mode, byte, false>(dr, pc);
+  if (address >= kIoPageBase) [[unlikely]] {
+    undoAddressing<mode, byte>(dr);
+    return singleOperandInIoPage<op, mode, byte>(insn, pcWord, status);
+  }
+  uint16_t v = 0;
+  if constexpr (kReads) v = byte ? memory[address] : loadWord(address);
+  uint16_t result = 0;
+  status = singleOperate<op, byte>(v, status, result);
+  if constexpr (op != SingleOp::tst) {
+    if constexpr (byte)
+      memory[address] = uint8_t(result);
+    else
+      storeWord(address, result);
+  }
+  setPsw(uint16_t(status));
+  return continueWith(pc, status);
 }
 
 // MTPS: the PSW's low byte <- source byte AND 357 (T always cleared); the source is read

@@ -36,11 +36,21 @@ InstructionKind kinds[0200000];
 using K = InstructionKind;
 
 
+// The fast handler of a single-operand instruction: on a register it works there, on a
+// memory form below the I/O page.
+template <SingleOp op, int form, bool byte>
+constexpr Handler fastSingle() {
+  if constexpr (form == 0)
+    return &singleOperand<op, 0, byte, false>;
+  else
+    return &singleOperandBelowIoPage<op, form, byte>;
+}
+
 // The handlers of one family for every operand form, fast and slow.
 template <SingleOp op, bool byte>
 struct SingleTables {
   static constexpr auto fast = []<size_t... i>(std::index_sequence<i...>) {
-    return std::array<Handler, kForms>{&singleOperand<op, int(i), byte, false>...};
+    return std::array<Handler, kForms>{fastSingle<op, int(i), byte>()...};
   }(std::make_index_sequence<kForms>{});
   static constexpr auto slow = []<size_t... i>(std::index_sequence<i...>) {
     return std::array<Handler, 8>{&singleOperand<op, int(i), byte, true>...};

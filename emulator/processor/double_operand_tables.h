@@ -20,7 +20,7 @@ template <DoubleOp op, bool byte>
 struct DoubleTables {
   static constexpr auto fast = []<size_t... i>(std::index_sequence<i...>) {
     return std::array<Handler, kForms * kForms>{
-        &doubleOperand<op, int(i / kForms), int(i % kForms), byte, false>...};
+        &doubleOperandBelowIoPage<op, int(i / kForms), int(i % kForms), byte>...};
   }(std::make_index_sequence<kForms * kForms>{});
   static constexpr auto slow = []<size_t... i>(std::index_sequence<i...>) {
     return std::array<Handler, 64>{&doubleOperand<op, int(i / 8), int(i % 8), byte, true>...};
