@@ -262,23 +262,17 @@ void Rk11::transfer(Drive& drive) {
         }
         break;
       }
-      for (moved = 0; moved < words; ++moved) {
-        if (!dmaWriteWord(address + 2 * moved, buffer[moved])) {
-          er_ |= kNonExistentMemory;
-          break;
-        }
-      }
+      moved = dmaWriteWords(address, buffer.data(), words);
+      if (moved < words) er_ |= kNonExistentMemory;
       break;
     }
     case write: {
-      for (moved = 0; moved < words; ++moved) {
-        uint16_t word = 0;
-        if (!dmaReadWord(inhibit ? address : address + 2 * moved, word)) {
-          er_ |= kNonExistentMemory;
-          break;
-        }
-        buffer[moved] = word;
+      if (inhibit) {
+        for (moved = 0; moved < words && dmaReadWord(address, buffer[moved]); ++moved) {}
+      } else {
+        moved = dmaReadWords(address, buffer.data(), words);
       }
+      if (moved < words) er_ |= kNonExistentMemory;
       if (moved == 0) break;
       // The last sector is filled up with zeros, as the controller writes whole sectors.
       const size_t bytes = size_t((moved + kWordsPerSector - 1) / kWordsPerSector) * 512;

@@ -264,14 +264,8 @@ void Rl11::transfer(Drive& drive) {
   uint16_t errors = 0;
   uint32_t moved = 0;
   if (drive.function == write) {
-    for (; moved < words; ++moved) {
-      uint16_t word = 0;
-      if (!dmaReadWord(address + 2 * moved, word)) {
-        errors |= kNonExistentMemory;
-        break;
-      }
-      buffer[moved] = word;
-    }
+    moved = dmaReadWords(address, buffer.data(), words);
+    if (moved < words) errors |= kNonExistentMemory;
     // Whole sectors are written, the last one filled up with zeros.
     const size_t bytes = size_t((moved + kWordsPerSector - 1) / kWordsPerSector) * 256;
     if (moved && !drive.image.write(offset, reinterpret_cast<const uint8_t*>(buffer.data()), bytes))
@@ -288,12 +282,8 @@ void Rl11::transfer(Drive& drive) {
       if (word != buffer[moved]) errors |= kCrcError;
     }
   } else {
-    for (; moved < words; ++moved) {
-      if (!dmaWriteWord(address + 2 * moved, buffer[moved])) {
-        errors |= kNonExistentMemory;
-        break;
-      }
-    }
+    moved = dmaWriteWords(address, buffer.data(), words);
+    if (moved < words) errors |= kNonExistentMemory;
   }
   mp_[0] = uint16_t(mp_[0] + moved);
   // The count did not run out (the track ended, or memory did): operation incomplete, as

@@ -164,6 +164,7 @@ int runBatch(const BatchOptions& options) {
   console.keyWaiting = keyWaiting;
   console.getKey = getKey;
   console.putChar = putChar;
+  console.reset = [] { run->text.resetTerminal(); };
   machineHooks().halt = halt;
   replaceIdleWait(idle);
   const int64_t start = preciseNs();

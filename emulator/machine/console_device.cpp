@@ -51,6 +51,7 @@ void reset(void*) {
   pollsSinceKey = kKeyPacePolls;
   memory[kKeyboardStatus] = 0;
   memory[kScreenStatus] = 0200;
+  if (hooks.reset) hooks.reset();
 }
 
 }  // namespace

@@ -55,6 +55,8 @@ struct ConsoleHooks {
   std::function<uint8_t()> getKey;
   // consolePutChar: a guest write of 177566, with the value's low seven bits. Empty: dropped.
   std::function<void(uint8_t)> putChar;
+  // The machine's reset (RESET, a start from ODT) as the terminal takes it. Empty: nothing.
+  std::function<void()> reset;
 };
 
 ConsoleHooks& consoleHooks();

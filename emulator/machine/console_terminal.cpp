@@ -7,6 +7,7 @@
 #include "processor.h"
 #include "register_display.h"
 #include "start_up.h"
+#include "terminal_keys.h"
 
 namespace zq {
 
@@ -44,26 +45,40 @@ const std::array<uint8_t, 040> graphicsTable = {
 
 void resetConsoleState() { consoleState = ConsoleState{}; }
 
+void resetConsoleTerminal() {
+  if (consoleState.ansiMode) consoleState.cyrillicShift = consoleState.ansi.shiftedOut();
+  consoleState.ansiMode = false;
+  consoleState.ansi.reset();
+}
+
 namespace {
 
 constexpr uint8_t kFullBlock = 0xDB;
 constexpr int kWindowColumns = 80;
 constexpr int kWindowRows = 24;
 
-// Extended keys with a code of their own; every other scan code reaches the guest as is.
+// The terminal's own keys among the extended keys: PF1-PF4 and the cursor keys.
+std::optional<TerminalKey> terminalKey(uint8_t scan) {
+  switch (scan) {
+    case 0x3B: return TerminalKey::kPf1;  // F1
+    case 0x3C: return TerminalKey::kPf2;  // F2
+    case 0x3D: return TerminalKey::kPf3;  // F3
+    case 0x3E: return TerminalKey::kPf4;  // F4
+    case 0x48: return TerminalKey::kUp;
+    case 0x50: return TerminalKey::kDown;
+    case 0x4D: return TerminalKey::kRight;
+    case 0x4B: return TerminalKey::kLeft;
+    default: return std::nullopt;
+  }
+}
+
+// Extended keys with a code of their own after ESC (zq's, in both modes); every other scan
+// code reaches the guest as is.
 uint8_t translateScan(uint8_t scan) {
   switch (scan) {
-    case 0x3B: return 0120;  // F1  -> P
-    case 0x3C: return 0121;  // F2  -> Q
-    case 0x3D: return 0122;  // F3  -> R
-    case 0x3E: return 0123;  // F4  -> S
     case 0x47: return 0143;  // Home -> c
-    case 0x48: return 0101;  // Up   -> A
     case 0x49: return 0147;  // PgUp -> g
-    case 0x4B: return 0104;  // Left -> D
-    case 0x4D: return 0103;  // Right -> C
     case 0x4F: return 0146;  // End  -> f
-    case 0x50: return 0102;  // Down -> B
     case 0x51: return 0150;  // PgDn -> h
     case 0x52: return 0144;  // Ins  -> d
     case 0x53: return 0145;  // Del  -> e
@@ -112,6 +127,12 @@ void eraseToEndOfWindow() {
   s.gotoXY(x, y);
 }
 
+// The keypad mode, on the host's keypad as well.
+void setKeypad(bool alternate) {
+  consoleState.alternateKeypad = alternate;
+  hostConsole().setApplicationKeypad(alternate);
+}
+
 void escapeCommand(uint8_t ch) {
   term::Screen& s = hostScreen();
   const int x = s.whereX(), y = s.whereY();
@@ -140,13 +161,17 @@ void escapeCommand(uint8_t ch) {
     // keypad is switched along so that its keys come as keypad keys.
     case '=':
     case '>':
-      consoleState.alternateKeypad = ch == '=';
-      hostConsole().setApplicationKeypad(consoleState.alternateKeypad);
+      setKeypad(ch == '=');
       break;
     // Hold-screen mode (ESC [ on, ESC \ off): the window never holds, so there is nothing to
     // change. ESC Z asks the terminal to identify itself: this one gives no answer, so the
     // guest finds no terminal type (RT-11 V5 asks at every boot and waits a moment for one).
     case '[': case '\\': case 'Z': break;
+    // ANSI mode, as a VT100 in VT52 mode enters it: its Cyrillic shift goes on as it stands.
+    case '<':
+      consoleState.ansiMode = true;
+      consoleState.ansi.setShiftedOut(consoleState.cyrillicShift);
+      break;
     default: display(ch); break;  // not a command: shown, with the shift, 0177 as is
   }
 }
@@ -155,56 +180,74 @@ void escapeCommand(uint8_t ch) {
 
 namespace {
 
-// A key of the VT52's keypad: what it sends in numeric mode, and the letter after ESC ? in
-// alternate mode.
-struct KeypadKey {
-  uint8_t numeric;
-  uint8_t alternate;
-};
-
-constexpr KeypadKey kKeypadDigits[10] = {{'0', 'p'}, {'1', 'q'}, {'2', 'r'}, {'3', 's'},
-                                         {'4', 't'}, {'5', 'u'}, {'6', 'v'}, {'7', 'w'},
-                                         {'8', 'x'}, {'9', 'y'}};
-constexpr KeypadKey kKeypadPoint{'.', 'n'}, kKeypadMinus{'-', 'm'}, kKeypadComma{',', 'l'},
-    kKeypadEnter{015, 'M'};
-
 // The PC keypad's keys (with NumLock, or in the terminal's application mode): the character
 // with the scan code of the keypad's place.
-std::optional<KeypadKey> pcKeypadKey(uint8_t code, uint8_t scan) {
+std::optional<TerminalKey> pcKeypadKey(uint8_t code, uint8_t scan) {
   static constexpr uint8_t kDigitScan[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B,
                                              0x4C, 0x4D, 0x47, 0x48, 0x49};
-  if (code >= '0' && code <= '9' && scan == kDigitScan[code - '0']) return kKeypadDigits[code - '0'];
-  if (code == '.' && scan == 0x53) return kKeypadPoint;
-  if (code == '-' && scan == 0x4A) return kKeypadMinus;
-  if (code == '+' && scan == 0x4E) return kKeypadComma;
-  if (code == 015 && scan == 0xE0) return kKeypadEnter;
+  if (code >= '0' && code <= '9' && scan == kDigitScan[code - '0'])
+    return TerminalKey(int(TerminalKey::kKeypad0) + code - '0');
+  if (code == '.' && scan == 0x53) return TerminalKey::kKeypadPoint;
+  if (code == '-' && scan == 0x4A) return TerminalKey::kKeypadMinus;
+  if (code == '+' && scan == 0x4E) return TerminalKey::kKeypadComma;
+  if (code == 015 && scan == 0xE0) return TerminalKey::kKeypadEnter;
   return std::nullopt;
 }
 
 // The keypad for keyboards without one: Alt with the digits, the point, the minus, the comma
 // and Enter (extended keys, by their scan codes).
-std::optional<KeypadKey> altKeypadKey(uint8_t scan) {
-  if (scan >= 0x78 && scan <= 0x80) return kKeypadDigits[scan - 0x78 + 1];  // Alt-1 ... Alt-9
+std::optional<TerminalKey> altKeypadKey(uint8_t scan) {
+  if (scan >= 0x78 && scan <= 0x80) return TerminalKey(int(TerminalKey::kKeypad1) + scan - 0x78);
   switch (scan) {
-    case 0x81: return kKeypadDigits[0];  // Alt-0
-    case 0x34: return kKeypadPoint;      // Alt-.
-    case 0x82: return kKeypadMinus;      // Alt--
-    case 0x33: return kKeypadComma;      // Alt-,
-    case 0x1C: return kKeypadEnter;      // Alt-Enter
+    case 0x81: return TerminalKey::kKeypad0;      // Alt-0
+    case 0x34: return TerminalKey::kKeypadPoint;  // Alt-.
+    case 0x82: return TerminalKey::kKeypadMinus;  // Alt--
+    case 0x33: return TerminalKey::kKeypadComma;  // Alt-,
+    case 0x1C: return TerminalKey::kKeypadEnter;  // Alt-Enter
     default: return std::nullopt;
   }
 }
 
-uint8_t sendKeypad(const KeypadKey& key) {
-  if (!consoleState.alternateKeypad) return key.numeric;
-  consoleState.pendingCodes = {'?', char(key.alternate)};
-  return 033;
+TerminalModes currentModes() {
+  TerminalModes modes;
+  modes.ansi = consoleState.ansiMode;
+  modes.cursorKeysApplication = consoleState.ansi.cursorKeysApplication();
+  modes.keypadApplication = consoleState.alternateKeypad;
+  modes.newLine = consoleState.ansi.newLineMode();
+  return modes;
 }
 
+// The first code of `codes` now, the rest at the next calls.
+uint8_t send(const std::string& codes) {
+  consoleState.pendingCodes += codes.substr(1);
+  return uint8_t(codes[0]);
+}
+
+uint8_t sendKey(TerminalKey key) { return send(terminalKeyCodes(key, currentModes())); }
+
 // One code of the waiting key; the rest of it stays in pendingCodes.
-uint8_t sendWithEscape(uint8_t code) {
-  consoleState.pendingCodes = std::string(1, char(code));
-  return 033;
+uint8_t sendWithEscape(uint8_t code) { return send(std::string{char(033), char(code)}); }
+
+// A character in ANSI mode, and what it asks of the console beside the screen.
+void ansiPutChar(uint8_t ch) {
+  AnsiDisplay& ansi = consoleState.ansi;
+  const AnsiDisplay::Effect effect = ansi.put(ch, hostScreen());
+  consoleState.pendingCodes += ansi.takeAnswers();
+  switch (effect) {
+    case AnsiDisplay::Effect::kNone: break;
+    case AnsiDisplay::Effect::kVt52Mode:
+      consoleState.ansiMode = false;
+      consoleState.cyrillicShift = ansi.shiftedOut();
+      break;
+    case AnsiDisplay::Effect::kReset:  // the screen is cleared; VT52 mode as at power-up
+      consoleState.ansiMode = false;
+      consoleState.cyrillicShift = false;
+      consoleState.graphicsMode = false;
+      setKeypad(false);
+      break;
+    case AnsiDisplay::Effect::kKeypadApplication: setKeypad(true); break;
+    case AnsiDisplay::Effect::kKeypadNumeric: setKeypad(false); break;
+  }
 }
 
 }  // namespace
@@ -219,8 +262,11 @@ uint8_t consoleGetKey() {
   }
   const uint8_t code = hostReadKeyCode();
   if (code != 0) {
-    if (const auto keypad = pcKeypadKey(code, hostLastScan())) return sendKeypad(*keypad);
+    if (const auto keypad = pcKeypadKey(code, hostLastScan())) return sendKey(*keypad);
     switch (code) {
+      case 015:
+        if (consoleState.ansiMode && consoleState.ansi.newLineMode()) return send("\r\n");
+        return 015;
       case 010: return 0177;
       case 022: showRegisters(); return 0177;
       case 030: requestStop(0); return 0;
@@ -234,12 +280,17 @@ uint8_t consoleGetKey() {
     case 0x44: requestStop(0); return 0;                       // F10
     default: break;
   }
-  if (const auto keypad = altKeypadKey(scan)) return sendKeypad(*keypad);
+  if (const auto keypad = altKeypadKey(scan)) return sendKey(*keypad);
+  if (const auto key = terminalKey(scan)) return sendKey(*key);
   return sendWithEscape(translateScan(scan));
 }
 
 void consolePutChar(uint8_t ch) {
   ch &= 0177;
+  if (consoleState.ansiMode) {
+    ansiPutChar(ch);
+    return;
+  }
   if (ch == 0) return;  // fill
   if (consoleState.cursorAddressPending) {
     if (consoleState.pendingRow < 0) {

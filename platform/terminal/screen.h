@@ -15,9 +15,14 @@
 
 namespace term {
 
+// What a cell shows beside its PC attribute: the underline and blinking a VT100 draws with
+// (zq's console), which the renderer gives the terminal's own attributes for.
+enum CellEffect : uint8_t { kUnderline = 1, kBlink = 2 };
+
 struct Cell {
   uint8_t ch = ' ';     // code page 866
   uint8_t attr = 0x07;  // PC text attribute
+  uint8_t effects = 0;  // CellEffect bits
   bool operator==(const Cell&) const = default;
 };
 

@@ -518,6 +518,8 @@ void TerminalConsole::refresh() {
         attr_t attrs = A_NORMAL;
         if (style.bold) attrs |= A_BOLD;
         if (style.reverse) attrs |= A_REVERSE;
+        if (c.effects & kUnderline) attrs |= A_UNDERLINE;
+        if (c.effects & kBlink) attrs |= A_BLINK;
         cchar_t cc;
         setcchar(&cc, text, attrs, style.pair, nullptr);
         mvadd_wch(row - 1, col - 1, &cc);  // off a terminal that shrank: nothing happens

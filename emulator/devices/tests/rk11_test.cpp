@@ -149,6 +149,31 @@ TEST_F(Rk11Test, WritesChangeOnlyTheirSectorsAndNeverGrowTheImage) {
   EXPECT_EQ(word(Rk11::kRkcs) & (Rk11::kError | Rk11::kHardError), Rk11::kError);
 }
 
+
+// A transfer that runs into the I/O page moves every word below it, in either direction, and
+// nothing more: a read fills memory up to 157776, a write puts those words on the disk.
+TEST_F(Rk11Test, ATransferIntoTheIoPageMovesTheWordsBelowIt) {
+  std::memset(zq::memory + 0157000, 0, 01000);
+  ASSERT_GE(run(da(0, 0, 0, 4), 0157002, uint16_t(-1024), fn(Rk11::read)), 0);
+  EXPECT_EQ(word(Rk11::kRker), Rk11::kNonExistentMemory);
+  EXPECT_EQ(word(Rk11::kRkwc), uint16_t(-1024 + 0377));
+  EXPECT_EQ(word(Rk11::kRkba), 0160000);
+  EXPECT_EQ(word(0157000), 0) << "below the buffer";
+  for (uint32_t i = 0; i < 0377; ++i)
+    ASSERT_EQ(word(uint16_t(0157002 + 2 * i)), patternWord(4 * 512 + 2 * i)) << i;
+
+  for (int i = 0; i < 0400; ++i) poke(uint16_t(0157000 + 2 * i), uint16_t(070000 + i));
+  ASSERT_GE(run(0, 0, 0, fn(Rk11::controlReset)), 0);
+  ASSERT_GE(run(da(0, 5, 0, 0), 0157400, uint16_t(-512), fn(Rk11::write)), 0);
+  EXPECT_EQ(word(Rk11::kRker), Rk11::kNonExistentMemory);
+  EXPECT_EQ(word(Rk11::kRkwc), uint16_t(-512 + 0200));
+  const std::vector<uint8_t> bytes = kittest::readBytes(image0_);
+  auto at = [&](uint32_t offset) { return uint16_t(bytes[offset] | bytes[offset + 1] << 8); };
+  const uint32_t sector = blockOf(5, 0, 0) * 512;
+  for (uint32_t i = 0; i < 256; ++i)
+    ASSERT_EQ(at(sector + 2 * i), i < 0200 ? 070200 + i : 0) << i;
+  EXPECT_EQ(at(sector + 512), patternWord(sector + 512)) << "the next sector untouched";
+}
 TEST_F(Rk11Test, WriteLockedDrivesAndTheWriteLockFunction) {
   const std::vector<uint8_t> before = kittest::readBytes(dir_ / "locked.dsk");
   ASSERT_GE(run(da(1, 0, 0, 0), 020000, uint16_t(-256), fn(Rk11::write)), 0);

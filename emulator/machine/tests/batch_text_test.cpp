@@ -62,6 +62,14 @@ TEST(BatchText, ConsoleOutputBecomesUtf8Lines) {
       {"\033F\141\033Ga", "█a"},                       // a graphics character, then Latin
       {"\a\b\x01\x7f\tT\f", "\tT\f"},
       {"\033\016A", "A"},                              // ESC SO: no shift
+      // ANSI mode: its sequences dropped whole, SO and SI by the character sets, VT52 again
+      // after ESC [ ? 2 l and ESC c.
+      {"\033<\033)0\017\0337\033[1;24r\033[?6l\0338\033[;HA\033[K\033[2;HB\r\n", "AB\n"},
+      {"\033<\033[7m EXIT\033[0m\033[24B\r\033[K\033>*", " EXIT*"},
+      {"\033<\016a\017\033)0\016a\017\033(0q\033(Bq", "А▒─q"},
+      {"\033<\033[?2l\033Y%*x\033[y", "xy"},    // ESC [ is VT52's hold screen again
+      {"\033<\033cA\033Y%*b\033#8", "Ab8"},   // after the reset ESC # is not a sequence
+      {"\033<\033[1\n;2H\033[5\030x", "\nx"},  // LF inside a sequence, CAN ending one
   };
   for (const Case& c : cases) EXPECT_EQ(textOf(c.guest), c.text) << ::testing::PrintToString(c.guest);
 }

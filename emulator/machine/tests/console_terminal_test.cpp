@@ -294,6 +294,119 @@ TEST_F(ConsoleTest, KeypadKeysInBothModes) {
   EXPECT_EQ(row(1), "");  // the mode commands show nothing
 }
 
+// The VT100's two modes on the output window: ESC < to ANSI mode, ESC [ ? 2 l back to VT52
+// mode, the Cyrillic shift carried across both ways.
+TEST_F(ConsoleTest, AnsiModeComesAndGoes) {
+  put("\033<\033[2;3HA\033[1mB\033A");  // ESC A means nothing in ANSI mode
+  EXPECT_TRUE(zq::consoleState.ansiMode);
+  EXPECT_EQ(row(2), "  AB");
+  EXPECT_EQ(screen().cell(4, 3).attr, 0x0F);
+  put("\033[?2l\033AC\033[D");  // VT52 mode: up one; ESC [ is hold screen, D shown
+  EXPECT_FALSE(zq::consoleState.ansiMode);
+  EXPECT_EQ(row(1), "    CD");
+  EXPECT_EQ(screen().cell(5, 2).attr, zq::kOutputAttribute);  // the rendition is ANSI mode's
+  put("\r\n\n\016a\033<a\033[?2la\017a");
+  EXPECT_EQ(row(3), "АААa");
+  EXPECT_FALSE(zq::consoleState.cyrillicShift);
+  // ESC c: the screen cleared and VT52 mode, the keypad numeric.
+  put("\033<\033=\033[1;24r");
+  EXPECT_TRUE(console.applicationKeypad());
+  put("\033cX\033Y\041\041Y");
+  EXPECT_FALSE(zq::consoleState.ansiMode);
+  EXPECT_FALSE(console.applicationKeypad());
+  EXPECT_EQ(row(1), "X");
+  EXPECT_EQ(row(2), " Y");
+  EXPECT_EQ(row(3), "");
+}
+
+// The guest's RESET instruction resets the terminal to VT52 mode; keys and the keypad mode
+// stay.
+TEST_F(ConsoleTest, ResetReturnsToVt52Mode) {
+  put("\033<\033=\033[?1h");
+  load(R"(
+        . = 1000
+        RESET
+    1$: BR 1$
+  )");
+  zq::runProcessor(100);
+  EXPECT_FALSE(zq::consoleState.ansiMode);
+  EXPECT_FALSE(zq::consoleState.ansi.cursorKeysApplication());
+  EXPECT_TRUE(zq::consoleState.alternateKeypad);
+  put("\033Y\042\042Z");
+  EXPECT_EQ(row(3), "  Z");
+}
+
+// Answers to the guest's requests reach it as keys, before the keys typed after them.
+TEST_F(ConsoleTest, AnswersArriveAsKeys) {
+  put("\033<\033[5;10H\033[6n");
+  console.push(plain(0x1E, 'a'));
+  EXPECT_TRUE(zq::consoleHooks().keyWaiting());
+  std::string codes;
+  while (zq::hostKeyWaiting() || zq::consoleKeyPending()) codes += char(zq::consoleGetKey());
+  EXPECT_EQ(codes, "\033[5;10Ra");
+  put("\033[c");
+  codes.clear();
+  while (zq::consoleKeyPending()) codes += char(zq::consoleGetKey());
+  EXPECT_EQ(codes, "\033[?1;2c");
+}
+
+// While the console has codes of its own to send (an answer, the rest of a key), the guest's
+// idle wait does not wait on the terminal for a key: they go in at the next poll.
+TEST_F(ConsoleTest, CodesToSendEndTheIdleWait) {
+  struct CountingConsole : term::HeadlessConsole {
+    int waits = 0;
+    bool waitForKey(int ms) override {
+      ++waits;
+      return HeadlessConsole::waitForKey(ms);
+    }
+  } counting;
+  zq::attachConsole(&counting);
+  counting.screen().window(zq::kOutputWindow);
+  put("\033<\033[6n");
+  ASSERT_TRUE(zq::consoleKeyPending());
+  zq::idleWait();
+  EXPECT_EQ(counting.waits, 0);
+  while (zq::consoleKeyPending()) zq::consoleGetKey();
+  zq::idleWait();
+  EXPECT_EQ(counting.waits, 1);
+  zq::attachConsole(&console);
+}
+
+// The keys in ANSI mode: the cursor keys by the cursor-key mode, PF1-PF4 and the keypad with
+// ESC O, Return as CR LF in new-line mode; the host's keypad follows ESC = and ESC >.
+TEST_F(ConsoleTest, KeysInAnsiMode) {
+  struct Case {
+    const char* name;
+    const char* modes;  // what the guest sends first
+    term::Key key;
+    std::string codes;
+  } cases[] = {
+      {"Up", "", extended(0x48), "\033[A"},
+      {"Left with cursor keys ESC O", "\033[?1h", extended(0x4B), "\033OD"},
+      {"F1 is PF1", "", extended(0x3B), "\033OP"},
+      {"F4 is PF4", "\033=", extended(0x3E), "\033OS"},
+      {"keypad 7, numeric", "\033>", plain(0x47, '7'), "7"},
+      {"keypad 7, alternate", "\033=", plain(0x47, '7'), "\033Ow"},
+      {"Alt-7, alternate", "\033=", extended(0x7E), "\033Ow"},
+      {"keypad Enter, alternate", "\033=", plain(0xE0, 015), "\033OM"},
+      {"Alt-Enter, alternate", "\033=", extended(0x1C), "\033OM"},
+      {"Enter", "", plain(0x1C, 015), "\r"},
+      {"Enter in new-line mode", "\033[20h", plain(0x1C, 015), "\r\n"},
+      {"Home keeps zq's code", "", extended(0x47), "\033c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zq::resetConsoleState();
+    put("\033<\033>");
+    put(c.modes);
+    EXPECT_EQ(console.applicationKeypad(), zq::consoleState.alternateKeypad);
+    console.push(c.key);
+    std::string codes;
+    while (zq::hostKeyWaiting() || zq::consoleKeyPending()) codes += char(zq::consoleGetKey());
+    EXPECT_EQ(codes, c.codes);
+  }
+}
+
 TEST_F(ConsoleTest, CtrlRAndF9DrawTheRegistersAndSendDelete) {
   for (term::Key key : {plain(0x13, 022), extended(0x43)}) {
     screen().clearWindow();

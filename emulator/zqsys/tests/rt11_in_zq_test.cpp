@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +86,12 @@ class Rt11InZq : public ::testing::Test {
     const std::string screen = tmux.capture();
     const size_t at = screen.rfind("." + line);
     return at == std::string::npos ? std::string() : screen.substr(at + line.size() + 1);
+  }
+  void bootV4With(const std::string& name, const std::string& text);
+  bool waitForStar();
+  std::string fileFromVolume(const std::string& name);
+  std::string rt11() const {
+    return std::string("cd '") + dir_.path().string() + "' && '" + RT11_PATH + "'";
   }
   // Leaves zq with Ctrl-X and waits for it to end.
   void quit() {
@@ -268,34 +275,47 @@ TEST_F(Rt11InZq, PasteArrivesWhole) {
   EXPECT_TRUE(copied == expected);
 }
 
-// K52, RT-11's keypad editor for the VT52, edits a file twice: with the keypad (F1 as PF1
-// for GOLD, keypad 7 for COMMAND, keypad Enter for ENTER) and with the keys the README gives
-// keyboards without a keypad (Alt-7, Alt-Enter); the file on the host has both changes.
-TEST_F(Rt11InZq, K52EditsWithTheKeypadAndItsStandIns) {
-  KIT_NEED_SHARED(kFixtures / "rt11v4.rk05.zst");
-  KIT_NEED_TOOL(std::system("zstd --version >/dev/null 2>&1") == 0, "zstd is not installed");
+// The V4.00C distribution made bootable, with `name` put on it holding `text`, booted in zq
+// with the clock and at the monitor's prompt.
+void Rt11InZq::bootV4With(const std::string& name, const std::string& text) {
   const fs::path system = dir_ / "rk05.dsk";
   ASSERT_EQ(std::system(
                 ("zstd -dcq " + (kFixtures / "rt11v4.rk05.zst").string() + " > " + system.string())
                     .c_str()),
             0);
   ASSERT_EQ(zqsys(system.string()), 0);
-  kittest::writeFile(dir_ / "notes.txt", "FIRST LINE\r\nSECOND LINE\r\n");
-  const std::string rt11 = std::string("cd '") + dir_.path().string() + "' && '" + RT11_PATH + "'";
-  ASSERT_EQ(std::system((rt11 + " put rk05.dsk notes.txt").c_str()), 0);
+  kittest::writeFile(dir_ / name, text);
+  ASSERT_EQ(std::system((rt11() + " put rk05.dsk " + name).c_str()), 0);
   ASSERT_TRUE(startZq({"--clock", "60", "rk05.dsk"})) << tmux.lastError();
   ASSERT_TRUE(tmux.waitForText(".D 56=0", 60000)) << tmux.capture();
   ASSERT_TRUE(waitForPrompt()) << tmux.capture();
-  // K52's own prompt, "*", alone on the last line written.
-  const auto waitForStar = [this] {
-    for (int waited = 0; waited < 20000; waited += 100) {
-      std::string screen = tmux.capture();
-      while (!screen.empty() && (screen.back() == '\n' || screen.back() == ' ')) screen.pop_back();
-      if (screen.size() >= 2 && screen.substr(screen.size() - 2) == "\n*") return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  };
+}
+
+// The editors' own prompt, "*", alone on the last line written.
+bool Rt11InZq::waitForStar() {
+  for (int waited = 0; waited < 20000; waited += 100) {
+    std::string screen = tmux.capture();
+    while (!screen.empty() && (screen.back() == '\n' || screen.back() == ' ')) screen.pop_back();
+    if (screen.size() >= 2 && screen.substr(screen.size() - 2) == "\n*") return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// A file of the volume as the host gets it, without the last block's zeros.
+std::string Rt11InZq::fileFromVolume(const std::string& name) {
+  EXPECT_EQ(std::system((rt11() + " get rk05.dsk " + name).c_str()), 0);
+  std::string text = kittest::readFile(dir_ / name);
+  return text.substr(0, text.find('\0'));
+}
+
+// K52, RT-11's keypad editor for the VT52, edits a file twice: with the keypad (F1 as PF1
+// for GOLD, keypad 7 for COMMAND, keypad Enter for ENTER) and with the keys the README gives
+// keyboards without a keypad (Alt-7, Alt-Enter); the file on the host has both changes.
+TEST_F(Rt11InZq, K52EditsWithTheKeypadAndItsStandIns) {
+  KIT_NEED_SHARED(kFixtures / "rt11v4.rk05.zst");
+  KIT_NEED_TOOL(std::system("zstd --version >/dev/null 2>&1") == 0, "zstd is not installed");
+  ASSERT_NO_FATAL_FAILURE(bootV4With("notes.txt", "FIRST LINE\r\nSECOND LINE\r\n"));
   tmux.sendText("R K52");
   tmux.sendKeys({"Enter"});
   ASSERT_TRUE(waitForStar()) << tmux.capture();
@@ -322,10 +342,91 @@ TEST_F(Rt11InZq, K52EditsWithTheKeypadAndItsStandIns) {
   tmux.sendKeys({"C-c"});
   ASSERT_TRUE(waitForPrompt()) << tmux.capture();
   quit();
-  ASSERT_EQ(std::system((rt11 + " get rk05.dsk NOTES.TXT").c_str()), 0);
-  std::string text = kittest::readFile(dir_ / "NOTES.TXT");
-  text = text.substr(0, text.find('\0'));
-  EXPECT_EQ(text, "NEW FIRST LINE\r\n2ND SECOND LINE\r\n");
+  EXPECT_EQ(fileFromVolume("NOTES.TXT"), "NEW FIRST LINE\r\n2ND SECOND LINE\r\n");
+}
+
+// KED, RT-11's keypad editor for the VT100, in the console's ANSI mode, edits a file twice:
+// with the keypad (F1 as PF1 for GOLD, keypad 7 for COMMAND, keypad Enter for ENTER) and with
+// the keys for keyboards without one (Alt-7, Alt-Enter). The first time the file, longer than
+// the screen, is scrolled down and back up with the cursor keys (KED's scrolling region).
+// The file on the host has both changes; K52 then shows its VT52 screen again (it returns
+// the console to VT52 mode with ESC [ ? 2 l).
+TEST_F(Rt11InZq, KedEditsWithTheKeypadAndItsStandIns) {
+  KIT_NEED_SHARED(kFixtures / "rt11v4.rk05.zst");
+  KIT_NEED_TOOL(std::system("zstd --version >/dev/null 2>&1") == 0, "zstd is not installed");
+  const auto line = [](int i) { return std::string(i < 10 ? "LINE 0" : "LINE ") + std::to_string(i); };
+  std::string lines;
+  for (int i = 1; i <= 40; ++i) lines += line(i) + "\r\n";
+  ASSERT_NO_FATAL_FAILURE(bootV4With("lines.txt", lines));
+  // The pane's row of a text (the window's row: row 0 is zq's status line), -1 if not shown.
+  const auto rowOf = [this](const std::string& text) {
+    const std::string screen = tmux.capture();
+    const size_t at = screen.find(text);
+    return at == std::string::npos
+               ? -1
+               : int(std::count(screen.begin(), screen.begin() + ptrdiff_t(at), '\n'));
+  };
+  tmux.sendText("R KED");
+  tmux.sendKeys({"Enter"});
+  ASSERT_TRUE(waitForStar()) << tmux.capture();
+  struct Edit {
+    std::vector<std::string> command, enter;
+    std::string top;
+    bool scroll;
+  } edits[] = {
+      {{"F1", "KP7"}, {"KPEnter"}, "TOP ", true},
+      {{"F1", "M-7"}, {"M-Enter"}, "UP ", false},
+  };
+  for (const Edit& edit : edits) {
+    tmux.sendText("LINES.TXT");
+    tmux.sendKeys({"Enter"});
+    ASSERT_TRUE(tmux.waitForText("LINE 24", 20000)) << tmux.capture();
+    EXPECT_EQ(rowOf("LINE 24"), 24) << tmux.capture();
+    tmux.sendText(edit.top);
+    ASSERT_TRUE(tmux.waitForText(edit.top + (edit.scroll ? "" : "TOP ") + "LINE 01", 20000))
+        << tmux.capture();
+    EXPECT_EQ(rowOf(edit.top), 1) << tmux.capture();
+    if (edit.scroll) {
+      // Down to line 31: KED keeps the cursor's line on row 16 and scrolls the text up; the
+      // cursor keeps its column.
+      for (int i = 0; i < 30; ++i) tmux.sendKeys({"Down"});
+      tmux.sendText("END ");
+      ASSERT_TRUE(tmux.waitForText("LINEEND  31", 20000)) << tmux.capture();
+      EXPECT_EQ(rowOf("LINEEND  31"), 16) << tmux.capture();
+      EXPECT_EQ(rowOf("LINE 16"), 1) << tmux.capture();
+      EXPECT_EQ(rowOf("LINE 39"), 24) << tmux.capture();
+      // Back up to line 1: the text scrolls down again.
+      for (int i = 0; i < 30; ++i) tmux.sendKeys({"Up"});
+      for (int waited = 0; rowOf("TOP LINE 01") != 1 && waited < 20000; waited += 100)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      EXPECT_EQ(rowOf("TOP LINE 01"), 1) << tmux.capture();
+      EXPECT_EQ(rowOf("LINE 02"), 2) << tmux.capture();
+      EXPECT_EQ(rowOf("LINE 24"), 24) << tmux.capture();
+    }
+    tmux.sendKeys(edit.command);  // GOLD COMMAND
+    ASSERT_TRUE(tmux.waitForText("Command:", 20000)) << tmux.capture();
+    tmux.sendText("EXIT");
+    tmux.sendKeys(edit.enter);
+    ASSERT_TRUE(waitForStar()) << tmux.capture();
+  }
+  tmux.sendKeys({"C-c"});
+  ASSERT_TRUE(waitForPrompt()) << tmux.capture();
+  tmux.sendText("R K52");
+  tmux.sendKeys({"Enter"});
+  ASSERT_TRUE(waitForStar()) << tmux.capture();
+  tmux.sendText("LINES.TXT");
+  tmux.sendKeys({"Enter"});
+  for (int waited = 0; rowOf("UP TOP LINE 01") != 1 && waited < 20000; waited += 100)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(rowOf("UP TOP LINE 01"), 1) << tmux.capture();
+  EXPECT_EQ(rowOf("LINE 02"), 2) << tmux.capture();
+  tmux.sendKeys({"C-c"});
+  quit();
+
+  std::string expected;
+  for (int i = 1; i <= 40; ++i)
+    expected += (i == 1 ? "UP TOP " + line(1) : i == 31 ? "LINEEND  31" : line(i)) + "\r\n";
+  EXPECT_EQ(fileFromVolume("LINES.TXT"), expected);
 }
 
 }  // namespace
