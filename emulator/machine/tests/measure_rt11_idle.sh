@@ -35,7 +35,6 @@ chmod u+w "$work"/*.dsk
 "$zqsys" "$work/v4fb.dsk" --monitor RT11FB.SYS >/dev/null
 "$zqsys" "$work/v5sj.dsk" >/dev/null
 
-hz=$(getconf CLK_TCK)
 for volume in ${VOLUMES:-v4sj v4fb v5sj}; do
   for clock in "" "--clock 60"; do
     tmux -L "$socket" kill-server 2>/dev/null || true
@@ -45,13 +44,15 @@ for volume in ${VOLUMES:-v4sj v4fb v5sj}; do
     waitForPrompt
     sleep 1
     pid=$(tmux -L "$socket" display -p -t zq '#{pane_pid}')
-    c0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat"); w0=$(date +%s.%N)
+    # The scheduler's own count of the time zq ran, in ns (the first field of schedstat):
+    # exact where the 10 ms ticks of /proc/PID/stat are not.
+    c0=$(cut -d' ' -f1 "/proc/$pid/schedstat"); w0=$(date +%s.%N)
     sleep "$seconds"
-    c1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat"); w1=$(date +%s.%N)
+    c1=$(cut -d' ' -f1 "/proc/$pid/schedstat"); w1=$(date +%s.%N)
     tmux -L "$socket" send-keys -t zq C-x
-    awk -v v="$volume" -v k="${clock:-no clock}" -v c="$((c1 - c0))" -v hz="$hz" \
+    awk -v v="$volume" -v k="${clock:-no clock}" -v c="$((c1 - c0))" \
         -v a="$w0" -v b="$w1" 'BEGIN {
-      printf "%s, %-10s at the prompt: %4d ticks of CPU in %.1f s, %5.1f%% of one CPU\n",
-             v, k, c, b - a, 100 * c / hz / (b - a) }'
+      printf "%s, %-10s at the prompt: %6.1f ms of CPU in %.1f s, %5.2f%% of one CPU\n",
+             v, k, c / 1e6, b - a, 100 * c / 1e9 / (b - a) }'
   done
 done
