@@ -121,8 +121,10 @@ void idleWait() {
     replacement();
     return;
   }
-  // A key taken from the terminal goes to the guest at the next poll: no waiting for it.
-  if (hostKeyQueued() && !(memory[kKeyboardStatus] & kDeviceDone)) return;
+  // A key taken from the terminal, or the rest of one (ESC O P) or of an answer to the
+  // guest's request (ESC [ 24 ; 80 R), goes to the guest at the next poll: no waiting for it.
+  if ((hostKeyQueued() || consoleKeyPending()) && !(memory[kKeyboardStatus] & kDeviceDone))
+    return;
   const int timeout = idleTimeoutMs();
   // The keys already taken from the terminal wait in the host keyboard's queue, so the
   // terminal only has new input: a quit key among it is found at the next poll.

@@ -350,6 +350,28 @@ TEST_F(ConsoleTest, AnswersArriveAsKeys) {
   EXPECT_EQ(codes, "\033[?1;2c");
 }
 
+// While the console has codes of its own to send (an answer, the rest of a key), the guest's
+// idle wait does not wait on the terminal for a key: they go in at the next poll.
+TEST_F(ConsoleTest, CodesToSendEndTheIdleWait) {
+  struct CountingConsole : term::HeadlessConsole {
+    int waits = 0;
+    bool waitForKey(int ms) override {
+      ++waits;
+      return HeadlessConsole::waitForKey(ms);
+    }
+  } counting;
+  zq::attachConsole(&counting);
+  counting.screen().window(zq::kOutputWindow);
+  put("\033<\033[6n");
+  ASSERT_TRUE(zq::consoleKeyPending());
+  zq::idleWait();
+  EXPECT_EQ(counting.waits, 0);
+  while (zq::consoleKeyPending()) zq::consoleGetKey();
+  zq::idleWait();
+  EXPECT_EQ(counting.waits, 1);
+  zq::attachConsole(&console);
+}
+
 // The keys in ANSI mode: the cursor keys by the cursor-key mode, PF1-PF4 and the keypad with
 // ESC O, Return as CR LF in new-line mode; the host's keypad follows ESC = and ESC >.
 TEST_F(ConsoleTest, KeysInAnsiMode) {

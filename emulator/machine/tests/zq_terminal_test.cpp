@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "assembler.h"
+#include "media.h"
 #include "tmux_driver.h"
 #include "shared_folder.h"
 #include "scratch_folder.h"
@@ -232,6 +234,61 @@ TEST_F(ZqTerminalTest, QuitKeysEndZqWhenTheGuestNeverReads) {
     ASSERT_TRUE(session.waitForText("zq exit status 0", 10000))
         << c.image << " " << c.quit << "\n" << session.capture();
   }
+}
+
+// A guest on a paper tape puts the console in ANSI mode and shows the VT100's renditions and
+// line-drawing set; the host terminal draws them with its own attributes (bold, underline,
+// blink; reverse as dark on light grey). It then asks for the cursor's place and shows the
+// answer it reads from the keyboard, ESC as "$".
+TEST_F(ZqTerminalTest, AnsiModeDrawsRenditionsAndAnswersTheCursorRequest) {
+  const pdp11asm::Assembly program = pdp11asm::assembleOrThrow(R"(
+        . = 1000
+START:  MOV #1000,SP
+        MOV #TEXT,R1
+        JSR PC,PRINT
+        MOV #BUF,R2
+1$:     TSTB @#177560
+        BPL 1$
+        MOVB @#177562,R0
+        CMPB R0,#33
+        BNE 2$
+        MOVB #'$,R0
+2$:     MOVB R0,(R2)+
+        CMPB R0,#'R
+        BNE 1$
+        CLRB (R2)
+        MOV #BUF,R1
+        JSR PC,PRINT
+3$:     BR 3$
+PRINT:  MOVB (R1)+,R0
+        BEQ 2$
+1$:     TSTB @#177564
+        BPL 1$
+        MOVB R0,@#177566
+        BR PRINT
+2$:     RTS PC
+TEXT:   .ASCII <33><74><33>/[5;3H/<33>/[1mBOLD/<33>/[m /<33>/[4mUNDER/<33>/[m /
+        .ASCII <33>/[5mBLINK/<33>/[m /<33>/[7mREVERSE/<33>/[m /
+        .ASCII <33>/(0lqk/<33>/(B/<15><12><33>/[6n/<0>
+BUF:    .BLKB 40
+  )");
+  const std::vector<uint8_t> image(program.image.begin() + 01000,
+                                   program.image.begin() + program.high);
+  const std::vector<uint8_t> tape = zqboot::buildTape(image, 01000, 01000);
+  std::ofstream(directory_ / "ansi.ptap", std::ios::binary)
+      .write(reinterpret_cast<const char*>(tape.data()), std::streamsize(tape.size()));
+  ASSERT_TRUE(startZq({"ansi.ptap"})) << tmux.lastError();
+  ASSERT_TRUE(tmux.waitForText("BOLD", 10000)) << tmux.capture();
+  ASSERT_TRUE(tmux.waitForText("$[6;1R", 10000)) << tmux.capture();
+  const std::string screen = tmux.capture();
+  EXPECT_NE(screen.find("\n\n\n\n\n  BOLD UNDER BLINK REVERSE ┌─┐\n$[6;1R"), std::string::npos)
+      << screen;
+  const std::string drawn = tmux.captureWithAttributes();
+  // 16 colours: bold as bright white, reverse as black on light grey.
+  for (const char* shown : {"\x1b[97mBOLD", "\x1b[4mUNDER", "\x1b[5mBLINK", "\x1b[30m\x1b[47mREVERSE"})
+    EXPECT_NE(drawn.find(shown), std::string::npos) << ::testing::PrintToString(shown) << "\n" << drawn;
+  tmux.sendKeys({"C-x"});
+  EXPECT_EQ(waitForExit(), 0);
 }
 
 TEST_F(ZqTerminalTest, PaperTapeBasicPrintsFour) {
