@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "branch_conditions.h"
 #include "dispatch.h"
 #include "processor_state.h"
 #include "service_timer.h"
@@ -61,6 +62,26 @@ extern ChainAccount chain;
   std::memcpy(&word, memory + pc, 2);
   const uint32_t insn = word;
   return dispatchTable[insn](insn, uint16_t(pc + 2), status);
+}
+
+// After an instruction whose condition codes a branch usually tests (CMP, BIT, TST, INC,
+// DEC): a branch that follows is done here, as the next instruction of the chain with a
+// credit of its own, without a dispatch of its own; the chain goes on at its target.
+[[gnu::always_inline]] inline uint16_t continueWithBranch(uint16_t pc, unsigned status) {
+  if (pc == 0177777) [[unlikely]] return pc;
+  if (--chain.credit < 0) [[unlikely]] {
+    chain.credit = 0;
+    return pc;
+  }
+  uint16_t word;
+  std::memcpy(&word, memory + pc, 2);
+  const uint32_t insn = word;
+  const unsigned branch = branchIndex(word);
+  pc = uint16_t(pc + 2);
+  if (branch == 0) return dispatchTable[insn](insn, pc, status);
+  if ((kBranchTaken[branch] >> (status & kPswConditionCodes)) & 1)
+    pc = uint16_t(pc + 2 * int8_t(uint8_t(word)));
+  return continueWith(pc, status);
 }
 
 // The same after a handler that may have changed the PSW anywhere: read from memory, and

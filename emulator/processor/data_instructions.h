@@ -17,6 +17,23 @@
 namespace zq::detail {
 
 enum class DoubleOp { mov, cmp, bit, bic, bis, add, sub };
+enum class SingleOp { clr, com, inc, dec, neg, adc, sbc, tst, ror, rol, asr, asl, swab, sxt };
+
+// The instructions that a branch follows far more often than not: after them the handler
+// does that branch itself (continueWithBranch).
+template <DoubleOp op>
+constexpr bool kTestedByBranches = op == DoubleOp::cmp || op == DoubleOp::bit;
+template <SingleOp op>
+constexpr bool kSingleTestedByBranches =
+    op == SingleOp::tst || op == SingleOp::inc || op == SingleOp::dec;
+
+template <bool branchLikely>
+[[gnu::always_inline]] inline uint16_t continueAfter(uint16_t pc, unsigned status) {
+  if constexpr (branchLikely)
+    return continueWithBranch(pc, status);
+  else
+    return continueWith(pc, status);
+}
 
 // Each handler gets PC past the instruction word and returns the PC to go on with (see
 // operand_paths.h for the fast and slow forms).
@@ -145,7 +162,7 @@ uint16_t doubleOperandRegisters(uint32_t, uint32_t pcWord, unsigned status) {
   status = operate<op, byte>(reg(sr), byte ? uint16_t(d & 0377) : d, result, status);
   if constexpr (kWritesBack<op>) writeRegister<op, byte>(d, result);
   setPsw(uint16_t(status));
-  return continueWith(pc, status);
+  return continueAfter<kTestedByBranches<op>>(pc, status);
 }
 
 // One operand a register R0-R6, the other an immediate, absolute or PC-relative operand
@@ -165,7 +182,7 @@ uint16_t pcFormSource(uint32_t insn, uint32_t pcWord, unsigned status) {
   status = operate<op, byte>(loadWord(address), byte ? uint16_t(d & 0377) : d, result, status);
   if constexpr (kWritesBack<op>) writeRegister<op, byte>(d, result);
   setPsw(uint16_t(status));
-  return continueWith(next, status);
+  return continueAfter<kTestedByBranches<op>>(next, status);
 }
 
 template <DoubleOp op, bool byte, int form, unsigned r>
@@ -186,7 +203,7 @@ uint16_t pcFormDestination(uint32_t insn, uint32_t pcWord, unsigned status) {
       storeWord(address, result);
   }
   setPsw(uint16_t(status));
-  return continueWith(next, status);
+  return continueAfter<kTestedByBranches<op>>(next, status);
 }
 
 // Any other pair of fast operand forms. Both operands are located first (with their register
@@ -230,7 +247,7 @@ uint16_t doubleOperandBelowIoPage(uint32_t insn, uint32_t pcWord, unsigned statu
       storeWord(destinationAddress, result);
   }
   setPsw(uint16_t(status));
-  return continueWith(pc, status);
+  return continueAfter<kTestedByBranches<op>>(pc, status);
 }
 
 // MOV R,-(SP) and MOV (SP)+,R on R0-R5, the pushes and pops of every subroutine: one
@@ -289,8 +306,6 @@ uint16_t moveToPc(uint32_t insn, uint32_t pcWord, unsigned status) {
   setPsw(uint16_t(status));
   return continueWith(value, status);
 }
-
-enum class SingleOp { clr, com, inc, dec, neg, adc, sbc, tst, ror, rol, asr, asl, swab, sxt };
 
 template <SingleOp op, int mode, bool byte, bool slow>
 uint16_t singleOperand(uint32_t insn, uint32_t pcWord, unsigned status) {
@@ -381,7 +396,7 @@ uint16_t singleOperand(uint32_t insn, uint32_t pcWord, unsigned status) {
     }
   }
   if constexpr (kInRegister)
-    return continueWith(pc, status);
+    return continueAfter<kSingleTestedByBranches<op>>(pc, status);
   else
     return continueWith(nextPc<slow>(pc));
 }
@@ -453,7 +468,7 @@ uint16_t singleOperandRegister(uint32_t, uint32_t pcWord, unsigned status) {
   status = singleOperate<op, false>(R, status, result);
   if constexpr (op != SingleOp::tst) R = result;
   setPsw(uint16_t(status));
-  return continueWith(pc, status);
+  return continueAfter<kSingleTestedByBranches<op>>(pc, status);
 }
 
 template <SingleOp op, int mode, bool byte>
@@ -487,7 +502,7 @@ uint16_t singleOperandBelowIoPage(uint32_t insn, uint32_t pcWord, unsigned statu
       storeWord(address, result);
   }
   setPsw(uint16_t(status));
-  return continueWith(pc, status);
+  return continueAfter<kSingleTestedByBranches<op>>(pc, status);
 }
 
 // MTPS: the PSW's low byte <- source byte AND 357 (T always cleared); the source is read

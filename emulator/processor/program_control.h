@@ -6,36 +6,12 @@
 
 #include <cstdint>
 
+#include "branch_conditions.h"
 #include "chained_dispatch.h"
 #include "operand_paths.h"
 #include "processor_state.h"
 
 namespace zq::detail {
-
-enum class Condition { always, ne, eq, ge, lt, gt, le, pl, mi, hi, los, vc, vs, cc, cs };
-
-template <Condition c>
-constexpr bool conditionHolds(uint16_t p) {
-  const bool n = p & kPswN, z = p & kPswZ, v = p & kPswV, carry = p & kPswC;
-  switch (c) {
-    case Condition::always: return true;
-    case Condition::ne: return !z;
-    case Condition::eq: return z;
-    case Condition::ge: return n == v;
-    case Condition::lt: return n != v;
-    case Condition::gt: return !z && n == v;
-    case Condition::le: return z || n != v;
-    case Condition::pl: return !n;
-    case Condition::mi: return n;
-    case Condition::hi: return !carry && !z;
-    case Condition::los: return carry || z;
-    case Condition::vc: return !v;
-    case Condition::vs: return v;
-    case Condition::cc: return !carry;
-    case Condition::cs: return carry;
-  }
-  return false;
-}
 
 // Every handler gets PC past the instruction word and returns the PC to go on with. The
 // branches and SOB on R0-R6 work on that value alone; the others store it into the

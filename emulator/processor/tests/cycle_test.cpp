@@ -147,6 +147,45 @@ TEST(ProgramControl, BranchesOnEveryConditionCodeCombination) {
   }
 }
 
+// A branch right after an instruction that sets the codes it tests (which the chain may do
+// together with that instruction) takes the codes of that instruction, counts as an
+// instruction of its own, and an instruction budget can end between the two.
+TEST(ProgramControl, BranchesAfterTheInstructionsThatSetTheirCodes) {
+  const char* setters[] = {"CMP R0,R1", "CMP #100000,R1", "CMP (R2),R1", "BIT R0,R1",
+                           "CMPB R0,R1", "TST R1",       "TST (R2)",    "INC R1",
+                           "DEC R1",     "TSTB R1"};
+  const uint16_t values[] = {0, 1, 0077777, 0100000, 0177777, 0177600};
+  for (const char* setter : setters) {
+    for (const char* m : {"BR", "BNE", "BEQ", "BGE", "BLT", "BGT", "BLE", "BPL", "BMI", "BHI",
+                          "BLOS", "BVC", "BVS", "BCC", "BCS"}) {
+      freshMachine();
+      load(std::string(". = 2000\n") + setter + "\n" + m + " T\nHALT\nT: HALT\n");
+      const uint16_t branchAt = std::string(setter).find('#') != std::string::npos ? 02004 : 02002;
+      for (uint16_t a : values) {
+        for (uint16_t b : values) {
+          SCOPED_TRACE(std::string(setter) + " / " + m + " R0=" + octal(a) + " R1=" + octal(b));
+          for (uint64_t budget : {1, 2}) {
+            zq::cpu.registers[0] = a;
+            zq::cpu.registers[1] = b;
+            zq::cpu.registers[2] = 03000;
+            zq::writeWordRaw(03000, a);
+            zq::cpu.registers[7] = 02000;
+            zq::setPsw(0340);
+            const zq::RunResult r = zq::runProcessor(budget);
+            ASSERT_EQ(r.instructions, budget);
+            if (budget == 1) {
+              ASSERT_EQ(reg(7), branchAt);
+            } else {
+              const bool taken = conditionFor(m, zq::psw() & 017);
+              ASSERT_EQ(reg(7), taken ? branchAt + 4 : branchAt + 2);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(ProgramControl, BranchOffsets) {
   freshMachine();
   load(". = 2000\n.WORD 000777\n");   // BR .: offset 377 branches to itself
