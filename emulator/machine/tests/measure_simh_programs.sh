@@ -12,9 +12,12 @@
 # A run's time is the CPU time (user and system) of the whole process, which a loaded host
 # disturbs far less than the time on the wall (TIME=wall measures that instead). The runs
 # go in rounds, each round one run on every machine, so that a change of the host's load
-# falls on all of them alike; the fastest of RUNS rounds (5) counts. A program's time is its
-# run less the fastest run of the same machine that does nothing (the boot alone, BASIC's
-# one-pass loop), so that start-up, the boot and the typing drop out; that row is shown too.
+# falls on all of them alike; the fastest of RUNS rounds (5) counts. On a shared host a run
+# that finds a quiet processor can be a third faster than the others, on either machine:
+# there, more rounds (RUNS=10) give every machine its quiet run and a steadier ratio. A
+# program's time is its run less the fastest run of the same machine that does nothing (the
+# boot alone, BASIC's one-pass loop), so that start-up, the boot and the typing drop out;
+# that row is shown too.
 #
 # Given a second build directory, the script also runs that build's zq in every round and
 # shows its figures in a second table: a change's before and after from one run (on the
