@@ -1,8 +1,9 @@
 #!/bin/bash
 # Real programs in zq against SIMH's PDP-11 (pdp11, the 11/03 with EIS and FIS and the 11/40
 # models), in one run: RT-11 V4.00C from the shared RK05 distribution runs MACRO of RTLEM.MAC,
-# MACRO of FORTH.MAC and forty LINKs of RTLEM from its start-up file, which ends with a HALT;
-# paper-tape BASIC runs a computing loop typed from standard input.
+# MACRO of FORTH.MAC, forty LINKs of RTLEM and a TYPE of RTLEM.MAC (185 KB to the console)
+# from its start-up file, which ends with a HALT; paper-tape BASIC runs a computing loop typed
+# from standard input.
 #
 # zq runs each RT-11 job twice over: from its own disk (the volume made bootable for zq by
 # zqsys, "zq ZQ") and from DEC's RK11 (the volume as DEC shipped it, --rk0, "zq RK11"), which
@@ -164,12 +165,14 @@ table() {  # n
   report "$1" "MACRO RTLEM" "$rtlem" "$boot"
   report "$1" "MACRO FORTH" "$forth" "$boot"
   report "$1" "LINK RTLEM x40" "$link" "$boot"
+  report "$1" "TYPE RTLEM.MAC" "$type" "$boot"
   report "$1" "BASIC loop" "$basic" "$basicBase"
 }
 
 volumes boot ""
 volumes rtlem "MACRO RTLEM\r\n"
 volumes forth "MACRO FORTH\r\n"
+volumes type "TYPE RTLEM.MAC\r\n"
 # LINK needs the object file: MACRO in zq makes it once.
 cp rtlem.zq.dsk made.dsk
 "$zq" --batch --clock 50 made.dsk < /dev/null >/dev/null 2>&1 || true
@@ -181,6 +184,7 @@ boot=$(rt11Job boot "")
 rtlem=$(rt11Job rtlem "ERRORS DETECTED:  0")
 forth=$(rt11Job forth "ERRORS DETECTED:  0")
 link=$(rt11Job link "^[.]LINK RTLEM")
+type=$(rt11Job type "^ *[.]END +START")
 basicBase=$(basicJob 1)
 basic=$(basicJob 30000)
 if [ ${#zqs[@]} -eq 1 ]; then
