@@ -1,6 +1,5 @@
 #include "host_disk.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,9 +44,12 @@ bool serve(Direction direction) {
   const off_t offset = off_t(block) * 512;
   if (direction == Direction::write) {
     // An image never grows: a write that would pass the file's end is a disk error, and
-    // nothing of it is written.
-    struct stat st;
-    if (fstat(entry, &st) != 0 || offset + off_t(count) > st.st_size) return false;
+    // nothing of it is written. The size comes from lseek, not fstat: once a file's times
+    // have been looked at, Linux stamps its next change exactly, so an fstat before every
+    // write makes each write update the inode, which costs more than the write itself
+    // (pread and pwrite do not use the file position that lseek moves).
+    const off_t size = lseek(entry, 0, SEEK_END);
+    if (size < 0 || offset + off_t(count) > size) return false;
   }
   return transfer(direction, entry, memory + address, count, offset) == count;
 }
