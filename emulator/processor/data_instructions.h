@@ -233,6 +233,63 @@ uint16_t doubleOperandBelowIoPage(uint32_t insn, uint32_t pcWord, unsigned statu
   return continueWith(pc, status);
 }
 
+// MOV R,-(SP) and MOV (SP)+,R on R0-R5, the pushes and pops of every subroutine: one
+// handler per register, the stack word moved directly while it lies below the I/O page
+// (else the general handler, before anything has changed).
+template <unsigned r>
+uint16_t pushRegister(uint32_t insn, uint32_t pcWord, unsigned status) {
+  static_assert(r < kSP);
+  const uint16_t sp = uint16_t(reg(kSP) - 2);
+  if (sp >= kIoPageBase) [[unlikely]]
+    return doubleOperandInIoPage<DoubleOp::mov, 0, 4, false>(insn, pcWord, status);
+  const uint16_t value = reg(r);
+  storeWord(sp & 0177776, value);
+  reg(kSP) = sp;
+  constexpr unsigned kNzv = kPswN | kPswZ | kPswV;
+  status = (status & ~kNzv) | cc::nz<false>(value);
+  setPsw(uint16_t(status));
+  return continueWith(narrowPc(pcWord), status);
+}
+
+template <unsigned r>
+uint16_t popRegister(uint32_t insn, uint32_t pcWord, unsigned status) {
+  static_assert(r < kSP);
+  const uint16_t sp = reg(kSP);
+  if (sp >= kIoPageBase) [[unlikely]]
+    return doubleOperandInIoPage<DoubleOp::mov, 2, 0, false>(insn, pcWord, status);
+  const uint16_t value = loadWord(sp & 0177776);
+  reg(kSP) = uint16_t(sp + 2);
+  reg(r) = value;
+  constexpr unsigned kNzv = kPswN | kPswZ | kPswV;
+  status = (status & ~kNzv) | cc::nz<false>(value);
+  setPsw(uint16_t(status));
+  return continueWith(narrowPc(pcWord), status);
+}
+
+// MOV to PC (a jump through a table or a threaded-code pointer, MOV @(R4)+,PC) from a fast
+// source form: PC <- the word, with MOV's condition codes; a source in the I/O page goes to
+// the general handler.
+template <int sourceMode>
+uint16_t moveToPc(uint32_t insn, uint32_t pcWord, unsigned status) {
+  uint16_t pc = narrowPc(pcWord);
+  const unsigned sr = (insn >> 6) & 7;
+  uint16_t value;
+  if constexpr (sourceMode == 0) {
+    value = reg(sr);
+  } else {
+    const uint16_t address = operandAddress<sourceMode, false, false>(sr, pc);
+    if (address >= kIoPageBase) [[unlikely]] {
+      undoAddressing<sourceMode, false>(sr);
+      return doubleOperand<DoubleOp::mov, sourceMode, 0, false, true>(insn, pcWord, status);
+    }
+    value = loadWord(address);
+  }
+  constexpr unsigned kNzv = kPswN | kPswZ | kPswV;
+  status = (status & ~kNzv) | cc::nz<false>(value);
+  setPsw(uint16_t(status));
+  return continueWith(value, status);
+}
+
 enum class SingleOp { clr, com, inc, dec, neg, adc, sbc, tst, ror, rol, asr, asl, swab, sxt };
 
 template <SingleOp op, int mode, bool byte, bool slow>
@@ -382,6 +439,21 @@ template <SingleOp op, bool byte>
     nzvc = cc::nz<true>(result);
   }
   return (status & ~unsigned(kPswConditionCodes)) | (nzvc & kPswConditionCodes);
+}
+
+// A word instruction on register R0-R6: one handler per register, so that the register is
+// a fixed address and each has a tail jump of its own (multi-word shifts and carries run
+// ROL R1 / ROL R0 and ADC R0 / ADC R1 in turn).
+template <SingleOp op, unsigned r>
+uint16_t singleOperandRegister(uint32_t, uint32_t pcWord, unsigned status) {
+  static_assert(r < kPC);
+  uint16_t pc = narrowPc(pcWord);
+  GuestRegister& R = reg(r);
+  uint16_t result = 0;
+  status = singleOperate<op, false>(R, status, result);
+  if constexpr (op != SingleOp::tst) R = result;
+  setPsw(uint16_t(status));
+  return continueWith(pc, status);
 }
 
 template <SingleOp op, int mode, bool byte>

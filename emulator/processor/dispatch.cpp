@@ -57,6 +57,13 @@ struct SingleTables {
   }(std::make_index_sequence<8>{});
 };
 
+// The word instructions on R0-R6, one handler per register.
+template <SingleOp op>
+constexpr auto kSingleRegisters = []<size_t... i>(std::index_sequence<i...>) {
+  return std::array<Handler, 7>{&singleOperandRegister<op, unsigned(i)>...};
+}(std::make_index_sequence<7>{});
+
+
 // Families with one operand field, given as a class template H<form, slow>::run.
 template <template <int, bool> class H>
 struct ModeTables {
@@ -95,6 +102,43 @@ constexpr std::array<Handler, sizeof...(handlers)> table() {
 
 constexpr auto kJmp = table<jmp<0>, jmp<1>, jmp<2>, jmp<3>, jmp<4>, jmp<5>, jmp<6>, jmp<7>>();
 constexpr auto kJsr = table<jsr<0>, jsr<1>, jsr<2>, jsr<3>, jsr<4>, jsr<5>, jsr<6>, jsr<7>>();
+// By operand form; mode 0 traps, in the general handler.
+template <int form>
+constexpr Handler jmpForForm() {
+  if constexpr (form == 0)
+    return jmp<0>;
+  else
+    return jmpFast<form>;
+}
+template <int form, bool linkPc>
+constexpr Handler jsrForForm() {
+  if constexpr (form == 0)
+    return jsr<0>;
+  else
+    return jsrFast<form, linkPc>;
+}
+constexpr auto kJmpFast = []<size_t... i>(std::index_sequence<i...>) {
+  return std::array<Handler, kForms>{jmpForForm<int(i)>()...};
+}(std::make_index_sequence<kForms>{});
+template <bool linkPc>
+constexpr auto kJsrFast = []<size_t... i>(std::index_sequence<i...>) {
+  return std::array<Handler, kForms>{jsrForForm<int(i), linkPc>()...};
+}(std::make_index_sequence<kForms>{});
+constexpr auto kRtsRegisters = table<rtsRegister<0>, rtsRegister<1>, rtsRegister<2>,
+                                     rtsRegister<3>, rtsRegister<4>, rtsRegister<5>>();
+
+// JMP and JSR on a fast operand form, the general handlers on the others (mode 0, R7 in
+// modes 1, 4 and 5, JSR SP).
+Handler pickJmp(unsigned field) {
+  if ((field >> 3) == 0 || needsMemoryPc(field)) return kJmp[(field >> 3) & 7];
+  return kJmpFast[size_t(operandForm(field))];
+}
+Handler pickJsr(uint16_t op) {
+  const unsigned field = op & 077, r = (op >> 6) & 7;
+  if ((field >> 3) == 0 || needsMemoryPc(field) || r == kSP) return kJsr[(field >> 3) & 7];
+  return r == kPC ? kJsrFast<true>[size_t(operandForm(field))]
+                  : kJsrFast<false>[size_t(operandForm(field))];
+}
 
 struct Entry {
   InstructionKind kind;
@@ -107,6 +151,13 @@ template <class Tables>
 Handler pick(unsigned field, bool slowAnyway = false) {
   if (slowAnyway || needsMemoryPc(field)) return Tables::slow[(field >> 3) & 7];
   return Tables::fast[size_t(operandForm(field))];
+}
+
+// The handler of a single-operand word instruction for the field `field`.
+template <SingleOp op>
+Handler pickSingleWord(unsigned field) {
+  if (field < 7) return kSingleRegisters<op>[field];
+  return pick<SingleTables<op, false>>(field);
 }
 
 Entry doubleOperandEntry(uint16_t op) {
@@ -162,7 +213,7 @@ Entry singleOperandEntry(uint16_t op, bool byte) {
   const unsigned index = (op >> 6) & 017;
 #define ZQ_SINGLE(OP, WORDKIND, BYTEKIND)                                           \
   return byte ? Entry{K::BYTEKIND, pick<SingleTables<SingleOp::OP, true>>(field)} \
-              : Entry{K::WORDKIND, pick<SingleTables<SingleOp::OP, false>>(field)}
+              : Entry{K::WORDKIND, pickSingleWord<SingleOp::OP>(field)}
   switch (index) {
     case 0: ZQ_SINGLE(ror, ror, rorb);
     case 1: ZQ_SINGLE(rol, rol, rolb);
@@ -172,7 +223,7 @@ Entry singleOperandEntry(uint16_t op, bool byte) {
     case 5: case 6: return {K::reserved, reserved};  // MFPI, MTPI, MFPD, MTPD
     case 7:
       return byte ? Entry{K::mfps, pick<ModeTables<MfpsH>>(field)}
-                  : Entry{K::sxt, pick<SingleTables<SingleOp::sxt, false>>(field)};
+                  : Entry{K::sxt, pickSingleWord<SingleOp::sxt>(field)};
     case 8: ZQ_SINGLE(clr, clr, clrb);
     case 9: ZQ_SINGLE(com, com, comb);
     case 10: ZQ_SINGLE(inc, inc, incb);
@@ -210,7 +261,7 @@ Entry decode(uint16_t op) {
       case 003000: return bit8 ? Entry{K::ble, branch<Condition::le>} : Entry{K::bgt, branch<Condition::gt>};
       case 004000:
         if (op == 004767) return {K::jsr, jsrPcRelative};
-        return {K::jsr, kJsr[(op >> 3) & 7]};
+        return {K::jsr, pickJsr(op)};
       case 005000:
       case 006000: return singleOperandEntry(op, false);
       default: return {K::reserved, reserved};
@@ -230,16 +281,18 @@ Entry decode(uint16_t op) {
         case 011: return {K::diskWrite, diskWrite};
         default: return {K::reserved, reserved};  // 000007, 000012-000077
       }
-    case 1: return {K::jmp, kJmp[(op >> 3) & 7]};
+    case 1: return {K::jmp, pickJmp(op & 077)};
     case 2:
       switch ((op >> 3) & 7) {
-        case 0: return {K::rts, op == 000207 ? rtsPc : rts};
+        case 0:
+          if (op == 000207) return {K::rts, rtsPc};
+          return {K::rts, (op & 7) < kSP ? kRtsRegisters[op & 7] : rts};
         case 3: return {K::spl, spl};
         case 1:
         case 2: return {K::reserved, reserved};
         default: return {K::conditionCodes, conditionCodeOperator};
       }
-    case 3: return {K::swab, pick<SingleTables<SingleOp::swab, false>>(op & 077)};
+    case 3: return {K::swab, pickSingleWord<SingleOp::swab>(op & 077)};
     default: return {K::br, branch<Condition::always>};
   }
 }

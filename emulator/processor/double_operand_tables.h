@@ -45,6 +45,18 @@ struct PcFormTables {
   }(std::make_index_sequence<28>{});
 };
 
+// MOV to PC by source form (the slow forms of R7 never reach it).
+inline constexpr auto kMoveToPc = []<size_t... i>(std::index_sequence<i...>) {
+  return std::array<Handler, kForms>{&moveToPc<int(i)>...};
+}(std::make_index_sequence<kForms>{});
+
+inline constexpr auto kPushRegister = []<size_t... i>(std::index_sequence<i...>) {
+  return std::array<Handler, 6>{&pushRegister<unsigned(i)>...};
+}(std::make_index_sequence<6>{});
+inline constexpr auto kPopRegister = []<size_t... i>(std::index_sequence<i...>) {
+  return std::array<Handler, 6>{&popRegister<unsigned(i)>...};
+}(std::make_index_sequence<6>{});
+
 // Register pairs get handlers of their own only for the word instructions real programs run
 // between registers all the time; the others share the one register-to-register handler,
 // which keeps the code the host has to cache small.
@@ -69,6 +81,12 @@ Handler pickDouble(uint16_t opcode) {
     return PcFormTables<op, byte>::source[size_t(operandForm(src) - kImmediate) * 7 + dst];
   if (src < 7 && isPcForm(dst))
     return PcFormTables<op, byte>::destination[size_t(operandForm(dst) - kImmediate) * 7 + src];
+  if constexpr (op == DoubleOp::mov && !byte) {
+    if (dst == 07 && !needsMemoryPc(src))
+      return kMoveToPc[size_t(operandForm(src))];
+    if (dst == 046 && src < 6) return kPushRegister[src];
+    if (src == 026 && dst < 6) return kPopRegister[dst];
+  }
   if (needsMemoryPc(src) || needsMemoryPc(dst))
     return DoubleTables<op, byte>::slow[((src >> 3) & 7) * 8 + ((dst >> 3) & 7)];
   return DoubleTables<op, byte>::fast[size_t(operandForm(src)) * kForms +

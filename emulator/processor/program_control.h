@@ -71,6 +71,73 @@ uint16_t jsr(uint32_t insn, uint32_t pcWord, unsigned) {
   return continueWith(target);
 }
 
+// The mode of an operand form (the R7 forms are modes 2, 3, 6 and 7 on R7).
+constexpr int modeOfForm(int form) {
+  constexpr int kModes[] = {0, 1, 2, 3, 4, 5, 6, 7, 2, 3, 6, 7};
+  return kModes[form];
+}
+
+// Takes back the register update of a fast form's effective address (modes 2 to 5 on
+// R0-R6, word steps; the R7 forms change only the handler's local PC).
+template <int form>
+[[gnu::always_inline]] inline void undoJumpAddressing(unsigned r) {
+  if constexpr (form == 2 || form == 3) reg(r) = uint16_t(reg(r) - 2);
+  if constexpr (form == 4 || form == 5) reg(r) = uint16_t(reg(r) + 2);
+}
+
+// JMP on a fast operand form (modes 1-7 on R0-R6, the four R7 forms): the target from the
+// handler's local PC; an odd target goes to the general handler, which traps.
+template <int form>
+uint16_t jmpFast(uint32_t insn, uint32_t pcWord, unsigned status) {
+  static_assert(form != 0);
+  uint16_t pc = narrowPc(pcWord);
+  const unsigned r = insn & 7;
+  const uint16_t target = effectiveAddress<form, false, false>(r, pc);
+  if (target & 1) [[unlikely]] {
+    undoJumpAddressing<form>(r);
+    return jmp<modeOfForm(form)>(insn, pcWord, status);
+  }
+  return continueWith(target, status);
+}
+
+// JSR R,DD on a fast operand form, R being R0-R5 or PC (`linkPc`): while the stack word lies
+// below the I/O page and the target is even, the word is pushed directly and the PSW
+// handed on; otherwise the general handler does the instruction.
+template <int form, bool linkPc>
+uint16_t jsrFast(uint32_t insn, uint32_t pcWord, unsigned status) {
+  static_assert(form != 0);
+  uint16_t pc = narrowPc(pcWord);
+  const unsigned d = insn & 7;
+  const uint16_t target = effectiveAddress<form, false, false>(d, pc);
+  const uint16_t sp = uint16_t(reg(kSP) - 2);  // after the target's own update of SP
+  if ((target & 1) || sp >= kIoPageBase) [[unlikely]] {
+    undoJumpAddressing<form>(d);
+    return jsr<modeOfForm(form)>(insn, pcWord, status);
+  }
+  if constexpr (linkPc) {
+    storeWord(sp, pc);
+  } else {
+    GuestRegister& link = reg((insn >> 6) & 7);
+    storeWord(sp, link);
+    link = pc;
+  }
+  reg(kSP) = sp;
+  return continueWith(target, status);
+}
+
+// RTS R on R0-R5: PC <- R; R <- pop, directly while the stack word lies below the I/O page.
+uint16_t rts(uint32_t insn, uint32_t pc, unsigned);
+template <unsigned r>
+uint16_t rtsRegister(uint32_t insn, uint32_t pcWord, unsigned status) {
+  static_assert(r < kSP);
+  const uint16_t sp = reg(kSP);
+  if (sp >= kIoPageBase) [[unlikely]] return rts(insn, pcWord, status);
+  const uint16_t target = reg(r);
+  reg(r) = loadWord(sp);  // below 160000: no wrap
+  reg(kSP) = uint16_t(sp + 2);
+  return continueWith(target, status);
+}
+
 // JSR PC,A (004767, PC-relative), the usual call, and RTS PC (000207): while the stack word
 // lies below the I/O page (so that it is plain memory and never the PSW) and the target is
 // even, they move the word and hand the PSW on without a round trip of PC through memory;
@@ -105,7 +172,6 @@ uint16_t sobBack(uint32_t, uint32_t pcWord, unsigned status) {
   return continueWith(r != 0 ? uint16_t(pc - 2 * offset) : pc, status);
 }
 
-uint16_t rts(uint32_t insn, uint32_t pc, unsigned);
 uint16_t mark(uint32_t insn, uint32_t pc, unsigned);
 uint16_t spl(uint32_t insn, uint32_t pc, unsigned);
 uint16_t conditionCodeOperator(uint32_t insn, uint32_t pc, unsigned);

@@ -226,3 +226,47 @@ HERE:   MOV   @#177776,R4       ; 2024: absolute into the I/O page, the PSW
 }
 
 }  // namespace
+
+namespace {
+
+// The handlers that work on memory directly hand an operand in the I/O page (a stack word,
+// a jump target, a source or destination) to the general handler before anything has
+// changed: the outcome is the PDP-11's, register updates counted once.
+TEST(Addressing, OperandsInTheIoPageTakeTheGeneralPath) {
+  struct Case {
+    const char* program;  // runs from 2000 with PSW 0; HALT at 3000
+    uint16_t pcOut;
+    int r;  // the register to check
+    uint16_t rOut;
+    uint16_t pswOut;
+  } cases[] = {
+      // A push onto the PSW (SP wrapped to 177776) stores it: MOV's codes, then the word.
+      {"MOV #5,R0\nCLR SP\nMOV R0,-(SP)\nHALT", 02012, 6, 0177776, 05},
+      {"MOV #177776,SP\nMOV #3,@#177776\nMOV (SP)+,R1\nHALT", 02016, 1, 03, 01},
+      {"MOV #177570,R4\nMOV (R4)+,PC", caughtBy(4), 4, 0177572, 0},
+      {"MOV #2100,R2\nMOV @(R2)+,PC", caughtBy(4), 2, 02102, 0},
+      {"MOV #2100,R2\nMOV #177572,R3\nADD (R2)+,-(R3)", caughtBy(4), 2, 02102, 0},
+      {"MOV #2100,R2\nMOV #177572,R3\nADD (R2)+,-(R3)", caughtBy(4), 3, 0177570, 0},
+      {"MOV #2100,R2\nMOV #177570,R3\nMOVB (R2)+,(R3)+", caughtBy(4), 2, 02101, 0},
+      {"MOV #177570,R3\nINC (R3)+", caughtBy(4), 3, 0177572, 0},
+      {"MOV #3001,R1\nJMP (R1)+", caughtBy(4), 1, 03003, 0},
+      {"MOV #3001,R1\nJSR R5,(R1)+", caughtBy(4), 1, 03003, 0},
+      // A call with SP at 0 pushes raw onto the PSW word; a return with SP there pops it.
+      {"MOV #3,R5\nCLR SP\nJSR R5,@#3000", 03002, 5, 02012, 03},
+      {"MOV #3000,R5\nMOV #177776,SP\nMOV #4,@#177776\nRTS R5", 03002, 5, 04, 04},
+  };
+  for (const Case& c : cases) {
+    freshMachine();
+    load(std::string(". = 2000\n") + c.program + "\n. = 2100\n.WORD 177570\n. = 3000\nHALT\n");
+    zq::setPsw(0);
+    zq::runProcessor(20);
+    SCOPED_TRACE(c.program);
+    EXPECT_EQ(octal(reg(7)), octal(c.pcOut));
+    EXPECT_EQ(octal(reg(c.r)), octal(c.rOut));
+    if (c.pcOut != caughtBy(4)) {
+      EXPECT_EQ(octal(zq::psw()), octal(c.pswOut));
+    }
+  }
+}
+
+}  // namespace
