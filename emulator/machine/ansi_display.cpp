@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "console_terminal.h"
+#include "console_charsets.h"
 
 namespace zq {
 
@@ -13,26 +13,6 @@ namespace {
 constexpr uint8_t kUnderlineEffect = term::kUnderline;
 constexpr uint8_t kBlinkEffect = term::kBlink;
 
-// The VT100's line-drawing set for 0137-0176, in code page 866: the corners, tees, lines and
-// crossing are the PC's single-line box characters; the control-code pictures (HT, FF, CR,
-// LF, NL, VT) their first letters; the scan lines above the middle the middle line, those
-// below it the underline; plus or minus, less and greater or equal, not equal and the pound
-// sign, which code page 866 lacks, their nearest ASCII; pi the Cyrillic п it resembles.
-constexpr std::array<uint8_t, 040> kLineDrawing = {
-    // 0137 blank, 0140 diamond, 0141 checkerboard, 0142-0145 HT FF CR LF
-    ' ', 0x04, 0xB1, 'H', 'F', 'C', 'L',
-    // 0146 degree, 0147 plus or minus, 0150 NL, 0151 VT
-    0xF8, '+', 'N', 'V',
-    // 0152-0156 lower right, upper right, upper left, lower left corners, crossing
-    0xD9, 0xBF, 0xDA, 0xC0, 0xC5,
-    // 0157-0163 scan lines 1, 3, 5, 7, 9
-    0xC4, 0xC4, 0xC4, '_', '_',
-    // 0164-0170 left tee, right tee, bottom tee, top tee, vertical line
-    0xC3, 0xB4, 0xC1, 0xC2, 0xB3,
-    // 0171-0176 less or equal, greater or equal, pi, not equal, pound, centred dot
-    '<', '>', 0xAF, '#', 'L', 0xFA,
-};
-
 std::string report(const char* format, int a, int b) {
   char text[32];
   std::snprintf(text, sizeof text, format, a, b);
@@ -40,10 +20,6 @@ std::string report(const char* format, int a, int b) {
 }
 
 }  // namespace
-
-uint8_t lineDrawingGlyph(uint8_t ch) {
-  return ch >= 0137 && ch <= 0176 ? kLineDrawing[size_t(ch - 0137)] : ch;
-}
 
 void AnsiDisplay::reset() {
   parser_.reset();

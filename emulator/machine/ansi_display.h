@@ -114,8 +114,4 @@ class AnsiDisplay {
   Saved saved_;
 };
 
-// The code page 866 glyph for a VT100 line-drawing character 0137-0176 (the nearest one
-// where code page 866 has none: "+" for plus or minus, "<" for less or equal, ...).
-uint8_t lineDrawingGlyph(uint8_t ch);
-
 }  // namespace zq

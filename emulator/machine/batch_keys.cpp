@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "console_terminal.h"
+#include "console_charsets.h"
 #include "cp866.h"
 
 namespace zq {

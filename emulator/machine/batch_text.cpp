@@ -1,6 +1,6 @@
 #include "batch_text.h"
 
-#include "console_terminal.h"
+#include "console_charsets.h"
 #include "cp866.h"
 
 namespace zq {

@@ -27,6 +27,7 @@
 #include <string>
 
 #include "ansi_display.h"
+#include "console_charsets.h"
 
 namespace zq {
 
@@ -44,12 +45,6 @@ struct ConsoleState {
 };
 
 extern ConsoleState consoleState;
-
-// Code page 866 letters for the KOI-7 N2 codes 0100-0176 (0100 ю ... 0137 ъ, 0140 Ю ... 0176 Ч).
-extern const std::array<uint8_t, 077> cyrillicTable;
-
-// Code page 866 glyphs for the VT52 graphics characters 0137-0176.
-extern const std::array<uint8_t, 040> graphicsTable;
 
 // Output window attributes (white on black) and the colours of the register display.
 constexpr uint8_t kOutputAttribute = 0x07;

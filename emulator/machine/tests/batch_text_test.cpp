@@ -74,4 +74,14 @@ TEST(BatchText, ConsoleOutputBecomesUtf8Lines) {
   for (const Case& c : cases) EXPECT_EQ(textOf(c.guest), c.text) << ::testing::PrintToString(c.guest);
 }
 
+// The machine's reset returns the headless text to VT52 mode, the shift as ANSI mode left it.
+TEST(BatchText, ResetReturnsToVt52Mode) {
+  zq::BatchText text;
+  std::string out;
+  for (char c : std::string("\033<\016a\033[1m")) text.put(uint8_t(c), out);
+  text.resetTerminal();
+  for (char c : std::string("b\033Y%*\017c\033[x")) text.put(uint8_t(c), out);
+  EXPECT_EQ(out, "АБcx");
+}
+
 }  // namespace

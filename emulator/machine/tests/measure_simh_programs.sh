@@ -1,8 +1,9 @@
 #!/bin/bash
 # Real programs in zq against SIMH's PDP-11 (pdp11, the 11/03 with EIS and FIS and the 11/40
 # models), in one run: RT-11 V4.00C from the shared RK05 distribution runs MACRO of RTLEM.MAC,
-# MACRO of FORTH.MAC and forty LINKs of RTLEM from its start-up file, which ends with a HALT;
-# paper-tape BASIC runs a computing loop typed from standard input.
+# MACRO of FORTH.MAC, forty LINKs of RTLEM and a TYPE of RTLEM.MAC (185 KB to the console)
+# from its start-up file, which ends with a HALT; paper-tape BASIC runs a computing loop typed
+# from standard input.
 #
 # zq runs each RT-11 job twice over: from its own disk (the volume made bootable for zq by
 # zqsys, "zq ZQ") and from DEC's RK11 (the volume as DEC shipped it, --rk0, "zq RK11"), which
@@ -12,9 +13,12 @@
 # A run's time is the CPU time (user and system) of the whole process, which a loaded host
 # disturbs far less than the time on the wall (TIME=wall measures that instead). The runs
 # go in rounds, each round one run on every machine, so that a change of the host's load
-# falls on all of them alike; the fastest of RUNS rounds (5) counts. A program's time is its
-# run less the fastest run of the same machine that does nothing (the boot alone, BASIC's
-# one-pass loop), so that start-up, the boot and the typing drop out; that row is shown too.
+# falls on all of them alike; the fastest of RUNS rounds (5) counts. On a shared host a run
+# that finds a quiet processor can be a third faster than the others, on either machine:
+# there, more rounds (RUNS=10) give every machine its quiet run and a steadier ratio. A
+# program's time is its run less the fastest run of the same machine that does nothing (the
+# boot alone, BASIC's one-pass loop), so that start-up, the boot and the typing drop out;
+# that row is shown too.
 #
 # Given a second build directory, the script also runs that build's zq in every round and
 # shows its figures in a second table: a change's before and after from one run (on the
@@ -161,12 +165,14 @@ table() {  # n
   report "$1" "MACRO RTLEM" "$rtlem" "$boot"
   report "$1" "MACRO FORTH" "$forth" "$boot"
   report "$1" "LINK RTLEM x40" "$link" "$boot"
+  report "$1" "TYPE RTLEM.MAC" "$type" "$boot"
   report "$1" "BASIC loop" "$basic" "$basicBase"
 }
 
 volumes boot ""
 volumes rtlem "MACRO RTLEM\r\n"
 volumes forth "MACRO FORTH\r\n"
+volumes type "TYPE RTLEM.MAC\r\n"
 # LINK needs the object file: MACRO in zq makes it once.
 cp rtlem.zq.dsk made.dsk
 "$zq" --batch --clock 50 made.dsk < /dev/null >/dev/null 2>&1 || true
@@ -178,6 +184,7 @@ boot=$(rt11Job boot "")
 rtlem=$(rt11Job rtlem "ERRORS DETECTED:  0")
 forth=$(rt11Job forth "ERRORS DETECTED:  0")
 link=$(rt11Job link "^[.]LINK RTLEM")
+type=$(rt11Job type "^ *[.]END +START")
 basicBase=$(basicJob 1)
 basic=$(basicJob 30000)
 if [ ${#zqs[@]} -eq 1 ]; then
