@@ -50,14 +50,35 @@ extern ChainAccount chain;
   return uint16_t(pc);
 }
 
+// The chain's credit travels with the PSW: a handler's `status` holds the PSW in bits 0-15
+// and the credit left in bits 16-31, so that counting it down is one subtraction in a host
+// register, not a read and a write of memory that each instruction would wait for. Handlers
+// that can call out (to a device, a trap, a hook) or return to the cycle first publish it
+// into `chain.credit`, which everything outside the handlers keeps using.
+constexpr unsigned kCreditUnit = 1u << 16;
+constexpr int32_t kLargestCredit = 0177777;
+
+[[gnu::always_inline]] inline void publishCredit(unsigned status) {
+  chain.credit = int32_t(status >> 16);
+}
+
+// Takes one credit from `status`; false, with the chain ended, when none is left.
+[[gnu::always_inline]] inline bool takeCredit(unsigned& status) {
+  if (__builtin_sub_overflow(status, kCreditUnit, &status)) [[unlikely]] {
+    chain.credit = 0;
+    return false;
+  }
+  return true;
+}
+
 // The instruction word at 177777, whose high byte is at 000000, is left to the cycle, so
 // that the chain fetches with one plain load.
 [[gnu::always_inline]] inline uint16_t continueWith(uint16_t pc, unsigned status) {
-  if (pc == 0177777) [[unlikely]] return pc;
-  if (--chain.credit < 0) [[unlikely]] {
-    chain.credit = 0;
+  if (pc == 0177777) [[unlikely]] {
+    publishCredit(status);
     return pc;
   }
+  if (!takeCredit(status)) return pc;
   uint16_t word;
   std::memcpy(&word, memory + pc, 2);
   const uint32_t insn = word;
@@ -68,11 +89,11 @@ extern ChainAccount chain;
 // DEC): a branch that follows is done here, as the next instruction of the chain with a
 // credit of its own, without a dispatch of its own; the chain goes on at its target.
 [[gnu::always_inline]] inline uint16_t continueWithBranch(uint16_t pc, unsigned status) {
-  if (pc == 0177777) [[unlikely]] return pc;
-  if (--chain.credit < 0) [[unlikely]] {
-    chain.credit = 0;
+  if (pc == 0177777) [[unlikely]] {
+    publishCredit(status);
     return pc;
   }
+  if (!takeCredit(status)) return pc;
   uint16_t word;
   std::memcpy(&word, memory + pc, 2);
   const uint32_t insn = word;
@@ -84,12 +105,13 @@ extern ChainAccount chain;
   return continueWith(pc, status);
 }
 
-// The same after a handler that may have changed the PSW anywhere: read from memory, and
-// no further while T is set (the trace trap is taken at the top of the next cycle).
+// The same after a handler that may have changed the PSW anywhere: read from memory with
+// the credit as published, and no further while T is set (the trace trap is taken at the
+// top of the next cycle).
 [[gnu::always_inline]] inline uint16_t continueWith(uint16_t pc) {
   const unsigned status = psw();
   if (status & kPswT) [[unlikely]] return pc;
-  return continueWith(pc, status);
+  return continueWith(pc, status | unsigned(chain.credit) << 16);
 }
 
 }  // namespace zq::detail

@@ -77,7 +77,8 @@ template <DoubleOp op, int sourceMode, int destinationMode, bool byte, bool slow
 }
 
 template <DoubleOp op, int sourceMode, int destinationMode, bool byte, bool slow>
-uint16_t doubleOperand(uint32_t insn, uint32_t pcWord, unsigned) {
+uint16_t doubleOperand(uint32_t insn, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   return doubleOperandOn<op, sourceMode, destinationMode, byte, slow>((insn >> 6) & 7, insn & 7,
                                                                        pc);
@@ -313,6 +314,7 @@ uint16_t singleOperand(uint32_t insn, uint32_t pcWord, unsigned status) {
   // On a register R0-R6 nothing but the condition codes can change the PSW: the handler
   // works from `status` and passes it on, as the register-to-register handlers do.
   constexpr bool kInRegister = mode == 0 && !slow;
+  if constexpr (!kInRegister) publishCredit(status);
   auto current = [&]() -> uint16_t {
     if constexpr (kInRegister)
       return uint16_t(status);
@@ -508,7 +510,8 @@ uint16_t singleOperandBelowIoPage(uint32_t insn, uint32_t pcWord, unsigned statu
 // MTPS: the PSW's low byte <- source byte AND 357 (T always cleared); the source is read
 // raw (no device side effect); the high byte of the PSW stays.
 template <int mode, bool slow>
-uint16_t mtps(uint32_t insn, uint32_t pcWord, unsigned) {
+uint16_t mtps(uint32_t insn, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   if constexpr (slow) reg(kPC) = pc;
   const auto d = Destination<mode, true, slow>::locate(insn & 7, pc);
@@ -520,7 +523,8 @@ uint16_t mtps(uint32_t insn, uint32_t pcWord, unsigned) {
 // MFPS: condition codes from the PSW's low byte first, then the old PSW is stored as a byte
 // (sign-extended into a register; the whole word to a device register).
 template <int mode, bool slow>
-uint16_t mfps(uint32_t insn, uint32_t pcWord, unsigned) {
+uint16_t mfps(uint32_t insn, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   if constexpr (slow) reg(kPC) = pc;
   const uint16_t old = psw();

@@ -42,7 +42,8 @@ int32_t extraDuration(uint16_t source) {
 // before it has changed anything: the source register is as it was and the interrupt
 // pushes the address of the instruction itself, so that it starts again after the RTI.
 template <EisOp op, int mode, bool slow>
-uint16_t eis(uint32_t insn, uint32_t pcWord, unsigned) {
+uint16_t eis(uint32_t insn, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   if constexpr (slow) reg(kPC) = pc;
   [[maybe_unused]] const uint16_t sourceRegister = reg(insn & 7);
@@ -72,7 +73,8 @@ uint16_t eis(uint32_t insn, uint32_t pcWord, unsigned) {
 
 // XOR R,DD: the register is read first (as a mode-0 source), then the destination.
 template <int mode, bool slow>
-uint16_t exclusiveOr(uint32_t insn, uint32_t pcWord, unsigned) {
+uint16_t exclusiveOr(uint32_t insn, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   if constexpr (slow) reg(kPC) = pc;
   const uint16_t source = reg((insn >> 6) & 7);
@@ -97,7 +99,8 @@ constexpr int32_t kFloatingExtraDuration = 24;
 // Always slow: an error enters the trap through 244. Like the EIS instructions, one that an
 // interrupt request arrives in is abandoned before it has changed anything.
 template <FloatOp op>
-uint16_t fis(uint32_t insn, uint32_t pcWord, unsigned) {
+uint16_t fis(uint32_t insn, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   if (longInstructionInterrupted(kFloatingExtraDuration)) [[unlikely]] {
     reg(kPC) = uint16_t(pc - 2);

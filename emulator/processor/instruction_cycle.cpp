@@ -111,9 +111,10 @@ RunResult runCycle(uint64_t maxInstructions, const TraceHook* hook) {
       const unsigned status = psw();
       const int32_t credit =
           status & kPswT ? 0
-                         : int32_t(std::min<uint64_t>(uint64_t(timer.countdown - 1), runRemaining));
+                         : int32_t(std::min<uint64_t>({uint64_t(timer.countdown - 1), runRemaining,
+                                                       uint64_t(kLargestCredit)}));
       chain = {credit, credit};
-      pc = dispatchTable[insn](insn, pc, status);
+      pc = dispatchTable[insn](insn, pc, status | unsigned(credit) << 16);
       settleChain();
       chain = {0, 0};
     }

@@ -13,7 +13,8 @@ namespace zq::detail {
 // as a register) store their PC argument there first, and return the register.
 
 // RTS R: PC <- R; R <- pop.
-uint16_t rts(uint32_t insn, uint32_t pcWord, unsigned) {
+uint16_t rts(uint32_t insn, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   const unsigned r = insn & 7;
@@ -42,7 +43,8 @@ uint16_t rtsPc(uint32_t insn, uint32_t pcWord, unsigned status) {
 
 // MARK NN: SP <- SP + 2 * (NN + 1); PC <- R5; R5 <- pop. The new SP is taken from SP, which
 // in the usual calling sequence points at the MARK word itself.
-uint16_t mark(uint32_t insn, uint32_t pcWord, unsigned) {
+uint16_t mark(uint32_t insn, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   reg(kSP) = uint16_t(reg(kSP) + 2 * ((insn & 077) + 1));
@@ -51,21 +53,24 @@ uint16_t mark(uint32_t insn, uint32_t pcWord, unsigned) {
   return continueWith(reg(kPC));
 }
 
-uint16_t spl(uint32_t insn, uint32_t pcWord, unsigned) {
+uint16_t spl(uint32_t insn, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   setPsw(uint16_t((psw() & ~kPswPriority) | (insn & 7) << 5));
   return continueWith(pc);
 }
 
 // 000240-000277: bit 4 set sets the masked condition codes, clear clears them.
-uint16_t conditionCodeOperator(uint32_t insn, uint32_t pcWord, unsigned) {
+uint16_t conditionCodeOperator(uint32_t insn, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   const uint16_t mask = insn & kPswConditionCodes;
   setPsw(uint16_t(insn & 020 ? psw() | mask : psw() & ~mask));
   return continueWith(pc);
 }
 
-uint16_t halt(uint32_t, uint32_t pcWord, unsigned) {
+uint16_t halt(uint32_t, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   MachineHooks& hooks = machineHooks();
@@ -82,7 +87,8 @@ uint16_t halt(uint32_t, uint32_t pcWord, unsigned) {
 // been made) and the machine's idleWait blocks after each device countdown that brought
 // nothing. A stop leaves PC at the WAIT, so that it waits again when the processor is
 // resumed.
-uint16_t wait(uint32_t, uint32_t pcWord, unsigned) {
+uint16_t wait(uint32_t, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   settleChain();  // WAIT makes service calls of its own
@@ -108,7 +114,8 @@ uint16_t wait(uint32_t, uint32_t pcWord, unsigned) {
   }
 }
 
-uint16_t rti(uint32_t, uint32_t pcWord, unsigned) {
+uint16_t rti(uint32_t, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   reg(kPC) = popWord();
@@ -118,7 +125,8 @@ uint16_t rti(uint32_t, uint32_t pcWord, unsigned) {
 
 // RTT: as RTI, but the next service call is not made, so an instruction at the restored PC
 // runs before a trace trap can be taken.
-uint16_t rtt(uint32_t, uint32_t pcWord, unsigned) {
+uint16_t rtt(uint32_t, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   reg(kPC) = popWord();
@@ -128,44 +136,51 @@ uint16_t rtt(uint32_t, uint32_t pcWord, unsigned) {
   return reg(kPC);
 }
 
-uint16_t bpt(uint32_t, uint32_t pcWord, unsigned) {
+uint16_t bpt(uint32_t, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   enterTrap(kVectorBreakpoint);
   return continueWith(reg(kPC));
 }
-uint16_t iot(uint32_t, uint32_t pcWord, unsigned) {
+uint16_t iot(uint32_t, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   enterTrap(kVectorIot);
   return continueWith(reg(kPC));
 }
-uint16_t emt(uint32_t, uint32_t pcWord, unsigned) {
+uint16_t emt(uint32_t, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   enterTrap(kVectorEmt);
   return continueWith(reg(kPC));
 }
-uint16_t trap(uint32_t, uint32_t pcWord, unsigned) {
+uint16_t trap(uint32_t, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   enterTrap(kVectorTrap);
   return continueWith(reg(kPC));
 }
-uint16_t reserved(uint32_t, uint32_t pcWord, unsigned) {
+uint16_t reserved(uint32_t, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   reservedInstruction();
   return continueWith(reg(kPC));
 }
-uint16_t reset(uint32_t, uint32_t pcWord, unsigned) {
+uint16_t reset(uint32_t, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   resetDevices();
   return pc;
 }
 
 // The host disk instructions: the machine's hook moves the data and sets C.
-uint16_t diskRead(uint32_t, uint32_t pcWord, unsigned) {
+uint16_t diskRead(uint32_t, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   if (machineHooks().hostDiskRead)
@@ -175,7 +190,8 @@ uint16_t diskRead(uint32_t, uint32_t pcWord, unsigned) {
   return reg(kPC);
 }
 
-uint16_t diskWrite(uint32_t, uint32_t pcWord, unsigned) {
+uint16_t diskWrite(uint32_t, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   if (machineHooks().hostDiskWrite)

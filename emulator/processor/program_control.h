@@ -27,7 +27,8 @@ uint16_t branch(uint32_t insn, uint32_t pcWord, unsigned status) {
 }
 
 template <int mode>
-uint16_t jmp(uint32_t insn, uint32_t pcWord, unsigned) {
+uint16_t jmp(uint32_t insn, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   reg(kPC) = jumpAddress<mode>(insn & 7);
@@ -36,7 +37,8 @@ uint16_t jmp(uint32_t insn, uint32_t pcWord, unsigned) {
 
 // JSR R,DD: the target first (with its register updates), then push R, R <- PC, PC <- target.
 template <int mode>
-uint16_t jsr(uint32_t insn, uint32_t pcWord, unsigned) {
+uint16_t jsr(uint32_t insn, uint32_t pcWord, unsigned status) {
+  publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   reg(kPC) = pc;
   const uint16_t target = jumpAddress<mode>(insn & 7);
@@ -128,7 +130,7 @@ template <unsigned n>
 uint16_t sob(uint32_t insn, uint32_t pcWord, unsigned status) {
   uint16_t pc = narrowPc(pcWord);
   if constexpr (n == kPC) {
-    (void)status;
+    publishCredit(status);
     reg(kPC) = uint16_t(pc - 1);  // SOB PC: the register counted down is PC itself
     if (reg(kPC) != 0) reg(kPC) = uint16_t(reg(kPC) - 2 * (insn & 077));
     return continueWith(reg(kPC));
