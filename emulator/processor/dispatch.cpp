@@ -248,7 +248,9 @@ Entry decode(uint16_t op) {
       case 0101000: return bit8 ? Entry{K::blos, branch<Condition::los>} : Entry{K::bhi, branch<Condition::hi>};
       case 0102000: return bit8 ? Entry{K::bvs, branch<Condition::vs>} : Entry{K::bvc, branch<Condition::vc>};
       case 0103000: return bit8 ? Entry{K::bcs, branch<Condition::cs>} : Entry{K::bcc, branch<Condition::cc>};
-      case 0104000: return bit8 ? Entry{K::trap, trap} : Entry{K::emt, emt};
+      case 0104000:
+        return bit8 ? Entry{K::trap, trapInstruction<kVectorTrap>}
+                    : Entry{K::emt, trapInstruction<kVectorEmt>};
       case 0105000:
       case 0106000: return singleOperandEntry(op, true);
       default: return {K::reserved, reserved};

@@ -116,6 +116,23 @@ uint16_t rtsRegister(uint32_t insn, uint32_t pcWord, unsigned status) {
   return continueWith(target, status);
 }
 
+// EMT and TRAP while both stack words lie below the I/O page: PSW and PC pushed and the
+// vector loaded directly, as enterTrap does it; otherwise the general handlers.
+uint16_t emt(uint32_t insn, uint32_t pc, unsigned);
+uint16_t trap(uint32_t insn, uint32_t pc, unsigned);
+template <uint16_t vector>
+uint16_t trapInstruction(uint32_t insn, uint32_t pcWord, unsigned status) {
+  const uint16_t sp = uint16_t(reg(kSP) - 4);
+  if (sp >= kIoPageBase - 2) [[unlikely]]  // also an SP below 4, which wraps
+    return vector == 030 ? emt(insn, pcWord, status) : trap(insn, pcWord, status);
+  storeWord(uint16_t(sp + 2), uint16_t(status));
+  storeWord(sp, narrowPc(pcWord));
+  reg(kSP) = sp;
+  setPsw(loadWord(vector + 2));
+  publishCredit(status);
+  return continueWith(loadWord(vector));  // the new PSW may have T set
+}
+
 // JSR PC,A (004767, PC-relative), the usual call, and RTS PC (000207): while the stack word
 // lies below the I/O page (so that it is plain memory and never the PSW) and the target is
 // even, they move the word and hand the PSW on without a round trip of PC through memory;
@@ -163,8 +180,6 @@ uint16_t reset(uint32_t insn, uint32_t pc, unsigned);
 uint16_t rtt(uint32_t insn, uint32_t pc, unsigned);
 uint16_t diskRead(uint32_t insn, uint32_t pc, unsigned);
 uint16_t diskWrite(uint32_t insn, uint32_t pc, unsigned);
-uint16_t emt(uint32_t insn, uint32_t pc, unsigned);
-uint16_t trap(uint32_t insn, uint32_t pc, unsigned);
 uint16_t reserved(uint32_t insn, uint32_t pc, unsigned);
 
 }  // namespace zq::detail
