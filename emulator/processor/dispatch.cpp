@@ -274,7 +274,7 @@ Entry decode(uint16_t op) {
       switch (op) {
         case 0: return {K::halt, halt};
         case 1: return {K::wait, wait};
-        case 2: return {K::rti, rti};
+        case 2: return {K::rti, rtiFromMemory};
         case 3: return {K::bpt, bpt};
         case 4: return {K::iot, iot};
         case 5: return {K::reset, reset};

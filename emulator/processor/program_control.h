@@ -133,6 +133,19 @@ uint16_t trapInstruction(uint32_t insn, uint32_t pcWord, unsigned status) {
   return continueWith(loadWord(vector));  // the new PSW may have T set
 }
 
+// RTI while both stack words lie below the I/O page: PC and PSW popped directly, as the
+// general handler does it.
+uint16_t rti(uint32_t insn, uint32_t pc, unsigned);
+inline uint16_t rtiFromMemory(uint32_t insn, uint32_t pcWord, unsigned status) {
+  const uint16_t sp = reg(kSP);
+  if (sp >= kIoPageBase - 2) [[unlikely]] return rti(insn, pcWord, status);
+  const uint16_t pc = loadWord(sp);
+  setPsw(loadWord(uint16_t(sp + 2)));
+  reg(kSP) = uint16_t(sp + 4);
+  publishCredit(status);
+  return continueWith(pc);  // the new PSW may have T set
+}
+
 // JSR PC,A (004767, PC-relative), the usual call, and RTS PC (000207): while the stack word
 // lies below the I/O page (so that it is plain memory and never the PSW) and the target is
 // even, they move the word and hand the PSW on without a round trip of PC through memory;
@@ -173,7 +186,6 @@ uint16_t conditionCodeOperator(uint32_t insn, uint32_t pc, unsigned);
 
 uint16_t halt(uint32_t insn, uint32_t pc, unsigned);
 uint16_t wait(uint32_t insn, uint32_t pc, unsigned);
-uint16_t rti(uint32_t insn, uint32_t pc, unsigned);
 uint16_t bpt(uint32_t insn, uint32_t pc, unsigned);
 uint16_t iot(uint32_t insn, uint32_t pc, unsigned);
 uint16_t reset(uint32_t insn, uint32_t pc, unsigned);
