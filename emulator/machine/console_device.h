@@ -18,8 +18,11 @@
 // 177562; with DONE set the key waits for a later poll.
 //
 // Keys that come faster than the guest handles them (a paste, a script) are paced: after a
-// key, the next one goes in once the guest has waited for input (noteGuestWaiting, from the
-// idle wait) or kKeyPacePolls polls later, whichever comes first. A guest whose interrupt
+// key, the next one goes in once the guest has waited for input with none queued for it
+// (noteGuestWaiting, from the idle wait) or kKeyPacePolls polls later, whichever comes first.
+// While keys of a paste are queued the poll alone sets the pace: a guest found waiting a few
+// hundred calls after it took a key may wait for something else, and RT-11 SJ given the next
+// key at once then reordered one now and then (about 1 in 10 pastes of 64 KiB). A guest whose interrupt
 // routine takes every character into a ring of its own (RT-11) would otherwise find the ring
 // full while its program is busy, and RT-11 SJ's terminal input goes astray then (COPY TT:
 // of a long paste ran into its own buffer's text).

@@ -23,12 +23,16 @@
 // registers come back pays for a few reads of memory, not 256).
 // While a device function is in progress (host_activity.h) no attempt is made at all: its
 // end changes the machine by itself.
-// Found: the checks come d calls apart, and each one sleeps while the state stays the
-// snapshot's; after a sleep the next check comes sooner (after 1500 calls, or d), and a
-// change seen then (a key, a tick) takes a new snapshot expected to come back d calls later,
-// as the guest goes back to the same loop after a tick's interrupt (RT-11 SJ at its prompt:
-// a tick then costs the host about 1500 + d calls, not a new search); when it does not come
-// back, a new attempt starts at once. Not found: the next
+// Found: a loop of p calls is first seen again at the sample lcm(p, 100) calls on, so the
+// periods that divide that one by a divisor of 100 are tried, shortest first, each from a new
+// snapshot; the first that matches is the loop's period d. The checks then come d calls apart,
+// and each one sleeps while the state stays the snapshot's; after a sleep the next check comes
+// sooner (at the first multiple of d from 300 calls on, or at 300 calls when d is longer),
+// and a change seen then (a key, a tick) takes a new snapshot expected to come back d calls
+// later, as the guest goes back to the same loop after a tick's interrupt; while it has not
+// (the tick's routine still runs), a new snapshot each period, up to 16 (RT-11 SJ at its
+// prompt, a loop of 113 calls: a tick then costs the host a few hundred calls, not a new
+// search); when it still does not come back, a new attempt starts at once. Not found: the next
 // attempt waits 2, 4 ... 256 checks of 2000 calls, so that a busy guest costs little.
 #pragma once
 

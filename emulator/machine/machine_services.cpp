@@ -116,15 +116,17 @@ void replaceIdleWait(std::function<void()> wait) { replacement = std::move(wait)
 void idleWait() {
   // A device function in progress ends the wait by itself, soon: no blocking on the host.
   if (functionsInProgress > 0) return;
-  noteGuestWaiting();
+  // The guest waits for input only when none is queued for it: while keys of a paste wait,
+  // its loop may wait for something else, and they keep the pace of the keyboard poll.
+  const bool keyQueued = hostKeyQueued() || consoleKeyPending();
+  if (!keyQueued) noteGuestWaiting();
   if (replacement) {
     replacement();
     return;
   }
   // A key taken from the terminal, or the rest of one (ESC O P) or of an answer to the
   // guest's request (ESC [ 24 ; 80 R), goes to the guest at the next poll: no waiting for it.
-  if ((hostKeyQueued() || consoleKeyPending()) && !(memory[kKeyboardStatus] & kDeviceDone))
-    return;
+  if (keyQueued && !(memory[kKeyboardStatus] & kDeviceDone)) return;
   const int timeout = idleTimeoutMs();
   // The keys already taken from the terminal wait in the host keyboard's queue, so the
   // terminal only has new input: a quit key among it is found at the next poll.

@@ -2,6 +2,8 @@
 // paper tapes, the demonstration volume, and paper-tape BASIC.
 #include "machine_test_support.h"
 
+#include <algorithm>
+
 #include "media.h"
 #include "shared_folder.h"
 
@@ -36,8 +38,11 @@ class GuestTest : public MachineTest {
   void type(std::string_view text, std::string_view expect = {}, uint64_t limit = 50'000'000) {
     for (char c : text) console.push(plain(0, uint8_t(c)));
     zq::machineHooks().idleWait = {};
-    for (uint64_t ran = 0; ran < limit; ran += 100'000) {
+    // Counted in instructions run: a run that stops in the guest's WAIT (after any countdown
+    // of the machine's, the idle detector's included) runs far fewer than it may.
+    for (uint64_t ran = 0; ran < limit;) {
       const zq::RunResult r = zq::runProcessor(100'000);
+      ran += std::max<uint64_t>(r.instructions, 1);
       const bool keysTaken =
           console.pending() == 0 && !zq::hostKeyQueued() && !(zq::memory[0177560] & 0200);
       if (r.reason == zq::StopReason::halted) return;

@@ -50,9 +50,10 @@ TEST_F(IdleDetectorTest, AKeyboardPollLoopSleepsAndSeesTheSameKeys) {
     machine(0, detect);
     load(kKeyLoop);
     zq::runProcessor(12345);
-    // The loop is found by the attempt that starts at call 800 with its first sample; from
-    // then on every 100th call sleeps.
-    EXPECT_EQ(zq::idleSleeps(), detect ? (12345u - 900) / 100 + 1 : 0u);
+    // The loop is found by the attempt that starts at call 800 with its first sample, its own
+    // period of 2 calls two calls later (1 call is tried first); from then on a check every
+    // 300 calls, the first whole number of periods from the wake check on, sleeps.
+    EXPECT_EQ(zq::idleSleeps(), detect ? (12345u - 903) / 300 + 1 : 0u);
     console.push(plain(0x1E, 'a'));
     console.push(plain(0x30, 'b'));
     zq::runProcessor(30000);
@@ -147,11 +148,17 @@ FLAG:   .WORD 0
 
 // A waiting loop that the clock's interrupt only passes through (RT-11 SJ at its prompt):
 // after each tick the same loop is found again one period later, not by a new search, so a
-// tick costs the host a few checks. The loop's period, 700 calls, is seven of the checks'
-// 100-call steps, which a search would go through.
+// tick costs the host two checks. The loop's own period, 7 calls, is what is found, not the
+// 700 calls of the first sample that sees it again: a tick costs the wake check's 300 calls
+// and one period, not 700 more.
 TEST_F(IdleDetectorTest, AfterATickTheSameLoopIsFoundAgainAtOnce) {
   machine(50, true);
-  onSleep = [] { fakeNow += 20'000'000; };  // each sleep lasts until the next tick
+  std::vector<uint64_t> sleptAt;
+  onSleep = [&] {
+    sleptAt.push_back(zq::instructionsExecuted());
+    fakeNow += 20'000'000;  // each sleep lasts until the next tick,
+    zq::checkClockSoon();   // which the clock sees at the next call, as after zq's own wait
+  };
   load(R"(
         . = 100
         .WORD CLK, 340
@@ -172,12 +179,16 @@ TICKS:  .WORD 0
   )");
   zq::runProcessor(20000);  // found, and asleep
   const uint64_t checks = zq::idleChecks(), sleeps = zq::idleSleeps();
+  const size_t firstSleep = sleptAt.size();
   const uint16_t ticks = zq::readWordRaw(01036);
   zq::runProcessor(200000);
   const uint64_t ticked = zq::readWordRaw(01036) - ticks;
   ASSERT_GE(ticked, 20u);
-  EXPECT_GE(zq::idleSleeps() - sleeps, ticked);
-  EXPECT_LE(zq::idleChecks() - checks, 5 * ticked);
+  // The tick of the last sleep before the window comes inside it.
+  EXPECT_GE(zq::idleSleeps() - sleeps, ticked - 1);
+  EXPECT_LE(zq::idleChecks() - checks, 2 * ticked + 2);
+  for (size_t i = firstSleep + 1; i < sleptAt.size(); ++i)
+    EXPECT_LE(sleptAt[i] - sleptAt[i - 1], 300u + 2 * 7 + 6) << i;  // a tick's routine: 6
 }
 
 // Loops that work never sleep: one that counts in memory, one that shows a character, one
