@@ -72,15 +72,21 @@ constexpr int32_t kLargestCredit = 0177777;
 }
 
 // The instruction word at 177777, whose high byte is at 000000, is left to the cycle, so
-// that the chain fetches with one plain load.
-[[gnu::always_inline]] inline uint16_t continueWith(uint16_t pc, unsigned status) {
+// that the chain fetches with one plain load. Takes the next instruction's credit and fetches
+// its word; false, with the chain ended, when the cycle must go on instead.
+[[gnu::always_inline]] inline bool fetchForChain(uint16_t pc, unsigned& status, uint16_t& word) {
   if (pc == 0177777) [[unlikely]] {
     publishCredit(status);
-    return pc;
+    return false;
   }
-  if (!takeCredit(status)) return pc;
-  uint16_t word;
+  if (!takeCredit(status)) return false;
   std::memcpy(&word, memory + pc, 2);
+  return true;
+}
+
+[[gnu::always_inline]] inline uint16_t continueWith(uint16_t pc, unsigned status) {
+  uint16_t word;
+  if (!fetchForChain(pc, status, word)) return pc;
   const uint32_t insn = word;
   return dispatchTable[insn](insn, uint16_t(pc + 2), status);
 }
@@ -89,13 +95,8 @@ constexpr int32_t kLargestCredit = 0177777;
 // DEC): a branch that follows is done here, as the next instruction of the chain with a
 // credit of its own, without a dispatch of its own; the chain goes on at its target.
 [[gnu::always_inline]] inline uint16_t continueWithBranch(uint16_t pc, unsigned status) {
-  if (pc == 0177777) [[unlikely]] {
-    publishCredit(status);
-    return pc;
-  }
-  if (!takeCredit(status)) return pc;
   uint16_t word;
-  std::memcpy(&word, memory + pc, 2);
+  if (!fetchForChain(pc, status, word)) return pc;
   const uint32_t insn = word;
   const unsigned branch = branchIndex(word);
   pc = uint16_t(pc + 2);

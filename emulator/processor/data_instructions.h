@@ -110,25 +110,31 @@ template <int mode, bool byte>
 template <DoubleOp op>
 constexpr bool kWritesBack = op != DoubleOp::cmp && op != DoubleOp::bit;
 
+// A handler's `status` (the PSW, the chain's credit above it) after a logical result (MOV,
+// BIT, BIC, BIS): N and Z of the result, V cleared, C and the credit kept.
+template <bool byte>
+[[gnu::always_inline]] inline unsigned withLogical(unsigned status, uint16_t result) {
+  constexpr unsigned kNzv = kPswN | kPswZ | kPswV;
+  return (status & ~kNzv) | cc::nz<byte>(result);
+}
+
 template <DoubleOp op, bool byte>
 [[gnu::always_inline]] inline unsigned operate(uint16_t src, uint16_t dst, uint16_t& result,
                                                unsigned status) {
-  // The logical instructions keep C: only N, Z and V are replaced.
-  constexpr unsigned kNzv = kPswN | kPswZ | kPswV;
   unsigned nzvc;
   if constexpr (op == DoubleOp::mov) {
     result = src;
-    return (status & ~kNzv) | cc::nz<byte>(src);
+    return withLogical<byte>(status, src);
   } else if constexpr (op == DoubleOp::cmp) {
     nzvc = cc::subtract<byte>(src, dst);
   } else if constexpr (op == DoubleOp::bit) {
-    return (status & ~kNzv) | cc::nz<byte>(src & dst);
+    return withLogical<byte>(status, uint16_t(src & dst));
   } else if constexpr (op == DoubleOp::bic) {
     result = uint16_t(dst & ~src);
-    return (status & ~kNzv) | cc::nz<byte>(result);
+    return withLogical<byte>(status, result);
   } else if constexpr (op == DoubleOp::bis) {
     result = uint16_t(dst | src);
-    return (status & ~kNzv) | cc::nz<byte>(result);
+    return withLogical<byte>(status, result);
   } else if constexpr (op == DoubleOp::add) {
     result = uint16_t(dst + src);
     nzvc = cc::add<byte>(dst, src);
@@ -263,8 +269,7 @@ uint16_t pushRegister(uint32_t insn, uint32_t pcWord, unsigned status) {
   const uint16_t value = reg(r);
   storeWord(sp & 0177776, value);
   reg(kSP) = sp;
-  constexpr unsigned kNzv = kPswN | kPswZ | kPswV;
-  status = (status & ~kNzv) | cc::nz<false>(value);
+  status = withLogical<false>(status, value);
   setPsw(uint16_t(status));
   return continueWith(narrowPc(pcWord), status);
 }
@@ -278,8 +283,7 @@ uint16_t popRegister(uint32_t insn, uint32_t pcWord, unsigned status) {
   const uint16_t value = loadWord(sp & 0177776);
   reg(kSP) = uint16_t(sp + 2);
   reg(r) = value;
-  constexpr unsigned kNzv = kPswN | kPswZ | kPswV;
-  status = (status & ~kNzv) | cc::nz<false>(value);
+  status = withLogical<false>(status, value);
   setPsw(uint16_t(status));
   return continueWith(narrowPc(pcWord), status);
 }
@@ -302,8 +306,7 @@ uint16_t moveToPc(uint32_t insn, uint32_t pcWord, unsigned status) {
     }
     value = loadWord(address);
   }
-  constexpr unsigned kNzv = kPswN | kPswZ | kPswV;
-  status = (status & ~kNzv) | cc::nz<false>(value);
+  status = withLogical<false>(status, value);
   setPsw(uint16_t(status));
   return continueWith(value, status);
 }
