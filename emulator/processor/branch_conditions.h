@@ -59,4 +59,18 @@ inline constexpr auto kBranchTaken = [] {
   return t;
 }();
 
+// The same by the high byte of any instruction word: 0 for a word that is no branch (every
+// branch is taken for some condition codes), so that a handler tells whether a branch
+// follows it and whether it is taken with one load.
+inline constexpr auto kBranchTakenByHighByte = [] {
+  std::array<uint16_t, 256> t{};
+  for (unsigned high = 0; high < 256; ++high) t[high] = kBranchTaken[branchIndex(uint16_t(high << 8))];
+  return t;
+}();
+static_assert([] {
+  for (unsigned i = 1; i < 16; ++i)
+    if (kBranchTaken[i] == 0) return false;
+  return true;
+}(), "a branch that is never taken would read as no branch");
+
 }  // namespace zq::detail

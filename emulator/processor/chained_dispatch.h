@@ -98,10 +98,10 @@ constexpr int32_t kLargestCredit = 0177777;
   uint16_t word;
   if (!fetchForChain(pc, status, word)) return pc;
   const uint32_t insn = word;
-  const unsigned branch = branchIndex(word);
+  const unsigned taken = kBranchTakenByHighByte[word >> 8];
   pc = uint16_t(pc + 2);
-  if (branch == 0) return dispatchTable[insn](insn, pc, status);
-  if ((kBranchTaken[branch] >> (status & kPswConditionCodes)) & 1)
+  if (taken == 0) return dispatchTable[insn](insn, pc, status);
+  if ((taken >> (status & kPswConditionCodes)) & 1)
     pc = uint16_t(pc + 2 * int8_t(uint8_t(word)));
   return continueWith(pc, status);
 }

@@ -60,13 +60,13 @@ uint16_t spl(uint32_t insn, uint32_t pcWord, unsigned status) {
   return continueWith(pc);
 }
 
-// 000240-000277: bit 4 set sets the masked condition codes, clear clears them.
+// 000240-000277: bit 4 set sets the masked condition codes, clear clears them. Only the
+// condition codes change (never the priority or T), so the PSW travels on in `status`.
 uint16_t conditionCodeOperator(uint32_t insn, uint32_t pcWord, unsigned status) {
-  publishCredit(status);
-  uint16_t pc = narrowPc(pcWord);
-  const uint16_t mask = insn & kPswConditionCodes;
-  setPsw(uint16_t(insn & 020 ? psw() | mask : psw() & ~mask));
-  return continueWith(pc);
+  const unsigned mask = insn & kPswConditionCodes;
+  status = insn & 020 ? status | mask : status & ~mask;
+  setPsw(uint16_t(status));
+  return continueWith(narrowPc(pcWord), status);
 }
 
 uint16_t halt(uint32_t, uint32_t pcWord, unsigned status) {
