@@ -156,7 +156,7 @@ if [ ${#zqs[@]} -eq 1 ]; then
 else
   echo "zq of $build:"
   table 0
-  echo "zq of the earlier build, $(cd "$2" && pwd), in the same rounds:"
+  echo "zq of the earlier build, ${zqs[1]%/emulator/machine/zq}, in the same rounds:"
   table 1
 fi
 echo "times: $measure seconds, the fastest of $runs rounds; the programs' less the same machine's" \

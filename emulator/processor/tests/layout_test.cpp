@@ -41,7 +41,7 @@ namespace {
   return functions;
 }
 
-TEST(HandlerLayout, TheListedFunctionsLieTogetherInTheListsOrder) {
+TEST(ProcessorLayout, HotFunctionsLieTogetherInTheListsOrder) {
 #ifndef KIT_HANDLER_ORDER_FILE
   GTEST_SKIP() << "this build lays out the processor's functions as usual";
 #else
