@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "branch_conditions.h"
 #include "dispatch.h"
@@ -71,16 +70,19 @@ constexpr int32_t kLargestCredit = 0177777;
   return true;
 }
 
-// The instruction word at 177777, whose high byte is at 000000, is left to the cycle, so
-// that the chain fetches with one plain load. Takes the next instruction's credit and fetches
-// its word; false, with the chain ended, when the cycle must go on instead.
+// Takes the next instruction's credit and fetches its word; false, with the chain ended,
+// when the cycle must go on instead. Without the mirrored memory the instruction word at
+// 177777, whose high byte is at 000000, is left to the cycle, so that the chain fetches with
+// one plain load; with it, that word is a plain load too.
 [[gnu::always_inline]] inline bool fetchForChain(uint16_t pc, unsigned& status, uint16_t& word) {
+#if !defined(ZQ_MIRRORED_MEMORY)
   if (pc == 0177777) [[unlikely]] {
     publishCredit(status);
     return false;
   }
+#endif
   if (!takeCredit(status)) return false;
-  std::memcpy(&word, memory + pc, 2);
+  word = readWordRaw(pc);
   return true;
 }
 

@@ -21,7 +21,28 @@ constexpr uint16_t kPswT = 020;
 constexpr uint16_t kPswPriority = 0340;
 
 // The address space, words low byte first. Addresses are 16-bit and wrap.
+//
+// A word at 177777 takes its high byte from 000000. Where the build can have it
+// (ZQ_MIRRORED_MEMORY), the host's address space wraps the same way: the 64 KiB are followed
+// by a second mapping of their first page, set up before anything else runs, so that the
+// byte after 177777 is the byte at 000000 and a word at any address is one plain 2-byte
+// access. `memory` is the 64 KiB themselves, a constant address either way.
+#if defined(ZQ_MIRRORED_MEMORY)
+constexpr uint32_t kMemoryMirrorSize = 4096;  // one host page
+struct alignas(kMemoryMirrorSize) MirroredMemory {
+  uint8_t bytes[kMemorySize];
+  uint8_t mirror[kMemoryMirrorSize];  // bytes[0 .. 4095] again, the same host memory
+};
+extern MirroredMemory mirroredMemory;
+inline constexpr uint8_t (&memory)[kMemorySize] = mirroredMemory.bytes;
+
+// The host bytes of the word at `address`: for 177777 its second byte is the one at 000000.
+[[gnu::always_inline]] inline uint8_t* wordBytes(uint16_t address) {
+  return reinterpret_cast<uint8_t*>(&mirroredMemory) + address;
+}
+#else
 alignas(64) extern uint8_t memory[kMemorySize];
+#endif
 
 // A general register: its 16-bit value held zero-extended in a 32-bit word. The handlers
 // hand a register value from one instruction to the next through memory, and the host
@@ -58,20 +79,28 @@ inline uint8_t readByteRaw(uint16_t address) { return memory[address]; }
 inline void writeByteRaw(uint16_t address, uint8_t value) { memory[address] = value; }
 
 inline uint16_t readWordRaw(uint16_t address) {
+  uint16_t w;
+#if defined(ZQ_MIRRORED_MEMORY)
+  std::memcpy(&w, wordBytes(address), 2);
+#else
   if (address == 0177777) [[unlikely]]
     return uint16_t(memory[0177777] | memory[0] << 8);
-  uint16_t w;
   std::memcpy(&w, memory + address, 2);
+#endif
   return w;
 }
 
 inline void writeWordRaw(uint16_t address, uint16_t value) {
+#if defined(ZQ_MIRRORED_MEMORY)
+  std::memcpy(wordBytes(address), &value, 2);
+#else
   if (address == 0177777) [[unlikely]] {
     memory[0177777] = uint8_t(value);
     memory[0] = uint8_t(value >> 8);
     return;
   }
   std::memcpy(memory + address, &value, 2);
+#endif
 }
 
 // The PSW is the word at 177776; there is no separate copy.

@@ -270,3 +270,73 @@ TEST(Addressing, OperandsInTheIoPageTakeTheGeneralPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// The address space wraps: the word at 177777 is its byte and the byte at 000000, and the
+// word after an instruction at 177776 is at 000000. Each program runs from `pc` with `psw`;
+// the PSW's bytes are the words at 177776 and 177777 like any other memory.
+TEST(Addressing, TheAddressSpaceWrapsAfter177777) {
+  struct Case {
+    const char* what;
+    const char* program;
+    uint16_t pc, psw;
+    uint16_t pcOut;
+    int r;  // the register to check
+    uint16_t rOut;
+    uint16_t address;  // and a word of memory
+    uint16_t wordOut;
+  } cases[] = {
+      // The PSW 012700 is MOV #n,R0, its operand word the one at 000000.
+      {"an immediate operand at 000000", ". = 0\n.WORD 1234\nHALT\n", 0177776, 012700, 4, 0,
+       01234, 0177776, 012700},
+      // 013700 is MOV @#a,R0 and 016700 MOV a(PC),R0 (a relative to 000002).
+      {"an absolute address at 000000", ". = 0\n.WORD 3000\nHALT\n. = 3000\n.WORD 4321\n",
+       0177776, 013700, 4, 0, 04321, 0177776, 013700},
+      {"an index word at 000000", ". = 0\n.WORD 2776\nHALT\n. = 3000\n.WORD 4321\n", 0177776,
+       016700, 4, 0, 04321, 0177776, 016700},
+      // Reached by a jump: JMP leaves PC at the PSW word.
+      {"a jump to the PSW word", ". = 0\n.WORD 1234\nHALT\n. = 2000\nMOV #12700,@#177776\n"
+       "JMP @#177776\n", 02000, 0, 4, 0, 01234, 0177776, 012700},
+      // At 177775 INC R0 (200 and the PSW's low byte 012), then at 177777 INC R0 again (the
+      // PSW's high byte 200 and 012 at 000000), then HALT at 000001.
+      {"an instruction word at 177777", ". = 0\n.BYTE 12, 0, 0\n. = 177775\n.BYTE 200\n",
+       0177775, 0100012, 3, 0, 2, 0177777, 05200},
+      // MOV #177777,PC lands there from the program.
+      {"a move to PC of 177777", ". = 0\n.BYTE 12, 0, 0\n. = 2000\nMOV #100000,@#177776\n"
+       "MOV #177777,PC\n", 02000, 0, 3, 0, 1, 0177777, 05200},
+      // A pointer read at 177777: the PSW's high byte 000 and 020 at 000000.
+      {"a pointer at 177777", ". = 0\n.WORD 20\n. = 2000\nMOV #177777,R3\nMOV @(R3)+,R4\n"
+       "HALT\n. = 10000\n.WORD 4321\n", 02000, 0, 02010, 4, 04321, 0, 020},
+      // EMT with SP at 000001 pushes the PSW (125400) at 177777, its high byte at 000000,
+      // then PC at 177775, and takes the vector at 30 (HALT at 630).
+      {"a push at 177777", ". = 0\n.WORD 0\n. = 2000\nMOV #1,SP\nEMT 0\n", 02000, 0125400,
+       caughtBy(030), 6, 0177775, 0, 0253},
+  };
+  for (const Case& c : cases) {
+    freshMachine();
+    load(c.program);
+    zq::cpu.registers[zq::kPC] = c.pc;
+    zq::setPsw(c.psw);
+    zq::runProcessor(20);
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(octal(reg(7)), octal(c.pcOut));
+    EXPECT_EQ(octal(reg(c.r)), octal(c.rOut));
+    EXPECT_EQ(octal(word(c.address)), octal(c.wordOut));
+  }
+}
+
+TEST(Addressing, RawWordsAt177777WrapTo000000) {
+  zq::initialiseProcessor();
+  zq::writeWordRaw(0177777, 0123456);
+  EXPECT_EQ(octal(zq::memory[0177777]), octal(0056));
+  EXPECT_EQ(octal(zq::memory[0]), octal(0247));
+  EXPECT_EQ(octal(zq::memory[1]), octal(025));  // the test program's MOV, untouched
+  EXPECT_EQ(octal(zq::memory[0177776]), octal(0));
+  zq::memory[0] = 0301;
+  EXPECT_EQ(octal(zq::readWordRaw(0177777)), octal(0140456));
+  zq::writeByteRaw(0177777, 0);
+  EXPECT_EQ(octal(zq::readWordRaw(0177777)), octal(0140400));
+}
+
+}  // namespace
