@@ -3,7 +3,7 @@
 // tests drop out of the common path. It chains only while the next cycle would take the
 // common path anyway (budget left, service countdown not about to expire, T clear), so
 // everything else still happens in runProcessor. Without tail calls (unoptimised builds)
-// the chain nests at most as deep as the service countdown, which is never above 100.
+// the chain nests at most as deep as the service countdown, which is never above 1000.
 #pragma once
 
 #include <cstdint>
@@ -110,10 +110,12 @@ constexpr int32_t kLargestCredit = 0177777;
 
 // The same after a handler that may have changed the PSW anywhere: read from memory with
 // the credit as published, and no further while T is set (the trace trap is taken at the
-// top of the next cycle).
+// top of the next cycle) or while a request held off by the priority may come in now (the
+// cycle makes its check due).
 [[gnu::always_inline]] inline uint16_t continueWith(uint16_t pc) {
   const unsigned status = psw();
   if (status & kPswT) [[unlikely]] return pc;
+  if (timer.heldOff && !(status & kPswPriority)) [[unlikely]] return pc;
   return continueWith(pc, status | unsigned(chain.credit) << 16);
 }
 

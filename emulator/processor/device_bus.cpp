@@ -57,7 +57,14 @@ uint16_t ioPageRead(uint16_t address) {
   if (s == 0) trapTo(kVectorBusError);
   const Register& r = registers[size_t(s - 1)];
   const uint16_t even = uint16_t(address & 0177776);
-  const uint16_t word = r.read ? r.read(r.device, even) : readWordRaw(even);
+  uint16_t word;
+  if (r.read) {
+    word = r.read(r.device, even);
+    // A read may end a request (the keyboard's data register clears DONE).
+    if (detail::timer.heldOff) [[unlikely]] detail::recheckHeldOff();
+  } else {
+    word = readWordRaw(even);
+  }
   return address & 1 ? uint16_t(word >> 8) : word;
 }
 

@@ -42,7 +42,7 @@ int32_t nextLatency() {
 // Makes the fused countdown the nearest event after a slow-path call; an attention raised
 // meanwhile (a stop requested by a hook) keeps the next call on the slow path.
 void armCountdown() {
-  int32_t next = std::min(timer.interrupt, kQuietInterval);
+  int32_t next = timer.heldOff ? kQuietInterval : std::min(timer.interrupt, kQuietInterval);
   for (int i = 0; i < timer.deviceCount; ++i) next = std::min(next, timer.devices[i].left);
   timer.base = next;
   if (timer.attention) {
@@ -62,7 +62,7 @@ int32_t elapsedCalls() {
 void syncCountdowns() {
   const int32_t real = timer.attention ? timer.deferred : timer.countdown;
   const int32_t elapsed = timer.base - real;
-  timer.interrupt -= elapsed;
+  if (!timer.heldOff) timer.interrupt -= elapsed;
   for (int i = 0; i < timer.deviceCount; ++i) timer.devices[i].left -= elapsed;
   timer.base = real;
 }
@@ -84,6 +84,7 @@ const InterruptLine* pendingLine() {
 void detachInterruptLines() {
   settleChain();
   syncCountdowns();
+  timer.heldOff = false;  // the next call finds no line
   lineCount = 0;
   timer.deviceCount = 0;
   armCountdown();
@@ -105,6 +106,7 @@ int serviceDevicesSlow() {
     --timer.countdown;
   }
   syncCountdowns();
+  if (timer.heldOff) timer.interrupt = 0;  // the check due at every call: this one
   if (breakNoted) deliverBreak();
 
   for (int i = 0; i < timer.deviceCount; ++i) {
@@ -120,6 +122,7 @@ int serviceDevicesSlow() {
   }
   if (psw() & kPswT) {
     timer.interrupt += 1;  // a trace-trap call does not reach the interrupt countdown
+    timer.heldOff = false;  // the trap's vector may lower the priority: the next call checks
     armCountdown();
     enterTrap(kVectorBreakpoint);
     return kServiceTrap;
@@ -130,12 +133,17 @@ int serviceDevicesSlow() {
   if (line && line->taken) line->taken(line->device);
   // The next check: none while no line requests; after a new latency when this call made
   // one or none was due; else the one already due later stands.
-  if (!pendingLine())
+  timer.heldOff = false;
+  if (!pendingLine()) {
     timer.interrupt = kNoCheck;
-  else if (checkDue && !line && (psw() & kPswPriority))
-    timer.interrupt = 1;  // held off by the priority: taken as soon as the priority allows
-  else if (checkDue || timer.interrupt >= kNoCheck / 2)
+  } else if (checkDue && !line && (psw() & kPswPriority)) {
+    // Held off by the priority: taken at the first call at which the priority allows it,
+    // which is the next call after whatever lowers it (releaseHeldOff).
+    timer.interrupt = 1;
+    timer.heldOff = true;
+  } else if (checkDue || timer.interrupt >= kNoCheck / 2) {
     timer.interrupt = nextLatency();
+  }
   armCountdown();
   if (line) {
     enterTrap(line->vector);
@@ -146,6 +154,10 @@ int serviceDevicesSlow() {
 
 void noteDeviceChange() {
   settleChain();
+  if (timer.heldOff) {  // a check due at every call: whether it would find the same
+    recheckHeldOff();
+    return;
+  }
   if (timer.interrupt - elapsedCalls() < kNoCheck / 2 || !pendingLine()) return;
   chain = {0, 0};  // the chain's credit may reach past the new check
   syncCountdowns();
@@ -155,6 +167,9 @@ void noteDeviceChange() {
 
 bool longInstructionInterrupted(int32_t extra) {
   settleChain();
+  // The calls inside the instruction would each check a held-off request again: it is
+  // released, so that it is due at the first of them, as for any other request.
+  if (timer.heldOff) releaseHeldOff();
   if (!timer.attention) {
     const int32_t due = timer.interrupt - elapsedCalls();  // 1: the next call
     if (due <= extra && (psw() & kPswPriority) == 0 && pendingLine()) {
@@ -166,6 +181,18 @@ bool longInstructionInterrupted(int32_t extra) {
   }
   chain.credit = chain.granted = std::max(0, std::min(chain.credit, timer.countdown - 1));
   return false;
+}
+
+void releaseHeldOff() {
+  settleChain();
+  chain = {0, 0};  // the chain's credit reaches past the next call
+  syncCountdowns();  // `interrupt` stays at 1: the next call checks
+  timer.heldOff = false;
+  armCountdown();
+}
+
+void recheckHeldOff() {
+  if ((psw() & kPswPriority) == 0 || !pendingLine()) releaseHeldOff();
 }
 
 void raiseAttention() {
@@ -207,6 +234,7 @@ void skipToNextCountdown() {
   for (int i = 1; i < timer.deviceCount; ++i) next = std::min(next, timer.devices[i].left);
   const int32_t skipped = next - 1;
   if (skipped <= 0) return;
+  timer.heldOff = false;  // `interrupt` is 1, the next call's check, and counts down from here
   for (int i = 0; i < timer.deviceCount; ++i) timer.devices[i].left -= skipped;
   // The checks of the skipped calls: none while no line requests; at a priority above 0 they
   // come after their latencies and take nothing.
@@ -255,11 +283,14 @@ int countdownLeft(int number) {
 }
 
 bool serviceDevices() {
+  // The caller may have changed the PSW or a device since the last call.
+  if (detail::timer.heldOff) detail::recheckHeldOff();
   return detail::serviceDevicesInline() == detail::kServiceTrap;
 }
 
 int interruptCountdown() {
   detail::settleChain();
+  if (detail::timer.heldOff) return detail::timer.interrupt;  // as every call leaves it
   const int32_t left = detail::timer.interrupt - detail::elapsedCalls();
   return left >= detail::kNoCheck / 2 ? 0 : left;
 }

@@ -13,9 +13,10 @@
 // hardware: a check is due a latency of 1 to kLongestInterruptLatency calls (a fixed
 // pseudo-random sequence, the same in every run) after a line began to request (a register
 // written, a countdown expired), and again after each new latency for as long as a line
-// requests; a request held off by the priority is looked at every call, so that it is taken
-// as soon as the priority allows it. While no line requests there is no check at all. A long EIS instruction counts
-// as several calls, and a check that falls inside it abandons it (extended_arithmetic.h).
+// requests; a request held off by the priority is taken at the first call at which the
+// priority allows it, without a check at the calls before. While no line requests there is
+// no check at all. A long EIS instruction counts as several calls, and a check that falls
+// inside it abandons it (extended_arithmetic.h).
 // At most every kQuietInterval calls the slow path runs even with nothing due (a break
 // noted, a request raised without a register write).
 //

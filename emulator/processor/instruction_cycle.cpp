@@ -68,6 +68,9 @@ RunResult runCycle(uint64_t maxInstructions, const TraceHook* hook) {
   _setjmp(reentry);
   settleChain();  // after a trap out of a chain of handlers
   chain = {0, 0};
+  // A request held off by the priority when the run begins: the caller may have lowered the
+  // priority or changed a device since.
+  if (timer.heldOff) recheckHeldOff();
   if constexpr (traced) {
     if (tracePending) {
       tracePending = false;
@@ -105,6 +108,7 @@ RunResult runCycle(uint64_t maxInstructions, const TraceHook* hook) {
     if constexpr (traced) {
       pc = dispatchTable[insn](insn, pc, psw());
       cpu.registers[kPC] = pc;
+      if (timer.heldOff) recheckHeldOff();
       tracePending = false;
       (*hook)(pendingTrace);
     } else {
@@ -117,6 +121,10 @@ RunResult runCycle(uint64_t maxInstructions, const TraceHook* hook) {
       pc = dispatchTable[insn](insn, pc, status | unsigned(credit) << 16);
       settleChain();
       chain = {0, 0};
+      // The handlers that may lower the priority (RTI, RTT, MTPS, SPL, the trap entries, a
+      // write of the PSW) or change a device (RESET, a hook) come back here, or end their
+      // chain at a priority of 0 (continueWith).
+      if (timer.heldOff) [[unlikely]] recheckHeldOff();
     }
   }
   cpu.registers[kPC] = pc;

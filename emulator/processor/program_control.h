@@ -44,6 +44,8 @@ uint16_t jsr(uint32_t insn, uint32_t pcWord, unsigned status) {
   const uint16_t target = jumpAddress<mode>(insn & 7);
   const unsigned r = (insn >> 6) & 7;
   pushWord(reg(r));
+  // A push into the I/O page lands on a register as it is (the PSW, a device's status).
+  if (timer.heldOff && reg(kSP) >= kIoPageBase) [[unlikely]] recheckHeldOff();
   reg(r) = reg(kPC);
   reg(kPC) = target;
   return continueWith(target);

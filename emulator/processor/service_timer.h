@@ -7,6 +7,17 @@
 // as of the last time the slow path ran (`interrupt`, `devices[i].left`, valid when
 // `countdown` was `base`); they are brought up to date by subtracting base - countdown.
 //
+// A request held off by the priority ("held off") needs no check of its own until something
+// can change that: until then every check would find the same (a line requesting, the
+// priority above 0), so none is scheduled and the fast path goes on. Whatever may change the
+// answer makes the check due at the next call (releaseHeldOff), so that the request is taken
+// at the same call as when every call checks: the cycle looks after every handler that
+// returns to it (RTT, RESET, a hook, the end of a chain), and so do the chain's continueWith
+// for the PSW in memory (a priority of 0 ends the chain), device register reads and writes,
+// the trap entries, a JSR push into the I/O page and the start of a long instruction. While
+// held off, `interrupt` stands at what a check at every call would leave there, 1 between
+// calls (0 on the slow path), and is not counted down.
+//
 // "Attention" forces the very next call onto the slow path without counting it there twice:
 // the real countdown is parked in `deferred` and `countdown` set to 1. It serves RTT (skip
 // the next service call), stop requests, and nothing else.
@@ -36,6 +47,7 @@ struct ServiceTimer {
   int32_t base;
   int32_t interrupt;    // calls to the next interrupt check; kNoCheck while no line requests
   int32_t deferred;
+  bool heldOff;         // a request held off by the priority, and no check scheduled
   uint32_t latencySeed;  // the pseudo-random latencies of the interrupt checks
   bool attention;
   bool skipOnce;        // RTT: the next service call is not made
@@ -67,6 +79,13 @@ void noteDeviceChange();
 // have passed); false when it completes (the calls have passed, and the chain credit no
 // longer reaches past the next slow call).
 bool longInstructionInterrupted(int32_t extra);
+
+// While a request is held off: makes the interrupt check due at the next call (the chain
+// ends here).
+void releaseHeldOff();
+// While a request is held off: releases it when the priority is 0 or no line requests any
+// more. After whatever may have changed either; cheap enough for every return to the cycle.
+void recheckHeldOff();
 
 // One service call. The common path: one decrement, one bit test.
 inline int serviceDevicesInline() {

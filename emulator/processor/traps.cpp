@@ -2,6 +2,7 @@
 #include "traps.h"
 
 #include "processor_state.h"
+#include "service_timer.h"
 #include "trap_abandon.h"
 
 namespace zq {
@@ -15,6 +16,9 @@ void enterTrap(uint16_t vector) {
   pushWord(cpu.registers[kPC]);
   cpu.registers[kPC] = readWordRaw(vector);
   setPsw(readWordRaw(uint16_t(vector + 2)));
+  // The vector's priority, or the pushes on a stack in the I/O page, may let a held-off
+  // request in.
+  if (detail::timer.heldOff) detail::recheckHeldOff();
 }
 
 void trapTo(uint16_t vector) {
