@@ -41,11 +41,10 @@ measure=${TIME:-cpu}
 case $measure in cpu | wall) ;; *) echo "TIME is cpu or wall" >&2; exit 2 ;; esac
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-[ -f "$shared/rt11/rt11v4.rk05.zst" ] || { echo "the shared RK05 distribution is absent" >&2; exit 1; }
 command -v pdp11 >/dev/null || { echo "SIMH's pdp11 is not installed" >&2; exit 1; }
+source "$(dirname "$0")/rt11_programs.sh"
 cd "$work"
-zstd -dcq "$shared/rt11/rt11v4.rk05.zst" > base.dsk
-cp "$shared/pdp11/basic.ptap" .
+programInputs
 
 # The time of one run of a command line, in seconds; its output (standard output and error)
 # goes to run.out.
@@ -53,20 +52,6 @@ timed() {
   local TIMEFORMAT='%3U %3S %3R' u s r
   read -r u s r < <({ time bash -c "$1" >run.out 2>&1; } 2>&1)
   if [ "$measure" = cpu ]; then awk -v u="$u" -v s="$s" 'BEGIN { printf "%.3f", u + s }'; else echo "$r"; fi
-}
-# A run whose output lacks one of the lines of `expected` (extended regular expressions) or
-# shows an RT-11 error message (a line that begins with ?) did not do the work: the
-# measurement ends.
-checkRun() {  # expected command
-  local pattern missing=""
-  while IFS= read -r pattern; do
-    [ -z "$pattern" ] || grep -aEq -- "$pattern" run.out || missing=$pattern
-  done <<< "$1"
-  if [ -n "$missing" ] || grep -aq '^?' run.out; then
-    { echo "this run did not do its work (${missing:+no \"$missing\" in its output, or }an error):"
-      echo "  $2"; tail -n 15 run.out; } >&2
-    exit 1
-  fi
 }
 # The fastest times of RUNS rounds of command lines: each round runs `prepare` and then each
 # command once, in the order given, and checks its output. Prints the times in that order.
@@ -87,18 +72,6 @@ fastestRounds() {  # prepare expected command [expected command ...]
   echo "${best[*]}"
 }
 
-# Volumes whose start-up file runs `commands` (CR-separated) and then halts at 1000: one
-# made bootable for zq, one as DEC shipped it (SIMH, and zq from the RK11).
-volumes() {  # name commands
-  printf '%bD 1000=0\r\nST 1000\r\n' "$2" > STARTS.COM
-  for machine in zq dec; do
-    cp base.dsk "$1.$machine.dsk"
-    [ "$machine" = zq ] && "$zqsys" "$1.$machine.dsk" >/dev/null
-    [ -f RTLEM.OBJ ] && "$rt11" put "$1.$machine.dsk" RTLEM.OBJ >/dev/null
-    "$rt11" rm "$1.$machine.dsk" STARTS.COM >/dev/null
-    "$rt11" put "$1.$machine.dsk" STARTS.COM >/dev/null
-  done
-}
 simhScript() {  # model disk|tape
   {
     if [ "$1" = 11/03 ]; then echo "set cpu 11/03"; echo "set cpu eis"; echo "set cpu fis"; else echo "set cpu 11/40"; fi
@@ -131,9 +104,9 @@ rt11Job() {  # name expected
 # the pipe. On the 11/40 model only: the 11/03 model's line clock cannot be disabled and
 # interrupts through 100, which BASIC leaves unset.
 basicJob() {  # iterations
-  printf '\r10 LET S=0\r20 FOR I=1 TO %s\r30 LET S=S+I*I/3+SQR(I)\r40 NEXT I\r50 PRINT "RES";"ULT";S\r60 PRINT "X"\r70 GOTO 60\r80 END\rRUN\r' "$1" > basic.in
+  basicInput "$1"
   simhScript 11/40 basic.ptap > basic.40.ini
-  local until="tr -d '\\000' | grep -q -m1 RESULT && echo shown"
+  local until=$basicUntilResult
   local cmds=("^shown" "pdp11 basic.40.ini < basic.in | $until") times n
   for n in "${!zqs[@]}"; do
     cmds+=("^shown" "'${zqs[n]}' --batch basic.ptap < basic.in 2>/dev/null | $until")
@@ -169,22 +142,13 @@ table() {  # n
   report "$1" "BASIC loop" "$basic" "$basicBase"
 }
 
-volumes boot ""
-volumes rtlem "MACRO RTLEM\r\n"
-volumes forth "MACRO FORTH\r\n"
-volumes type "TYPE RTLEM.MAC\r\n"
-# LINK needs the object file: MACRO in zq makes it once.
-cp rtlem.zq.dsk made.dsk
-"$zq" --batch --clock 50 made.dsk < /dev/null >/dev/null 2>&1 || true
-"$rt11" get made.dsk RTLEM.OBJ >/dev/null
-volumes link "$(for _ in $(seq 40); do printf 'LINK RTLEM\\r\\n'; done)"
-rm -f RTLEM.OBJ
+programVolumes
 
-boot=$(rt11Job boot "")
-rtlem=$(rt11Job rtlem "ERRORS DETECTED:  0")
-forth=$(rt11Job forth "ERRORS DETECTED:  0")
-link=$(rt11Job link "^[.]LINK RTLEM")
-type=$(rt11Job type "^ *[.]END +START")
+boot=$(rt11Job boot "$(programExpected boot)")
+rtlem=$(rt11Job rtlem "$(programExpected rtlem)")
+forth=$(rt11Job forth "$(programExpected forth)")
+link=$(rt11Job link "$(programExpected link)")
+type=$(rt11Job type "$(programExpected type)")
 basicBase=$(basicJob 1)
 basic=$(basicJob 30000)
 if [ ${#zqs[@]} -eq 1 ]; then
@@ -192,7 +156,7 @@ if [ ${#zqs[@]} -eq 1 ]; then
 else
   echo "zq of $build:"
   table 0
-  echo "zq of the earlier build, $(cd "$2" && pwd), in the same rounds:"
+  echo "zq of the earlier build, ${zqs[1]%/emulator/machine/zq}, in the same rounds:"
   table 1
 fi
 echo "times: $measure seconds, the fastest of $runs rounds; the programs' less the same machine's" \
