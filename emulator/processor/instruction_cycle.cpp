@@ -122,7 +122,7 @@ RunResult runCycle(uint64_t maxInstructions, const TraceHook* hook) {
       settleChain();
       chain = {0, 0};
       // A held-off request after a handler that may have changed the priority or a line
-      // without looking itself (RTT, RESET, a hook; notePswLoaded in the others).
+      // (RTT, RESET, a hook, or SPL, MTPS, RTI, EMT and TRAP when heldOffMayComeIn).
       if (timer.heldOff) [[unlikely]] recheckHeldOff();
     }
   }

@@ -11,12 +11,12 @@
 // can change that: until then every check would find the same (a line requesting, the
 // priority above 0), so none is scheduled and the fast path goes on. Whatever may change the
 // answer makes the check due at the next call (releaseHeldOff), so that the request is taken
-// at the same call as when every call checks: the cycle looks after every handler that
-// returns to it (RTT, RESET, a hook, the end of a chain), and so do the handlers that load a
-// PSW and chain on (SPL, MTPS, RTI, EMT and TRAP: notePswLoaded), device register reads and
-// writes (a write of the PSW at 177776 among them), the trap entries, a JSR push into the I/O
-// page and the start of a long instruction. The other handlers change only the condition
-// codes, or write the PSW through the I/O page. While
+// at the same call as when every call checks. The cycle looks after every handler that
+// returns to it (RTT, RESET, a hook, the end of a chain), and the handlers that load a PSW
+// and chain on (SPL, MTPS, RTI, EMT and TRAP) return to it when heldOffMayComeIn; device
+// register reads and writes (a write of the PSW at 177776 among them), the trap entries, a
+// JSR push into the I/O page and the start of a long instruction look themselves. The other
+// handlers change only the condition codes, or write the PSW through the I/O page. While
 // held off, `interrupt` stands at what a check at every call would leave there, 1 between
 // calls (0 on the slow path), and is not counted down.
 //
@@ -90,10 +90,11 @@ void releaseHeldOff();
 void recheckHeldOff();
 
 // After a handler that chains on has loaded a PSW that may lower the priority (SPL, MTPS,
-// RTI, a trap's vector), with its credit published: a request held off until now is due at
-// the next call, and the chain ends.
-[[gnu::always_inline]] inline void notePswLoaded(uint16_t loaded) {
-  if (timer.heldOff && !(loaded & kPswPriority)) [[unlikely]] releaseHeldOff();
+// RTI, a trap's vector), with its credit published: true when a request held off until now
+// may come in, and the handler returns to the cycle (which makes the check due) instead of
+// chaining on. A test and no call, so that the handler's common path saves nothing.
+[[gnu::always_inline]] inline bool heldOffMayComeIn(uint16_t loaded) {
+  return timer.heldOff && !(loaded & kPswPriority);
 }
 
 // One service call. The common path: one decrement, one bit test.
