@@ -110,12 +110,10 @@ constexpr int32_t kLargestCredit = 0177777;
 
 // The same after a handler that may have changed the PSW anywhere: read from memory with
 // the credit as published, and no further while T is set (the trace trap is taken at the
-// top of the next cycle) or while a request held off by the priority may come in now (the
-// cycle makes its check due).
+// top of the next cycle). A handler that loaded a PSW has called notePswLoaded before.
 [[gnu::always_inline]] inline uint16_t continueWith(uint16_t pc) {
   const unsigned status = psw();
   if (status & kPswT) [[unlikely]] return pc;
-  if (timer.heldOff && !(status & kPswPriority)) [[unlikely]] return pc;
   return continueWith(pc, status | unsigned(chain.credit) << 16);
 }
 

@@ -520,6 +520,7 @@ uint16_t mtps(uint32_t insn, uint32_t pcWord, unsigned status) {
   const auto d = Destination<mode, true, slow>::locate(insn & 7, pc);
   const uint16_t v = d.read();
   setPsw(uint16_t((psw() & 0177400) | (v & 0357)));
+  notePswLoaded(psw());
   return continueWith(nextPc<slow>(pc));
 }
 

@@ -121,9 +121,8 @@ RunResult runCycle(uint64_t maxInstructions, const TraceHook* hook) {
       pc = dispatchTable[insn](insn, pc, status | unsigned(credit) << 16);
       settleChain();
       chain = {0, 0};
-      // The handlers that may lower the priority (RTI, RTT, MTPS, SPL, the trap entries, a
-      // write of the PSW) or change a device (RESET, a hook) come back here, or end their
-      // chain at a priority of 0 (continueWith).
+      // A held-off request after a handler that may have changed the priority or a line
+      // without looking itself (RTT, RESET, a hook; notePswLoaded in the others).
       if (timer.heldOff) [[unlikely]] recheckHeldOff();
     }
   }

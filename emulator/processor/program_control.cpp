@@ -57,6 +57,7 @@ uint16_t spl(uint32_t insn, uint32_t pcWord, unsigned status) {
   publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   setPsw(uint16_t((psw() & ~kPswPriority) | (insn & 7) << 5));
+  notePswLoaded(psw());
   return continueWith(pc);
 }
 
@@ -120,6 +121,7 @@ uint16_t rti(uint32_t, uint32_t pcWord, unsigned status) {
   reg(kPC) = pc;
   reg(kPC) = popWord();
   setPsw(popWord());
+  notePswLoaded(psw());
   return continueWith(reg(kPC));
 }
 

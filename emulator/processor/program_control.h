@@ -132,6 +132,7 @@ uint16_t trapInstruction(uint32_t insn, uint32_t pcWord, unsigned status) {
   reg(kSP) = sp;
   setPsw(loadWord(vector + 2));
   publishCredit(status);
+  notePswLoaded(psw());
   return continueWith(loadWord(vector));  // the new PSW may have T set
 }
 
@@ -145,6 +146,7 @@ inline uint16_t rtiFromMemory(uint32_t insn, uint32_t pcWord, unsigned status) {
   setPsw(loadWord(uint16_t(sp + 2)));
   reg(kSP) = uint16_t(sp + 4);
   publishCredit(status);
+  notePswLoaded(psw());
   return continueWith(pc);  // the new PSW may have T set
 }
 

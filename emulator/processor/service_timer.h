@@ -12,9 +12,11 @@
 // priority above 0), so none is scheduled and the fast path goes on. Whatever may change the
 // answer makes the check due at the next call (releaseHeldOff), so that the request is taken
 // at the same call as when every call checks: the cycle looks after every handler that
-// returns to it (RTT, RESET, a hook, the end of a chain), and so do the chain's continueWith
-// for the PSW in memory (a priority of 0 ends the chain), device register reads and writes,
-// the trap entries, a JSR push into the I/O page and the start of a long instruction. While
+// returns to it (RTT, RESET, a hook, the end of a chain), and so do the handlers that load a
+// PSW and chain on (SPL, MTPS, RTI, EMT and TRAP: notePswLoaded), device register reads and
+// writes (a write of the PSW at 177776 among them), the trap entries, a JSR push into the I/O
+// page and the start of a long instruction. The other handlers change only the condition
+// codes, or write the PSW through the I/O page. While
 // held off, `interrupt` stands at what a check at every call would leave there, 1 between
 // calls (0 on the slow path), and is not counted down.
 //
@@ -86,6 +88,13 @@ void releaseHeldOff();
 // While a request is held off: releases it when the priority is 0 or no line requests any
 // more. After whatever may have changed either; cheap enough for every return to the cycle.
 void recheckHeldOff();
+
+// After a handler that chains on has loaded a PSW that may lower the priority (SPL, MTPS,
+// RTI, a trap's vector), with its credit published: a request held off until now is due at
+// the next call, and the chain ends.
+[[gnu::always_inline]] inline void notePswLoaded(uint16_t loaded) {
+  if (timer.heldOff && !(loaded & kPswPriority)) [[unlikely]] releaseHeldOff();
+}
 
 // One service call. The common path: one decrement, one bit test.
 inline int serviceDevicesInline() {
