@@ -110,11 +110,19 @@ constexpr int32_t kLargestCredit = 0177777;
 
 // The same after a handler that may have changed the PSW anywhere: read from memory with
 // the credit as published, and no further while T is set (the trace trap is taken at the
-// top of the next cycle). A handler that loaded a PSW has asked heldOffMayComeIn before.
+// top of the next cycle). A handler that loaded a PSW ends with continueAfterPswLoad.
 [[gnu::always_inline]] inline uint16_t continueWith(uint16_t pc) {
   const unsigned status = psw();
   if (status & kPswT) [[unlikely]] return pc;
   return continueWith(pc, status | unsigned(chain.credit) << 16);
+}
+
+// The end of a handler that loaded a PSW (SPL, MTPS, RTI, a trap's vector): when that PSW
+// may let a held-off request in, back to the cycle, which makes its check due; otherwise
+// on as continueWith.
+[[gnu::always_inline]] inline uint16_t continueAfterPswLoad(uint16_t pc) {
+  if (heldOffMayComeIn(psw())) [[unlikely]] return pc;
+  return continueWith(pc);
 }
 
 }  // namespace zq::detail

@@ -520,8 +520,7 @@ uint16_t mtps(uint32_t insn, uint32_t pcWord, unsigned status) {
   const auto d = Destination<mode, true, slow>::locate(insn & 7, pc);
   const uint16_t v = d.read();
   setPsw(uint16_t((psw() & 0177400) | (v & 0357)));
-  if (heldOffMayComeIn(psw())) [[unlikely]] return nextPc<slow>(pc);
-  return continueWith(nextPc<slow>(pc));
+  return continueAfterPswLoad(nextPc<slow>(pc));
 }
 
 // MFPS: condition codes from the PSW's low byte first, then the old PSW is stored as a byte

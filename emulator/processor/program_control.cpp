@@ -57,8 +57,7 @@ uint16_t spl(uint32_t insn, uint32_t pcWord, unsigned status) {
   publishCredit(status);
   uint16_t pc = narrowPc(pcWord);
   setPsw(uint16_t((psw() & ~kPswPriority) | (insn & 7) << 5));
-  if (heldOffMayComeIn(psw())) [[unlikely]] return pc;
-  return continueWith(pc);
+  return continueAfterPswLoad(pc);
 }
 
 // 000240-000277: bit 4 set sets the masked condition codes, clear clears them. Only the
@@ -121,8 +120,7 @@ uint16_t rti(uint32_t, uint32_t pcWord, unsigned status) {
   reg(kPC) = pc;
   reg(kPC) = popWord();
   setPsw(popWord());
-  if (heldOffMayComeIn(psw())) [[unlikely]] return reg(kPC);
-  return continueWith(reg(kPC));
+  return continueAfterPswLoad(reg(kPC));
 }
 
 // RTT: as RTI, but the next service call is not made, so an instruction at the restored PC

@@ -132,8 +132,7 @@ uint16_t trapInstruction(uint32_t insn, uint32_t pcWord, unsigned status) {
   reg(kSP) = sp;
   setPsw(loadWord(vector + 2));
   publishCredit(status);
-  if (heldOffMayComeIn(psw())) [[unlikely]] return loadWord(vector);
-  return continueWith(loadWord(vector));  // the new PSW may have T set
+  return continueAfterPswLoad(loadWord(vector));  // the new PSW may have T set
 }
 
 // RTI while both stack words lie below the I/O page: PC and PSW popped directly, as the
@@ -146,8 +145,7 @@ inline uint16_t rtiFromMemory(uint32_t insn, uint32_t pcWord, unsigned status) {
   setPsw(loadWord(uint16_t(sp + 2)));
   reg(kSP) = uint16_t(sp + 4);
   publishCredit(status);
-  if (heldOffMayComeIn(psw())) [[unlikely]] return pc;
-  return continueWith(pc);  // the new PSW may have T set
+  return continueAfterPswLoad(pc);  // the new PSW may have T set
 }
 
 // JSR PC,A (004767, PC-relative), the usual call, and RTS PC (000207): while the stack word

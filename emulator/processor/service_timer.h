@@ -13,7 +13,8 @@
 // answer makes the check due at the next call (releaseHeldOff), so that the request is taken
 // at the same call as when every call checks. The cycle looks after every handler that
 // returns to it (RTT, RESET, a hook, the end of a chain), and the handlers that load a PSW
-// and chain on (SPL, MTPS, RTI, EMT and TRAP) return to it when heldOffMayComeIn; device
+// and chain on (SPL, MTPS, RTI, EMT and TRAP) return to it when heldOffMayComeIn
+// (continueAfterPswLoad); device
 // register reads and writes (a write of the PSW at 177776 among them), the trap entries, a
 // JSR push into the I/O page and the start of a long instruction look themselves. The other
 // handlers change only the condition codes, or write the PSW through the I/O page. While
