@@ -70,41 +70,70 @@ constexpr int32_t kLargestCredit = 0177777;
   return true;
 }
 
-// Takes the next instruction's credit and fetches its word; false, with the chain ended,
-// when the cycle must go on instead. Without the mirrored memory the instruction word at
-// 177777, whose high byte is at 000000, is left to the cycle, so that the chain fetches with
-// one plain load; with it, that word is a plain load too.
-[[gnu::always_inline]] inline bool fetchForChain(uint16_t pc, unsigned& status, uint16_t& word) {
-#if !defined(ZQ_MIRRORED_MEMORY)
-  if (pc == 0177777) [[unlikely]] {
-    publishCredit(status);
-    return false;
-  }
+// The chain's fetch and the PC past the word. On x86-64 without position-independent code,
+// with the mirrored memory, they are written out, for the compiler makes five host
+// instructions of them where three do: the word is loaded straight into the register of the
+// next handler's first argument (which also indexes the table) through a 32-bit address
+// (the PC's upper half is zero, so it needs no zero extension of its own), and PC moves on
+// by a 16-bit addition, which wraps by itself and keeps the upper half zero.
+#if defined(ZQ_MIRRORED_MEMORY) && defined(__x86_64__) && !defined(__pic__)
+#define ZQ_CHAIN_FETCH_ASM 1
 #endif
-  if (!takeCredit(status)) return false;
-  word = readWordRaw(pc);
-  return true;
+
+// The word at `pc` (any address: the mirror covers 177777), zero-extended.
+[[gnu::always_inline]] inline uint64_t chainWord(uint16_t pc) {
+#if defined(ZQ_CHAIN_FETCH_ASM)
+  uint64_t word;
+  asm("movzwl %c[base](%k[pc]), %k[word]"
+      : [word] "=D"(word)
+      : [pc] "r"(uint32_t(pc)), [base] "i"(&mirroredMemory), "m"(mirroredMemory));
+  if (word > 0177777) __builtin_unreachable();
+  return word;
+#else
+  return readWordRaw(pc);
+#endif
+}
+
+// pc + 2, wrapped to 16 bits, as the 32-bit PC argument of a handler.
+[[gnu::always_inline]] inline uint32_t pcPlus2(uint16_t pc) {
+#if defined(ZQ_CHAIN_FETCH_ASM)
+  uint32_t next = pc;
+  asm("addw $2, %w[next]" : [next] "+r"(next));
+  return next;
+#else
+  return uint16_t(pc + 2);
+#endif
 }
 
 [[gnu::always_inline]] inline uint16_t continueWith(uint16_t pc, unsigned status) {
-  uint16_t word;
-  if (!fetchForChain(pc, status, word)) return pc;
-  const uint32_t insn = word;
-  return dispatchTable[insn](insn, uint16_t(pc + 2), status);
+#if !defined(ZQ_MIRRORED_MEMORY)
+  if (pc == 0177777) [[unlikely]] {
+    publishCredit(status);
+    return pc;
+  }
+#endif
+  if (!takeCredit(status)) return pc;
+  const uint64_t insn = chainWord(pc);
+  return dispatchTable[insn](uint32_t(insn), pcPlus2(pc), status);
 }
 
 // After an instruction whose condition codes a branch usually tests (CMP, BIT, TST, INC,
 // DEC): a branch that follows is done here, as the next instruction of the chain with a
 // credit of its own, without a dispatch of its own; the chain goes on at its target.
 [[gnu::always_inline]] inline uint16_t continueWithBranch(uint16_t pc, unsigned status) {
-  uint16_t word;
-  if (!fetchForChain(pc, status, word)) return pc;
-  const uint32_t insn = word;
-  const unsigned taken = kBranchTakenByHighByte[word >> 8];
+#if !defined(ZQ_MIRRORED_MEMORY)
+  if (pc == 0177777) [[unlikely]] {
+    publishCredit(status);
+    return pc;
+  }
+#endif
+  if (!takeCredit(status)) return pc;
+  const uint64_t insn = chainWord(pc);
+  const unsigned taken = kBranchTakenByHighByte[insn >> 8];
+  if (taken == 0) return dispatchTable[insn](uint32_t(insn), pcPlus2(pc), status);
   pc = uint16_t(pc + 2);
-  if (taken == 0) return dispatchTable[insn](insn, pc, status);
   if ((taken >> (status & kPswConditionCodes)) & 1)
-    pc = uint16_t(pc + 2 * int8_t(uint8_t(word)));
+    pc = uint16_t(pc + 2 * int8_t(uint8_t(insn)));
   return continueWith(pc, status);
 }
 
