@@ -99,6 +99,7 @@ constexpr int32_t kLargestCredit = 0177777;
 #if defined(ZQ_CHAIN_FETCH_ASM)
   uint32_t next = pc;
   asm("addw $2, %w[next]" : [next] "+r"(next));
+  if (next > 0177777) __builtin_unreachable();
   return next;
 #else
   return uint16_t(pc + 2);
