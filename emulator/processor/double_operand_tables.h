@@ -11,6 +11,7 @@
 
 #include "data_instructions.h"
 #include "dispatch.h"
+#include "stack_runs.h"
 
 namespace zq::detail {
 

@@ -27,18 +27,18 @@ uint16_t jsrPcRelative(uint32_t insn, uint32_t pcWord, unsigned status) {
   const uint16_t pc = narrowPc(pcWord);
   const uint16_t after = uint16_t(pc + 2);
   const uint16_t target = uint16_t(after + readWordRaw(pc));
-  const uint16_t sp = uint16_t(reg(kSP) - 2);
+  const uint32_t sp = uint32_t(reg(kSP)) - 2;  // SP 0 or 1: above the base too
   if ((target & 1) || sp >= kIoPageBase) [[unlikely]] return jsr<6>(insn, pcWord, status);
-  storeWord(sp, after);
-  reg(kSP) = sp;
-  return continueWith(target, status);
+  storeWord(uint16_t(sp), after);
+  reg(kSP) = uint16_t(sp);
+  return continueWithPushes(target, status, sp);
 }
 
 uint16_t rtsPc(uint32_t insn, uint32_t pcWord, unsigned status) {
   const uint16_t sp = reg(kSP);
   if (sp >= kIoPageBase) [[unlikely]] return rts(insn, pcWord, status);
   reg(kSP) = uint16_t(sp + 2);
-  return continueWith(loadWord(sp), status);
+  return continueWithPops(loadWord(sp), status, sp + 2u);
 }
 
 // MARK NN: SP <- SP + 2 * (NN + 1); PC <- R5; R5 <- pop. The new SP is taken from SP, which

@@ -10,6 +10,7 @@
 #include "chained_dispatch.h"
 #include "operand_paths.h"
 #include "processor_state.h"
+#include "stack_runs.h"
 
 namespace zq::detail {
 
@@ -89,20 +90,21 @@ uint16_t jsrFast(uint32_t insn, uint32_t pcWord, unsigned status) {
   uint16_t pc = narrowPc(pcWord);
   const unsigned d = insn & 7;
   const uint16_t target = effectiveAddress<form, false, false>(d, pc);
-  const uint16_t sp = uint16_t(reg(kSP) - 2);  // after the target's own update of SP
+  const uint32_t sp = uint32_t(reg(kSP)) - 2;  // after the target's own update of SP;
+  // an SP of 0 or 1 gives a number above the I/O page's base too
   if ((target & 1) || sp >= kIoPageBase) [[unlikely]] {
     undoJumpAddressing<form>(d);
     return jsr<modeOfForm(form)>(insn, pcWord, status);
   }
   if constexpr (linkPc) {
-    storeWord(sp, pc);
+    storeWord(uint16_t(sp), pc);
   } else {
     GuestRegister& link = reg((insn >> 6) & 7);
-    storeWord(sp, link);
+    storeWord(uint16_t(sp), link);
     link = pc;
   }
-  reg(kSP) = sp;
-  return continueWith(target, status);
+  reg(kSP) = uint16_t(sp);
+  return continueWithPushes(target, status, sp);
 }
 
 // RTS R on R0-R5: PC <- R; R <- pop, directly while the stack word lies below the I/O page.

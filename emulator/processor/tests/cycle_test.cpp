@@ -392,3 +392,94 @@ LOOP:   MOV   #101,@#177566
 }
 
 }  // namespace
+
+namespace {
+
+struct MachineState {
+  std::vector<uint16_t> words;  // R0-R7, the PSW, then every word of memory
+  bool operator==(const MachineState&) const = default;
+};
+
+MachineState machineState() {
+  MachineState s;
+  for (int r = 0; r < 8; ++r) s.words.push_back(reg(r));
+  s.words.push_back(zq::psw());
+  for (uint32_t a = 0; a < 0200000; a += 2) s.words.push_back(word(uint16_t(a)));
+  return s;
+}
+
+// Runs of pushes after a push or a JSR, and of pops and RTS PC after a pop or an RTS PC,
+// which the chain may do in one handler: after every budget the machine is as after that
+// many instructions one at a time, with the stack anywhere (odd, running into the I/O page
+// or onto the PSW, over the words that follow) and the run ending anywhere.
+TEST(Cycle, RunsOfPushesAndPopsAsOneAtATime) {
+  const char* subroutine = R"(
+. = 2000
+        JSR   PC,SUB
+        MOV   (SP)+,R1          ; a pop after RTS PC
+        MOV   (SP)+,R2
+        HALT
+SUB:    MOV   R0,-(SP)
+        MOV   R1,-(SP)
+        MOV   R2,-(SP)
+        MOV   R3,-(SP)
+        MOV   R4,-(SP)
+        MOV   R5,-(SP)
+        MOV   (SP)+,R0
+        MOV   (SP)+,R5
+        MOV   (SP)+,R4
+        MOV   (SP)+,R3
+        MOV   (SP)+,R1
+        MOV   (SP)+,R2
+        RTS   PC
+        .END  2000
+)";
+  const char* pops = R"(
+. = 2000
+        MOV   (SP)+,R1
+        MOV   (SP)+,R2
+        RTS   PC
+        .END  2000
+)";
+  struct Case {
+    const char* program;
+    uint16_t sp;
+  };
+  const Case cases[] = {
+      {subroutine, 01000},   {subroutine, 01001},   {subroutine, 016},
+      {subroutine, 017},     {subroutine, 4},       {subroutine, 0157770},
+      {subroutine, 0157771}, {subroutine, 0157776}, {subroutine, 02050},
+      {subroutine, 02020},  // the last two: the stack over SUB's own words
+      {pops, 01000},         {pops, 0157772},       {pops, 0157774},
+      {pops, 0157776},       {pops, 0177774},
+  };
+  for (const Case& c : cases) {
+    const uint16_t sp = c.sp;
+    const char* program = c.program;
+    for (uint64_t budget = 1; budget <= 20; ++budget) {
+      SCOPED_TRACE(std::string(program == pops ? "pops" : "subroutine") + " SP=" + octal(sp) +
+                   " budget " + std::to_string(budget));
+      auto start = [&] {
+        freshMachine();
+        load(program);
+        for (int r = 0; r < 6; ++r) zq::cpu.registers[r] = uint16_t(0100000 + 0101 * r);
+        zq::cpu.registers[6] = sp;
+        zq::setPsw(0341);
+      };
+      start();
+      const zq::RunResult chained = zq::runProcessor(budget);
+      const MachineState afterRun = machineState();
+      start();
+      uint64_t stepped = 0;
+      while (stepped < budget) {
+        const zq::RunResult step = zq::runProcessor(1);
+        stepped += step.instructions;
+        if (step.reason != StopReason::instructionLimit) break;
+      }
+      ASSERT_EQ(chained.instructions, stepped);
+      ASSERT_TRUE(afterRun == machineState());
+    }
+  }
+}
+
+}  // namespace
