@@ -20,9 +20,13 @@ enum class DoubleOp { mov, cmp, bit, bic, bis, add, sub };
 enum class SingleOp { clr, com, inc, dec, neg, adc, sbc, tst, ror, rol, asr, asl, swab, sxt };
 
 // The instructions that a branch follows far more often than not: after them the handler
-// does that branch itself (continueWithBranch).
-template <DoubleOp op>
-constexpr bool kTestedByBranches = op == DoubleOp::cmp || op == DoubleOp::bit;
+// does that branch itself (continueWithBranch). Besides CMP and BIT, SUB and a MOVB into a
+// register (a character fetched and tested: MOVB (R1)+,R0 / BEQ), which real programs
+// follow with a branch more often than not.
+template <DoubleOp op, bool byte, int destinationMode>
+constexpr bool kTestedByBranches = op == DoubleOp::cmp || op == DoubleOp::bit ||
+                                   (op == DoubleOp::sub && !byte) ||
+                                   (op == DoubleOp::mov && byte && destinationMode == 0);
 template <SingleOp op>
 constexpr bool kSingleTestedByBranches =
     op == SingleOp::tst || op == SingleOp::inc || op == SingleOp::dec;
@@ -169,7 +173,7 @@ uint16_t doubleOperandRegisters(uint32_t, uint32_t pcWord, unsigned status) {
   status = operate<op, byte>(reg(sr), byte ? uint16_t(d & 0377) : d, result, status);
   if constexpr (kWritesBack<op>) writeRegister<op, byte>(d, result);
   setPsw(uint16_t(status));
-  return continueAfter<kTestedByBranches<op>>(pc, status);
+  return continueAfter<kTestedByBranches<op, byte, 0>>(pc, status);
 }
 
 // One operand a register R0-R6, the other an immediate, absolute or PC-relative operand
@@ -189,7 +193,7 @@ uint16_t pcFormSource(uint32_t insn, uint32_t pcWord, unsigned status) {
   status = operate<op, byte>(loadWord(address), byte ? uint16_t(d & 0377) : d, result, status);
   if constexpr (kWritesBack<op>) writeRegister<op, byte>(d, result);
   setPsw(uint16_t(status));
-  return continueAfter<kTestedByBranches<op>>(next, status);
+  return continueAfter<kTestedByBranches<op, byte, 0>>(next, status);
 }
 
 template <DoubleOp op, bool byte, int form, unsigned r>
@@ -210,7 +214,7 @@ uint16_t pcFormDestination(uint32_t insn, uint32_t pcWord, unsigned status) {
       storeWord(address, result);
   }
   setPsw(uint16_t(status));
-  return continueAfter<kTestedByBranches<op>>(next, status);
+  return continueAfter<kTestedByBranches<op, byte, form>>(next, status);
 }
 
 // Any other pair of fast operand forms. Both operands are located first (with their register
@@ -254,7 +258,7 @@ uint16_t doubleOperandBelowIoPage(uint32_t insn, uint32_t pcWord, unsigned statu
       storeWord(destinationAddress, result);
   }
   setPsw(uint16_t(status));
-  return continueAfter<kTestedByBranches<op>>(pc, status);
+  return continueAfter<kTestedByBranches<op, byte, destinationMode>>(pc, status);
 }
 
 // MOV to PC (a jump through a table or a threaded-code pointer, MOV @(R4)+,PC) from a fast

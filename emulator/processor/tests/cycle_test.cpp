@@ -151,9 +151,10 @@ TEST(ProgramControl, BranchesOnEveryConditionCodeCombination) {
 // together with that instruction) takes the codes of that instruction, counts as an
 // instruction of its own, and an instruction budget can end between the two.
 TEST(ProgramControl, BranchesAfterTheInstructionsThatSetTheirCodes) {
-  const char* setters[] = {"CMP R0,R1", "CMP #100000,R1", "CMP (R2),R1", "BIT R0,R1",
-                           "CMPB R0,R1", "TST R1",       "TST (R2)",    "INC R1",
-                           "DEC R1",     "TSTB R1"};
+  const char* setters[] = {"CMP R0,R1",  "CMP #100000,R1", "CMP (R2),R1",    "BIT R0,R1",
+                           "CMPB R0,R1", "TST R1",         "TST (R2)",       "INC R1",
+                           "DEC R1",     "TSTB R1",        "SUB R0,R1",      "SUB (R2),R1",
+                           "MOVB R0,R1", "MOVB (R2)+,R1",  "MOVB @#3000,R1", "MOVB #200,R1"};
   const uint16_t values[] = {0, 1, 0077777, 0100000, 0177777, 0177600};
   for (const char* setter : setters) {
     for (const char* m : {"BR", "BNE", "BEQ", "BGE", "BLT", "BGT", "BLE", "BPL", "BMI", "BHI",
