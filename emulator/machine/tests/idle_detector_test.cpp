@@ -206,7 +206,9 @@ TEST_F(IdleDetectorTest, WorkingLoopsNeverSleep) {
     load(loop);
     zq::runProcessor(1'000'000);
     EXPECT_EQ(slept, 0) << loop;
-    EXPECT_GT(zq::idleChecks(), 400u) << loop;
+    // An attempt after 1, 3, 5, 9 ... 257 times 2000 calls: eight of a snapshot and at least
+    // one comparison.
+    EXPECT_GE(zq::idleChecks(), 16u) << loop;
   }
 }
 
@@ -235,8 +237,9 @@ TEST_F(IdleDetectorTest, ABusyLoopWithRepeatingRegistersReadsMemoryRarely) {
   load(". = 1000\n1$: INC @#157000\nBR 1$\n");
   zq::runProcessor(2'000'000);
   EXPECT_EQ(slept, 0);
-  EXPECT_GT(zq::idleChecks(), 1000u);
-  EXPECT_LE(zq::idleMemoryReads(), 100u);
+  // Nine attempts, each a snapshot and the comparisons up to its eighth read of memory.
+  EXPECT_EQ(zq::idleChecks(), 9u * 9);
+  EXPECT_LE(zq::idleMemoryReads(), 9u * 8);
 }
 
 // A key the guest takes is host activity: a state seen again after it proves no loop.
