@@ -249,7 +249,7 @@ TEST_F(IdleDetectorTest, AKeyDeliveredIsActivity) {
   zq::runProcessor(5000);
   const uint64_t before = zq::hostActivity;
   console.push(plain(0x1E, 'a'));
-  zq::runProcessor(5000);
+  zq::runProcessor(zq::kKeyboardPollLongest);  // the next poll, after two that found no key
   EXPECT_EQ(zq::hostActivity, before + 1);
 }
 
