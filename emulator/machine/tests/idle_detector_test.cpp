@@ -141,7 +141,8 @@ FLAG:   .WORD 0
   const zq::RunResult r = zq::runProcessor(100000);
   EXPECT_EQ(r.reason, zq::StopReason::halted);
   EXPECT_EQ(zq::cpu.registers[3], 7);
-  // The clock looks at the time every 1000 calls: ten more sleeps at most before the tick.
+  // The clock looks at the time every 1000 calls (a host time that stands still between the
+  // looks gives it no rate to look less often by): ten more sleeps at most before the tick.
   EXPECT_GE(sleepsSoFar, 3);
   EXPECT_LE(sleepsSoFar, 3 + zq::kClockCheckInterval / 100);
 }
@@ -206,8 +207,8 @@ TEST_F(IdleDetectorTest, WorkingLoopsNeverSleep) {
     load(loop);
     zq::runProcessor(1'000'000);
     EXPECT_EQ(slept, 0) << loop;
-    // An attempt after 1, 3, 5, 9 ... 257 times 2000 calls: eight of a snapshot and at least
-    // one comparison.
+    // Attempts at call 800 and then 3, 5, 9 ... 129 times 2000 calls after each failure:
+    // eight in a million calls, each a snapshot and at least one comparison.
     EXPECT_GE(zq::idleChecks(), 16u) << loop;
   }
 }
