@@ -1,6 +1,8 @@
 // The console's keyboard and screen registers and the keyboard poll.
 #include "console_device.h"
 
+#include <algorithm>
+
 #include "host_activity.h"
 #include "processor.h"
 
@@ -9,6 +11,7 @@ namespace {
 
 ConsoleHooks hooks;
 int pollCountdown = -1;
+int32_t pollInterval = kKeyboardPollInterval;  // doubles after each poll that finds no key
 int pollsSinceKey = kKeyPacePolls;  // the first key goes in at once
 bool guestWaited = false;           // the guest waited for input since the last key
 
@@ -33,9 +36,19 @@ bool keyboardRequesting(void*) {
 
 bool screenRequesting(void*) { return memory[kScreenStatus] & kDeviceInterruptEnable; }
 
+void setPollInterval(int32_t interval) {
+  if (interval == pollInterval) return;
+  pollInterval = interval;
+  setCountdownInterval(pollCountdown, interval);
+}
+
 void pollKeyboard(void*) {
   if (pollsSinceKey < kKeyPacePolls) ++pollsSinceKey;
-  if (!hooks.keyWaiting || !hooks.keyWaiting()) return;
+  if (!hooks.keyWaiting || !hooks.keyWaiting()) {
+    setPollInterval(std::min(2 * pollInterval, kKeyboardPollLongest));
+    return;
+  }
+  setPollInterval(kKeyboardPollInterval);
   if (memory[kKeyboardStatus] & kDeviceDone) return;  // the key waits for a later poll
   if (!guestWaited && pollsSinceKey < kKeyPacePolls) return;  // still busy with the last one
   pollsSinceKey = 0;
@@ -65,6 +78,7 @@ void attachConsoleDevice() {
   attachRegister(kScreenData, nullptr, nullptr, writeScreenData);
   attachInterrupt(kVectorKeyboard, nullptr, keyboardRequesting);
   attachInterrupt(kVectorScreen, nullptr, screenRequesting);
+  pollInterval = kKeyboardPollInterval;
   pollCountdown = attachCountdown(kKeyboardFirstPoll, kKeyboardPollInterval, nullptr, pollKeyboard);
   attachReset(nullptr, reset);
 }

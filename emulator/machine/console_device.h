@@ -13,9 +13,13 @@
 // for as long as it is set (the screen is always ready). Both are levels. RESET leaves low
 // byte 0 in 177560 and 200 in 177564.
 //
-// The keyboard poll, at service call 800 and then every 2000 calls: if a key is waiting on
-// the host and DONE is clear, DONE is set and getKey's code goes into the low byte of
-// 177562; with DONE set the key waits for a later poll.
+// The keyboard poll, at service call 800 and then every 2000 calls while keys are waiting on
+// the host: if a key is waiting and DONE is clear, DONE is set and getKey's code goes into the
+// low byte of 177562; with DONE set the key waits for a later poll. A poll that finds no key
+// waiting doubles the interval to the next one, up to kKeyboardPollLongest (16000) calls (64
+// us at 250 million calls a second); one that finds a key makes it 2000 calls again. So a
+// guest at work pays for few polls, and a key typed after a pause comes at most 16000 calls
+// after the host has it.
 //
 // Keys that come faster than the guest handles them (a paste, a script) are paced: after a
 // key, the next one goes in once the guest has waited for input with none queued for it
@@ -45,6 +49,7 @@ constexpr uint16_t kDeviceInterruptEnable = 0100;
 
 constexpr int kKeyboardFirstPoll = 800;
 constexpr int kKeyboardPollInterval = 2000;
+constexpr int kKeyboardPollLongest = 16000;
 constexpr int kKeyPacePolls = 8;
 
 // The host side of the console; every hook may be empty.

@@ -65,7 +65,6 @@ int32_t found = 0;   // while refining: the period the sampling found
 int refineStep = 0;  // while refining: the index of the divisor being tried
 int samples = 0;       // taken in this attempt
 int failures = 0;      // attempts in a row that found no loop
-int backOff = 0;       // coarse checks left before the next attempt
 int mismatches = 0;    // memory read whole in this attempt and found changed
 int relocks = 0;       // snapshots taken since something came to a locked loop
 uint64_t checks = 0;
@@ -118,19 +117,23 @@ int32_t wakeCheck() {
   return (kWakeCheck + period - 1) / period * period;
 }
 
+// After `failures` attempts in a row that found no loop (at most kMostFailures), the next
+// comes 2^failures + 1 times kKeyboardPollInterval calls later, on one countdown, so that the
+// calls between cost no checks.
+constexpr int kMostFailures = 11;
+
 void giveUp() {
   mode = Mode::coarse;
-  failures = std::min(failures + 1, 8);
-  backOff = 1 << failures;
-  setCountdownInterval(countdown, kKeyboardPollInterval);
+  failures = std::min(failures + 1, kMostFailures);
+  setCountdownInterval(countdown, kKeyboardPollInterval * ((1 << failures) + 1));
 }
 
 void check(void*) {
   ++checks;
   if (functionsInProgress > 0) {
-    // A device function ends the loop by itself: no attempt now, and the back-off of the
-    // attempts that failed stays, so that a guest busy with its disk (each function seen
-    // here) is not searched after every transfer; this is not counted as a failure.
+    // A device function ends the loop by itself: no attempt now, another check 2000 calls
+    // on; the attempts that failed stay counted, so that the next failure backs off further,
+    // and this is not counted as a failure.
     mode = Mode::coarse;
     setCountdownInterval(countdown, kKeyboardPollInterval);
     return;
@@ -188,10 +191,6 @@ void check(void*) {
       giveUp();
       return;
     case Mode::coarse:
-      if (backOff > 0) {
-        --backOff;
-        return;
-      }
       startAttempt(state);
       return;
   }
@@ -209,7 +208,7 @@ void attachIdleDetector(std::function<void()> sleep) {
   sleeper = sleep ? std::move(sleep) : std::function<void()>(idleWait);
   snapshotMemory.assign(kMemorySize, 0);
   mode = Mode::coarse;
-  samples = failures = backOff = 0;
+  samples = failures = 0;
   checks = sleeps = memoryReads = 0;
   countdown = attachCountdown(kKeyboardFirstPoll, kKeyboardPollInterval, nullptr, check);
 }

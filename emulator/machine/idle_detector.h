@@ -33,7 +33,12 @@
 // (the tick's routine still runs), a new snapshot each period, up to 16 (RT-11 SJ at its
 // prompt, a loop of 113 calls: a tick then costs the host a few hundred calls, not a new
 // search); when it still does not come back, a new attempt starts at once. Not found: the next
-// attempt waits 2, 4 ... 256 checks of 2000 calls, so that a busy guest costs little.
+// attempt comes 3, 5, 9 ... 2049 times 2000 calls later (after 1 to 11 attempts in a row that
+// found no loop), one countdown with no checks between, so that a busy guest costs little:
+// the samples of an attempt then come about every 4 million calls (16 ms at 250 million calls
+// a second), and a guest that begins to wait after a long busy stretch is found that much
+// later at the most. A check that finds a device function in progress makes no attempt and
+// looks again 2000 calls later.
 #pragma once
 
 #include <cstdint>

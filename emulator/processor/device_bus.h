@@ -54,7 +54,8 @@ int attachCountdown(int32_t first, int32_t interval, void* device, DeviceEvent e
 // Service calls left until the countdown `number` expires (1: the next call).
 int countdownLeft(int number);
 // Makes the countdown `number` expire `interval` calls from now and every `interval` calls
-// after that (also from inside its own `expired`).
+// after that (also from inside its own `expired`, and from a register's write: a chain of
+// handlers the write comes in ends in time for that call).
 void setCountdownInterval(int number, int32_t interval);
 
 // Runs at startProcessor and at every RESET instruction, in the order of attachment.

@@ -53,6 +53,13 @@ void armCountdown() {
   }
 }
 
+// A countdown set from inside a chain of handlers (a register write that starts a device's
+// function): the chain's credit must not reach past the call at which it now expires, which
+// the cycle makes.
+void limitChainCredit() {
+  chain.credit = chain.granted = std::max(0, std::min(chain.credit, timer.countdown - 1));
+}
+
 // The calls counted by the fast path since the last sync.
 int32_t elapsedCalls() {
   return timer.base - (timer.attention ? timer.deferred : timer.countdown);
@@ -179,7 +186,7 @@ bool longInstructionInterrupted(int32_t extra) {
     }
     timer.countdown -= extra;
   }
-  chain.credit = chain.granted = std::max(0, std::min(chain.credit, timer.countdown - 1));
+  limitChainCredit();
   return false;
 }
 
@@ -263,6 +270,7 @@ int attachCountdown(int32_t first, int32_t interval, void* device, DeviceEvent e
   const int number = timer.deviceCount++;
   timer.devices[number] = {first, first, interval, device, expired};
   armCountdown();
+  limitChainCredit();
   return number;
 }
 
@@ -273,6 +281,7 @@ void setCountdownInterval(int number, int32_t interval) {
   syncCountdowns();
   timer.devices[number].left = timer.devices[number].interval = interval;
   armCountdown();
+  limitChainCredit();
 }
 
 int countdownLeft(int number) {

@@ -17,8 +17,9 @@
 // priority allows it, without a check at the calls before. While no line requests there is
 // no check at all. A long EIS instruction counts as several calls, and a check that falls
 // inside it abandons it (extended_arithmetic.h).
-// At most every kQuietInterval calls the slow path runs even with nothing due (a break
-// noted, a request raised without a register write).
+// At most every kQuietInterval (10000) calls the slow path runs even with nothing due (a
+// break noted, a request raised without a register write): 40 us at 250 million calls a
+// second, so that a guest at work pays for few slow calls.
 //
 // The common path is one decrement of a fused countdown (calls left until the nearest of the
 // events) and one test of the T bit; everything else runs only when that counter expires.
@@ -29,7 +30,7 @@
 namespace zq {
 
 constexpr int kLongestInterruptLatency = 64;
-constexpr int kQuietInterval = 1000;
+constexpr int kQuietInterval = 10000;
 
 // One service call. Returns true when it entered a trap (trace trap or interrupt): the
 // cycle then starts again with the next service call. runProcessor makes these calls

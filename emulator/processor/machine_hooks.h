@@ -53,7 +53,7 @@ void setMachineHooks(MachineHooks hooks);
 void requestStop(int exitStatus);
 
 // Async-signal-safe: note that the break key (SIGINT) was pressed. The next service call
-// that takes the slow path (at most 1000 calls later) runs the breakKey hook.
+// that takes the slow path (at most kQuietInterval, 10000, calls later) runs the breakKey hook.
 void noteBreak();
 
 }  // namespace zq

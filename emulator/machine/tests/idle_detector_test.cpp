@@ -141,7 +141,8 @@ FLAG:   .WORD 0
   const zq::RunResult r = zq::runProcessor(100000);
   EXPECT_EQ(r.reason, zq::StopReason::halted);
   EXPECT_EQ(zq::cpu.registers[3], 7);
-  // The clock looks at the time every 1000 calls: ten more sleeps at most before the tick.
+  // The clock looks at the time every 1000 calls (a host time that stands still between the
+  // looks gives it no rate to look less often by): ten more sleeps at most before the tick.
   EXPECT_GE(sleepsSoFar, 3);
   EXPECT_LE(sleepsSoFar, 3 + zq::kClockCheckInterval / 100);
 }
@@ -206,7 +207,9 @@ TEST_F(IdleDetectorTest, WorkingLoopsNeverSleep) {
     load(loop);
     zq::runProcessor(1'000'000);
     EXPECT_EQ(slept, 0) << loop;
-    EXPECT_GT(zq::idleChecks(), 400u) << loop;
+    // Attempts at call 800 and then 3, 5, 9 ... 129 times 2000 calls after each failure:
+    // eight in a million calls, each a snapshot and at least one comparison.
+    EXPECT_GE(zq::idleChecks(), 16u) << loop;
   }
 }
 
@@ -235,8 +238,9 @@ TEST_F(IdleDetectorTest, ABusyLoopWithRepeatingRegistersReadsMemoryRarely) {
   load(". = 1000\n1$: INC @#157000\nBR 1$\n");
   zq::runProcessor(2'000'000);
   EXPECT_EQ(slept, 0);
-  EXPECT_GT(zq::idleChecks(), 1000u);
-  EXPECT_LE(zq::idleMemoryReads(), 100u);
+  // Nine attempts, each a snapshot and the comparisons up to its eighth read of memory.
+  EXPECT_EQ(zq::idleChecks(), 9u * 9);
+  EXPECT_LE(zq::idleMemoryReads(), 9u * 8);
 }
 
 // A key the guest takes is host activity: a state seen again after it proves no loop.
@@ -246,7 +250,7 @@ TEST_F(IdleDetectorTest, AKeyDeliveredIsActivity) {
   zq::runProcessor(5000);
   const uint64_t before = zq::hostActivity;
   console.push(plain(0x1E, 'a'));
-  zq::runProcessor(5000);
+  zq::runProcessor(zq::kKeyboardPollLongest);  // the next poll, after two that found no key
   EXPECT_EQ(zq::hostActivity, before + 1);
 }
 

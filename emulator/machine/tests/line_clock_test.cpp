@@ -53,8 +53,9 @@ TEST_F(LineClockTest, TicksFollowHostTimeAtPriorityZero) {
   EXPECT_EQ(zq::clockTicks(), 3u);
 }
 
-// A tick the idle wait woke for is seen at the next call, not at the clock's next look up to
-// 1000 calls later; then the clock looks every 1000 calls again.
+// A tick the idle wait woke for is seen at the next call, not at the clock's next look; then
+// the clock looks every 1000 calls again (here, on a host clock that does not move between
+// the looks, so that no rate of calls is known).
 TEST_F(LineClockTest, ATickWokenForIsSeenAtTheNextCall) {
   attachClock(50);
   load(kTickCounter);
@@ -72,6 +73,49 @@ TEST_F(LineClockTest, ATickWokenForIsSeenAtTheNextCall) {
   EXPECT_EQ(zq::cpu.registers[1], 1) << "back to a look every 1000 calls";
   zq::runProcessor(300);
   EXPECT_EQ(zq::cpu.registers[1], 2);
+}
+
+// On a host clock that moves with the calls (40 ns each, 500000 calls a tick; a countdown of
+// the test's moves it every 100 calls) the clock looks rarely while the tick is far off and
+// sees each tick within 1000 calls of its time; after a stall of the host (the time jumps),
+// the tick comes at the next look, at most 20000 calls on.
+int64_t looks = 0;
+int64_t countingClock() {
+  ++looks;
+  return fakeNow;
+}
+void advanceTime(void*) { fakeNow += 100 * 40; }
+
+TEST_F(LineClockTest, LooksRarelyFarFromATickAndSeesItInTime) {
+  zq::initialiseProcessor();
+  fakeNow = 1'000'000'000;
+  zq::attachLineClock(50, countingClock);
+  zq::attachCountdown(100, 100, nullptr, advanceTime);  // after the clock's: it looks first
+  looks = 0;
+  load(kTickCounter);
+  const int64_t start = fakeNow;
+  constexpr int64_t kPeriod = 20'000'000;
+  for (int step = 0; step < 21 * kPeriod / 40 / 1000; ++step) {  // ten and a half ticks
+    zq::runProcessor(500);
+    const int64_t since = fakeNow - start;
+    ASSERT_LE(zq::clockTicks(), uint64_t(since / kPeriod)) << step;
+    // Seen within 1000 calls, give or take the 500 of a step and the 100 of the time's.
+    ASSERT_GE(zq::clockTicks(), uint64_t(std::max<int64_t>(0, since - 1600 * 40) / kPeriod))
+        << step;
+  }
+  EXPECT_EQ(zq::clockTicks(), 10u);
+  EXPECT_EQ(zq::cpu.registers[1], 10);
+  EXPECT_LE(looks, 11 * 40) << "a look every 1000 calls would be 5250";  // about 36 a tick
+  // A stall of 19.5 ms right after a tick, when the next look is as far off as it can be:
+  // that look, 20000 calls (0.8 ms) on, sees the next tick.
+  while (zq::clockTicks() == 10) zq::runProcessor(1);
+  const int64_t before = looks;
+  fakeNow += 19'500'000;
+  zq::runProcessor(zq::kClockCheckLongest - 2);  // the interrupt's entry is a call too
+  EXPECT_EQ(zq::clockTicks(), 11u);
+  zq::runProcessor(1);
+  EXPECT_EQ(zq::clockTicks(), 12u);
+  EXPECT_EQ(looks, before + 1);
 }
 
 TEST_F(LineClockTest, SixtyHertzAndAMaskedTickWaitsForPriorityZero) {

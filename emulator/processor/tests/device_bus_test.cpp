@@ -118,4 +118,30 @@ TEST(DeviceBus, AnInterruptLineACountdownAndAReset) {
   EXPECT_EQ(quiet.resets, 0);
 }
 
+// A countdown that a register write sets (a controller's function started) expires at its
+// call also when the write comes inside a chain of handlers whose credit reached further:
+// the 50th call after the write, before the 50th instruction after it, as in the traced
+// cycle, which makes no chains.
+int startedCountdown = -1;
+uint16_t countAtExpiry = 0;
+void startFunction(void*, uint16_t, uint16_t) { zq::setCountdownInterval(startedCountdown, 50); }
+void functionDone(void*) {
+  if (countAtExpiry == 0) countAtExpiry = zq::cpu.registers[0];
+}
+
+TEST(DeviceBus, ACountdownSetInsideAChainExpiresAtItsCall) {
+  for (bool traced : {false, true}) {
+    bareMachine();
+    zq::attachRegister(0177550, nullptr, nullptr, startFunction);
+    startedCountdown = zq::attachCountdown(1 << 30, 1 << 30, nullptr, functionDone);
+    countAtExpiry = 0;
+    load(". = 2000\nMOV #1,@#177550\nL: INC R0\nBR L\n");
+    if (traced)
+      zq::runProcessorTraced([](const zq::TracedInstruction&) {}, 5000);
+    else
+      zq::runProcessor(5000);
+    EXPECT_EQ(countAtExpiry, 25) << traced;  // 49 instructions: INC, BR, ... INC
+  }
+}
+
 }  // namespace

@@ -267,17 +267,21 @@ LOOP:   INC   R0
   EXPECT_LT(least, 10);
 }
 
-TEST(DeviceService, FirstPollAt800ThenEvery2000) {
+// The first poll at call 800; each that finds no key doubles the interval up to 16000 calls,
+// and one that finds a key waiting (DONE set: it is not taken) makes it 2000 again.
+TEST(DeviceService, FirstPollAt800ThenEvery2000WhileKeysWait) {
   freshMachine();
   std::vector<uint64_t> pollsAt;
   uint64_t calls = 0;
+  zq::writeWordRaw(0177560, 0200);
   zq::consoleHooks().keyWaiting = [&] {
     pollsAt.push_back(calls);
-    return false;
+    return calls >= 60000 && calls < 64000;
   };
   load(". = 2000\nLOOP: BR LOOP\n");
-  for (calls = 1; calls <= 5000; ++calls) zq::runProcessor(1);
-  EXPECT_EQ(pollsAt, (std::vector<uint64_t>{800, 2800, 4800}));
+  for (calls = 1; calls <= 95000; ++calls) zq::runProcessor(1);
+  EXPECT_EQ(pollsAt, (std::vector<uint64_t>{800, 4800, 12800, 28800, 44800, 60800, 62800,
+                                            64800, 68800, 76800, 92800}));
 }
 
 TEST(DeviceService, KeysAreDeliveredOnlyAfterTheGuestReadThePreviousOne) {
@@ -368,8 +372,9 @@ TEST(Wait, EndsWithTheKeyboardInterrupt) {
   EXPECT_EQ(reg(0), 'k');
   EXPECT_EQ(octal(word(0774)), octal(02002));   // the interrupt pushed the PC after WAIT
   EXPECT_EQ(idleCalls, 3);
-  // Polls at calls 800, 2800, 4800, 6800 (the key); the check that takes it comes a latency
-  // of 1 to 64 calls after that; then one call for each of the handler's two instructions.
+  // Polls at calls 800, 4800, 12800, 28800 (the key; the interval is 2000 again after it); the
+  // check that takes it comes a latency of 1 to 64 calls after that; then one call for each
+  // of the handler's two instructions.
   const int sincePoll = 2000 - zq::keyboardCountdown();
   EXPECT_GE(sincePoll, 1 + 2);
   EXPECT_LE(sincePoll, 64 + 2);
