@@ -106,14 +106,23 @@ constexpr int32_t kLargestCredit = 0177777;
 #endif
 }
 
-[[gnu::always_inline]] inline uint16_t continueWith(uint16_t pc, unsigned status) {
+// Takes the credit of the instruction at `pc` before the chain fetches it; false, with the
+// chain ended, when the cycle must go on instead. Without the mirrored memory the word at
+// 177777, whose high byte is at 000000, is left to the cycle, so that chainWord stays one
+// plain load there too.
+[[gnu::always_inline]] inline bool takeCreditToFetch([[maybe_unused]] uint16_t pc,
+                                                     unsigned& status) {
 #if !defined(ZQ_MIRRORED_MEMORY)
   if (pc == 0177777) [[unlikely]] {
     publishCredit(status);
-    return pc;
+    return false;
   }
 #endif
-  if (!takeCredit(status)) return pc;
+  return takeCredit(status);
+}
+
+[[gnu::always_inline]] inline uint16_t continueWith(uint16_t pc, unsigned status) {
+  if (!takeCreditToFetch(pc, status)) return pc;
   const uint64_t insn = chainWord(pc);
   return dispatchTable[insn](uint32_t(insn), pcPlus2(pc), status);
 }
@@ -122,13 +131,7 @@ constexpr int32_t kLargestCredit = 0177777;
 // DEC): a branch that follows is done here, as the next instruction of the chain with a
 // credit of its own, without a dispatch of its own; the chain goes on at its target.
 [[gnu::always_inline]] inline uint16_t continueWithBranch(uint16_t pc, unsigned status) {
-#if !defined(ZQ_MIRRORED_MEMORY)
-  if (pc == 0177777) [[unlikely]] {
-    publishCredit(status);
-    return pc;
-  }
-#endif
-  if (!takeCredit(status)) return pc;
+  if (!takeCreditToFetch(pc, status)) return pc;
   const uint64_t insn = chainWord(pc);
   const unsigned taken = kBranchTakenByHighByte[insn >> 8];
   if (taken == 0) return dispatchTable[insn](uint32_t(insn), pcPlus2(pc), status);
