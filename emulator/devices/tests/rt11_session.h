@@ -47,12 +47,15 @@ class Rt11Session : public ::testing::Test {
     return tmux->start(argv, 80, 25, {"LANG=C.UTF-8"}, "tmux-256color", dir_.path().string());
   }
 
+  // Whether the monitor's prompt stands alone on the last line written of `screen`.
+  static bool showsPrompt(std::string screen) {
+    while (!screen.empty() && (screen.back() == '\n' || screen.back() == ' ')) screen.pop_back();
+    return screen.size() >= 2 && screen.substr(screen.size() - 2) == "\n.";
+  }
   // Waits until the monitor's prompt stands alone on the last line written.
   bool waitForPrompt(int timeoutMs = 60000) {
     for (int waited = 0; waited < timeoutMs; waited += 50) {
-      std::string screen = tmux->capture();
-      while (!screen.empty() && (screen.back() == '\n' || screen.back() == ' ')) screen.pop_back();
-      if (screen.size() >= 2 && screen.substr(screen.size() - 2) == "\n.") return true;
+      if (showsPrompt(tmux->capture())) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
@@ -65,11 +68,17 @@ class Rt11Session : public ::testing::Test {
   }
   // Types a command line, waits for its echo and then for the prompt to come back. The echo
   // is looked for in the pane's history too: a command that lists many files scrolls it off.
+  // zq's screen scrolls below its status line, so what scrolls off there reaches no history:
+  // a command whose output takes its echo off the screen between two looks is seen done by
+  // a changed screen that ends with the prompt again.
   void command(const std::string& line, int timeoutMs = 60000) {
     const int before = count(tmux->capture(true), "." + line);
+    const std::string screenBefore = tmux->capture();
     tmux->sendText(line);
     tmux->sendKeys({"Enter"});
     for (int waited = 0; count(tmux->capture(true), "." + line) == before; waited += 50) {
+      const std::string screen = tmux->capture();
+      if (screen != screenBefore && showsPrompt(screen)) break;
       ASSERT_LT(waited, timeoutMs) << line << "\n" << tmux->capture();
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
